@@ -1,0 +1,27 @@
+#include "driver.h"
+
+#include <cstdio>
+
+#include "option_scan.h"
+#include "output.h"
+#include "region_test.h"
+
+int run_ladder(int argc, char* argv[], std::span<const int32_t> sizes_kb, uint64_t iterations)
+{
+    OptionScan scan = scan_options(argc, argv);
+    if (scan.refused) {
+        std::printf("Unknown option '%c' provided.\n", scan.option);
+        std::fflush(stdout);
+        return 1;
+    }
+
+    out_line("Region,Latency (ns)");
+    for (int32_t size_kb : sizes_kb) {
+        float latency = RunTest(static_cast<uint32_t>(size_kb), iterations);
+        out_format("%d,%.5g\n", size_kb, static_cast<double>(latency));
+    }
+
+    out_format("\nPress the ENTER key to continue...");
+    std::getchar();
+    return 0;
+}

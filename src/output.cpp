@@ -1,0 +1,45 @@
+#include "output.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// Every piece of the table is flushed as it is written, so that a run that
+// is interrupted or watched through a pipe shows each region as it ends, and
+// a write that fails is seen at once rather than after minutes of work.
+static void flush_or_fail()
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        fatal("cannot write to standard output: %s", std::strerror(errno));
+}
+
+void out_line(const char* text)
+{
+    std::fputs(text, stdout);
+    std::fputc('\n', stdout);
+    flush_or_fail();
+}
+
+void out_format(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stdout, format, args);
+    va_end(args);
+    flush_or_fail();
+}
+
+void fatal(const char* format, ...)
+{
+    std::fputs("latladder: ", stderr);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+    // stdout is already flushed, or cannot be written; drop what is left so
+    // that exit does not try the failing write again.
+    std::_Exit(2);
+}

@@ -1,0 +1,13 @@
+// Standard output that is never lost, and the one way a run fails.
+#pragma once
+
+// Writes `text` and a line end to standard output and flushes it.
+void out_line(const char* text);
+
+// Writes formatted text to standard output and flushes it.
+void out_format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Both end the run through fatal() if the output cannot be written.
+
+// Writes "latladder: <message>" to standard error and exits with status 2.
+[[noreturn]] void fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,55 @@
+#include "region_test.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <sys/time.h>
+
+#include "chase_list.h"
+#include "chase_walk.h"
+#include "output.h"
+
+uint64_t scale_iterations(uint32_t size_kb, uint64_t iterations)
+{
+    double loads = static_cast<double>(iterations * 10) / std::pow(size_kb, 0.25);
+    return static_cast<uint64_t>(loads);
+}
+
+// The walk is timed with the monotonic clock, taken in whole seconds and
+// microseconds: a wall clock stepped during a walk could make its time
+// negative or inflated, the monotonic clock cannot.  The raw reading is
+// converted after the walk, so the timed interval holds only the walk.
+static timeval to_timeval(const timespec& ts)
+{
+    return timeval{ts.tv_sec, static_cast<suseconds_t>(ts.tv_nsec / 1000)};
+}
+
+float RunTest(uint32_t size_kb, uint64_t iterations)
+{
+    uint32_t list_size = size_kb * 1024 / 4;
+    auto* A = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * list_size));
+    if (A == nullptr)
+        fatal("cannot allocate %u KiB for the region test", size_kb);
+
+    build_chase_list(A, list_size);
+    uint64_t scaled_iterations = scale_iterations(size_kb, iterations);
+
+    timespec start, end;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    ChaseWalk walk = walk_chase_list(A, scaled_iterations);
+    clock_gettime(CLOCK_MONOTONIC, &end);
+
+    timeval startTv = to_timeval(start);
+    timeval endTv = to_timeval(end);
+
+    double elapsed_us = static_cast<double>(endTv.tv_sec - startTv.tv_sec) * 1000000.0
+                      + static_cast<double>(endTv.tv_usec - startTv.tv_usec);
+    uint64_t time_diff_ms = static_cast<uint64_t>(elapsed_us);  // microseconds
+    double latency = static_cast<double>(time_diff_ms) * 1000.0
+                   / static_cast<double>(scaled_iterations);
+
+    std::free(A);
+    if (walk.sum == 0)
+        out_line("sum == 0 (?)");
+    return static_cast<float>(latency);
+}

@@ -1,0 +1,23 @@
+// Runs a program with its standard streams captured, for the tests.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct ProcessOptions {
+    std::string stdin_text;                // written to its standard input, then closed
+    bool stdin_null = true;                // or standard input from /dev/null
+    std::string stdout_path;               // standard output into this file, or captured
+    std::vector<std::pair<std::string, std::string>> env;  // added to the environment
+    unsigned long address_space_limit = 0; // RLIMIT_AS in bytes, 0 for none
+};
+
+struct ProcessResult {
+    int exit_status = -1;  // -1 when it did not exit normally
+    int signal = 0;        // the signal that ended it, if any
+    std::string out;
+    std::string err;
+};
+
+ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options = {});

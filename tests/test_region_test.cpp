@@ -1,0 +1,82 @@
+#include <cmath>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "chase_list.h"
+#include "chase_walk.h"
+#include "region_test.h"
+
+TEST(ChaseWalk, WholeCyclesReturnToTheStartAndSumEveryIndex)
+{
+    // After k full cycles the cursor is back at the value first read from
+    // A[0], and the sum is k * n(n-1)/2 modulo 2^32.
+    struct Case {
+        uint32_t size_kb;
+        uint64_t cycles;
+    };
+    const Case cases[] = {{2, 1}, {2, 3}, {4, 2}, {64, 1}, {1024, 1}};
+    for (const Case& c : cases) {
+        uint32_t n = c.size_kb * 256;
+        std::vector<uint32_t> A(n);
+        build_chase_list(A.data(), n);
+        ChaseWalk walk = walk_chase_list(A.data(), c.cycles * n);
+        uint64_t expected_sum = c.cycles * (uint64_t{n} * (n - 1) / 2);
+        EXPECT_EQ(walk.current, A[0]) << c.size_kb << " KiB";
+        EXPECT_EQ(walk.sum, static_cast<uint32_t>(expected_sum)) << c.size_kb << " KiB";
+    }
+}
+
+TEST(ChaseWalk, EachLoadFollowsThePrevious)
+{
+    const std::vector<uint32_t> A = {2, 0, 3, 1};  // 0 -> 2 -> 3 -> 1 -> 0
+    struct Case {
+        uint64_t loads;
+        uint32_t current;
+        uint32_t sum;
+    };
+    const Case cases[] = {{0, 2, 0}, {1, 3, 3}, {2, 1, 4}, {3, 0, 4}, {4, 2, 6}};
+    for (const Case& c : cases) {
+        ChaseWalk walk = walk_chase_list(A.data(), c.loads);
+        EXPECT_EQ(walk.current, c.current) << c.loads << " loads";
+        EXPECT_EQ(walk.sum, c.sum) << c.loads << " loads";
+    }
+}
+
+TEST(RunTest, SmallRegionGivesAFiniteLatencyAndNoNotice)
+{
+    testing::internal::CaptureStdout();
+    float latency = RunTest(2, 2000);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "");
+    EXPECT_TRUE(std::isfinite(latency));
+    EXPECT_GE(latency, 0.0f);
+}
+
+TEST(RunTest, NoLoadsPrintsTheNoticeAndDividesByZero)
+{
+    // A count that scales to zero: only A[0] is read, the sum is zero, and
+    // the latency is 0/0 or t/0.
+    testing::internal::CaptureStdout();
+    float latency = RunTest(2, 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "sum == 0 (?)\n");
+    EXPECT_TRUE(std::isnan(latency) || std::isinf(latency)) << latency;
+}
+
+#ifndef LATLADDER_SANITIZE
+static void run_1_gib_region_in_256_mib()
+{
+    rlimit limit{256ul << 20, 256ul << 20};
+    setrlimit(RLIMIT_AS, &limit);
+    RunTest(1048576, 1);
+}
+
+TEST(RunTestDeathTest, BlockThatCannotBeObtainedEndsTheRun)
+{
+    EXPECT_EXIT(run_1_gib_region_in_256_mib(),
+        testing::ExitedWithCode(2), "^latladder: cannot allocate 1048576 KiB for the region test\n$");
+}
+#endif
