@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "draws.h"
+
 // Fills A[0 .. list_size) with the identity, then shuffles it from the top
 // down into one cycle through every entry (Sattolo's pass).  At step `iter`
 // the partner is draw() mod (iter - 1), so it always lies below iter - 1 and
@@ -26,6 +28,10 @@ void build_chase_list_with(uint32_t* A, uint32_t list_size, Draw&& draw)
         A[j] = tmp;
     }
 }
+
+// The same list as build_chase_list_with(A, list_size, next_draw(source)),
+// built several times faster on blocks larger than the caches.
+void build_chase_list(uint32_t* A, uint32_t list_size, DrawSource& source);
 
 // The chase list of the benchmark, drawn from the process's generator, which
 // is never seeded: every run builds the same lists, region after region.

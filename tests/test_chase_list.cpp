@@ -68,9 +68,11 @@ TEST(ChaseList, IsOneCycleWhateverTheDraws)
 
 TEST(ChaseList, RealRegionsAreSingleCycles)
 {
+    DrawSource source;
+    init_draw_source(source);
     for (uint32_t size_kb : {2u, 12u, 600u, 4096u}) {
         std::vector<uint32_t> A(size_kb * 256);
-        build_chase_list(A.data(), static_cast<uint32_t>(A.size()));
+        build_chase_list(A.data(), static_cast<uint32_t>(A.size()), source);
         EXPECT_TRUE(is_single_cycle(A)) << size_kb << " KiB";
         EXPECT_FALSE(has_fixed_point(A)) << size_kb << " KiB";
     }
@@ -79,31 +81,56 @@ TEST(ChaseList, RealRegionsAreSingleCycles)
 TEST(ChaseList, TakesListSizeMinusTwoDrawsFromTheGenerator)
 {
     // The generator's next value shows how many draws the build took.
-    std::srand(1);
-    for (int i = 0; i < 510; ++i)
-        std::rand();
-    int after_510 = std::rand();
+    for (uint32_t list_size : {2u, 3u, 512u, 1000u}) {
+        DrawSource counted;
+        init_draw_source(counted);
+        for (uint32_t i = 0; i + 2 < list_size; ++i)
+            next_draw(counted);
 
-    std::srand(1);
-    std::vector<uint32_t> A(512);
-    build_chase_list(A.data(), 512);
-    EXPECT_EQ(std::rand(), after_510);
+        DrawSource source;
+        init_draw_source(source);
+        std::vector<uint32_t> A(list_size);
+        build_chase_list(A.data(), list_size, source);
+        EXPECT_EQ(next_draw(source), next_draw(counted)) << list_size << " entries";
+    }
 }
 
-TEST(ChaseList, EveryFreshProcessBuildsTheSameLists)
+TEST(ChaseList, FastConstructionBuildsThePlainPassesLists)
 {
-    // The generator is never seeded: two runs build identical lists for
-    // every region, and the sequence runs on from one region to the next.
-    const std::vector<std::string> argv = {CHASE_LIST_DIGEST_BIN, "2", "2", "4", "600", "2048"};
-    ProcessResult first = run_process(argv);
-    ProcessResult second = run_process(argv);
-    ASSERT_EQ(first.exit_status, 0) << first.err;
-    ASSERT_EQ(second.exit_status, 0) << second.err;
-    EXPECT_EQ(first.out, second.out);
+    // Sizes around the block of steps drawn ahead, and lists one after
+    // another sharing the generator, as the regions of a run do.
+    DrawSource fast_draws, plain_draws;
+    init_draw_source(fast_draws);
+    init_draw_source(plain_draws);
+    for (uint32_t list_size : {2u, 3u, 4u, 5u, 63u, 64u, 65u, 66u, 67u, 129u, 130u, 512u, 1000u,
+                               65536u, 1u << 20}) {
+        std::vector<uint32_t> fast(list_size), plain(list_size);
+        build_chase_list(fast.data(), list_size, fast_draws);
+        build_chase_list_with(plain.data(), list_size, [&] { return next_draw(plain_draws); });
+        ASSERT_EQ(fast, plain) << list_size << " entries";
+        EXPECT_TRUE(is_single_cycle(fast)) << list_size << " entries";
+    }
+}
 
-    // The two 2 KiB lists differ: the second one continues the sequence.
-    std::string line1 = first.out.substr(0, first.out.find('\n'));
-    std::string rest = first.out.substr(first.out.find('\n') + 1);
-    std::string line2 = rest.substr(0, rest.find('\n'));
-    EXPECT_NE(line1, line2);
+TEST(ChaseList, FreshProcessesBuildTheListsOfAnUnseededRand)
+{
+    // Two runs build identical lists for every region, the sequence runs on
+    // from one region to the next, and the lists are those of the plain pass
+    // with the C library's rand() before any srand().
+    const std::vector<std::string> sizes = {"2", "2", "4", "600", "2048", "16384"};
+    auto digests = [&](const char* mode) {
+        std::vector<std::string> argv = {CHASE_LIST_DIGEST_BIN, mode};
+        argv.insert(argv.end(), sizes.begin(), sizes.end());
+        ProcessResult run = run_process(argv);
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        return run.out;
+    };
+    std::string fast = digests("fast");
+    EXPECT_EQ(digests("fast"), fast);
+    EXPECT_EQ(digests("plain"), fast);
+
+    // The two 2 KiB lists differ: the second continues the sequence.
+    std::string line1 = fast.substr(0, fast.find('\n'));
+    std::string rest = fast.substr(fast.find('\n') + 1);
+    EXPECT_NE(line1, rest.substr(0, rest.find('\n')));
 }

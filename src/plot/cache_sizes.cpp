@@ -1,0 +1,63 @@
+#include "cache_sizes.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "chart_axes.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_word(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::string word;
+    in >> word;
+    return word;
+}
+
+// "32K", "512K", "32768K", "1M" in KiB; 0 when it is not a size.
+int64_t parse_size_kb(const std::string& text)
+{
+    size_t digits = 0;
+    while (digits < text.size() && digits < 12 && text[digits] >= '0' && text[digits] <= '9')
+        ++digits;
+    if (digits == 0)
+        return 0;
+    int64_t value = std::stoll(text.substr(0, digits));
+    std::string unit = text.substr(digits);
+    if (unit == "K")
+        return value;
+    if (unit == "M")
+        return value * 1024;
+    if (unit == "G")
+        return value * 1048576;
+    return 0;
+}
+
+}  // namespace
+
+std::optional<std::vector<CacheLevel>> read_cache_levels(const std::string& folder)
+{
+    std::error_code error;
+    if (!fs::is_directory(folder, error))
+        return std::nullopt;
+    std::vector<CacheLevel> levels;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        if (entry.path().filename().string().rfind("index", 0) != 0)
+            continue;
+        std::string level = read_word(entry.path() / "level");
+        std::string type = read_word(entry.path() / "type");
+        int64_t size_kb = parse_size_kb(read_word(entry.path() / "size"));
+        if (level.empty() || size_kb == 0 || (type != "Data" && type != "Unified"))
+            continue;
+        std::string name = "L" + level + (type == "Data" ? "d" : "");
+        levels.push_back({name + " " + size_label(size_kb), size_kb});
+    }
+    std::sort(levels.begin(), levels.end(), [](const CacheLevel& a, const CacheLevel& b) {
+        return a.size_kb != b.size_kb ? a.size_kb < b.size_kb : a.label < b.label;
+    });
+    return levels;
+}

@@ -1,0 +1,20 @@
+// Axis ticks and labels for the latency chart.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A region or cache size in KiB as a short label: "2K", "512K", "1M", "32M",
+// "1G"; sizes that are no whole number of MiB stay in K ("1536K").
+std::string size_label(int64_t size_kb);
+
+// Round tick values from 0 to at least `max` (1, 2 or 5 times a power of ten
+// apart, about five of them); the last tick is the top of the axis.
+std::vector<double> linear_ticks(double max);
+
+// Powers of ten from the one at or below `min` to the one at or above `max`.
+std::vector<double> decade_ticks(double min, double max);
+
+// A tick value as a label: "0", "20", "2.5", "0.1", "1000".
+std::string tick_label(double value);
