@@ -16,7 +16,7 @@ std::vector<double> linear_ticks(double max)
 {
     if (!(max > 0))
         max = 1;
-    double rough = max / 5;
+    double rough = max / 6;
     double power = std::pow(10.0, std::floor(std::log10(rough)));
     double step = power;
     for (double factor : {1.0, 2.0, 2.5, 5.0, 10.0}) {

@@ -9,8 +9,8 @@
 // "1G"; sizes that are no whole number of MiB stay in K ("1536K").
 std::string size_label(int64_t size_kb);
 
-// Round tick values from 0 to at least `max` (1, 2 or 5 times a power of ten
-// apart, about five of them); the last tick is the top of the axis.
+// Round tick values from 0 to at least `max` (1, 2, 2.5 or 5 times a power of ten
+// apart, at most seven of them); the last tick is the top of the axis.
 std::vector<double> linear_ticks(double max);
 
 // Powers of ten from the one at or below `min` to the one at or above `max`.

@@ -1,0 +1,198 @@
+// latladder-plot as a user runs it.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run_process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kRealRun = std::string(TEST_DATA_DIR) + "/zen3-run.csv";
+
+class PlotCommand : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = fs::temp_directory_path() / ("latladder-plot-" + std::to_string(getpid()));
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::string file(const std::string& name, const std::string& text)
+    {
+        std::string path = (folder_ / name).string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    ProcessResult plot(std::vector<std::string> args, const ProcessOptions& options = {})
+    {
+        args.insert(args.begin(), PLOT_BIN);
+        return run_process(args, options);
+    }
+    static std::string read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    bool well_formed(const std::string& svg)
+    {
+        std::string path = file("check.svg", svg);
+        return run_process({"/usr/bin/xmllint", "--noout", path}).exit_status == 0;
+    }
+
+    fs::path folder_;
+};
+
+}  // namespace
+
+TEST_F(PlotCommand, UsageErrorsExit64WithTheUsage)
+{
+    std::string good = file("good.csv", "Region,Latency (ns)\n2,1.5\n");
+    const std::vector<std::vector<std::string>> cases = {
+        {}, {"--bogus", good}, {"-q", good}, {good, "-o"}, {"--title"}, {"--label", "a", "--label", "b", good},
+    };
+    for (const auto& args : cases) {
+        ProcessResult run = plot(args);
+        EXPECT_EQ(run.exit_status, 64) << (args.empty() ? "no arguments" : args[0]);
+        EXPECT_NE(run.err.find("usage: latladder-plot [options] FILE..."), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST_F(PlotCommand, HelpListsEveryOptionAndVersionPrintsIt)
+{
+    ProcessResult help = plot({"--help"});
+    EXPECT_EQ(help.exit_status, 0);
+    for (const char* option : {"-o OUT", "--title", "--label", "--log-y", "--caches", "-h, --help", "--version"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    ProcessResult version = plot({"--version"});
+    EXPECT_EQ(version.exit_status, 0);
+    EXPECT_EQ(version.out, "latladder-plot " LATLADDER_VERSION "\n");
+}
+
+TEST_F(PlotCommand, BadInputNamesFileAndLineAndWritesNothing)
+{
+    std::string bad = file("bad.csv", "Region,Latency (ns)\n2,1.5\n4 1.7\n");
+    std::string empty = file("empty.csv", "");
+    std::string out = (folder_ / "chart.svg").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{bad}, "latladder-plot: " + bad + ":3: expected REGION,LATENCY\n"},
+        {{"-o", out, kRealRun, bad}, "latladder-plot: " + bad + ":3: expected REGION,LATENCY\n"},
+        {{empty}, "latladder-plot: " + empty + ": empty file\n"},
+        {{(folder_ / "missing.csv").string()},
+         "latladder-plot: cannot read " + (folder_ / "missing.csv").string() + ": No such file or directory\n"},
+        {{"-o", (folder_ / "no-such-folder" / "chart.svg").string(), kRealRun}, ""},
+    };
+    for (const Case& c : cases) {
+        ProcessResult run = plot(c.args);
+        EXPECT_EQ(run.exit_status, 2) << c.args.back();
+        if (!c.message.empty()) {
+            EXPECT_EQ(run.err, c.message);
+        } else {
+            EXPECT_NE(run.err.find("latladder-plot: cannot create a file beside"), std::string::npos) << run.err;
+        }
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+TEST_F(PlotCommand, WritesAWellFormedChartOfARealRun)
+{
+    // nan is left out with a warning; standard input works as a file.
+    std::string with_nan = file("partial.csv", "Region,Latency (ns)\nsum == 0 (?)\n2,nan\r\n4,2.5\r\n");
+    ProcessOptions options;
+    options.stdin_text = read(kRealRun);
+    ProcessResult run = plot({"--title", "Zen 3 & friends", "--log-y", "--caches", kRealRun, with_nan, "-"}, options);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_NE(run.err.find("warning: " + with_nan + ":3: region 2 KiB has no latency (nan), left out"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(well_formed(run.out));
+    EXPECT_NE(run.out.find(">zen3-run<"), std::string::npos);
+    EXPECT_NE(run.out.find(">partial<"), std::string::npos);
+    EXPECT_NE(run.out.find(">stdin<"), std::string::npos);
+    EXPECT_NE(run.out.find(">Zen 3 &amp; friends<"), std::string::npos);
+    EXPECT_NE(run.out.find("<title>4096 KiB: 20.44 ns</title>"), std::string::npos);
+    EXPECT_NE(run.out.find(">1G<"), std::string::npos);
+}
+
+TEST_F(PlotCommand, OutputFileIsReplacedWholeAndNothingIsLeftBeside)
+{
+    std::string out = (folder_ / "chart.svg").string();
+    file("chart.svg", "old");
+    ProcessResult run = plot({"-o", out, "--label", "this machine", kRealRun});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    std::string svg = read(out);
+    EXPECT_TRUE(svg.starts_with("<?xml"));
+    EXPECT_NE(svg.find(">this machine<"), std::string::npos);
+    size_t entries = 0;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u) << "a temporary file was left beside the chart";
+}
+
+TEST_F(PlotCommand, ABrowserDrawsTheSeries)
+{
+    std::string chromium;
+    for (const char* candidate : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
+        if (access(candidate, X_OK) == 0)
+            chromium = candidate;
+    if (chromium.empty() || access("/usr/bin/pngtopnm", X_OK) != 0)
+        GTEST_SKIP() << "needs chromium and pngtopnm (netpbm); .ci/run installs them";
+
+    std::string svg_path = (folder_ / "chart.svg").string();
+    ASSERT_EQ(plot({"-o", svg_path, kRealRun}).exit_status, 0);
+    std::string png = (folder_ / "chart.png").string();
+    std::vector<std::string> argv = {
+        chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+        "--disable-background-networking", "--disable-component-update", "--disable-sync",
+        "--user-data-dir=" + (folder_ / "profile").string(), "--hide-scrollbars",
+        "--window-size=900,540", "--screenshot=" + png, "file://" + svg_path,
+    };
+    if (geteuid() == 0)  // chromium refuses to start as root without it
+        argv.insert(argv.begin() + 1, "--no-sandbox");
+    ProcessResult browser = run_process(argv);
+    ASSERT_TRUE(fs::exists(png)) << browser.err;
+
+    ProcessResult ppm = run_process({"/usr/bin/pngtopnm", png});
+    ASSERT_EQ(ppm.exit_status, 0) << ppm.err;
+    // P6 <width> <height> <max>\n then RGB bytes.
+    std::istringstream header(ppm.out);
+    std::string magic;
+    int width = 0, height = 0, max = 0;
+    header >> magic >> width >> height >> max;
+    ASSERT_EQ(magic, "P6");
+    ASSERT_EQ(max, 255);
+    size_t offset = static_cast<size_t>(header.tellg()) + 1;
+    ASSERT_EQ(ppm.out.size(), offset + static_cast<size_t>(width) * height * 3);
+
+    // The first series is drawn in #0072b2.
+    size_t series_pixels = 0, white_pixels = 0;
+    for (size_t at = offset; at + 2 < ppm.out.size(); at += 3) {
+        int r = static_cast<unsigned char>(ppm.out[at]);
+        int g = static_cast<unsigned char>(ppm.out[at + 1]);
+        int b = static_cast<unsigned char>(ppm.out[at + 2]);
+        if (std::abs(r - 0x00) < 24 && std::abs(g - 0x72) < 24 && std::abs(b - 0xb2) < 24)
+            ++series_pixels;
+        if (r == 255 && g == 255 && b == 255)
+            ++white_pixels;
+    }
+    EXPECT_GT(series_pixels, 500u) << "the series is not in the picture";
+    EXPECT_GT(white_pixels, static_cast<size_t>(width) * height / 2);
+}
