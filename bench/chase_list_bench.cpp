@@ -23,17 +23,13 @@ void build(benchmark::State& state, Form form)
 
     DrawSource source;
     init_draw_source(source);
-    for (auto _ : state) {
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
         switch (form) {
-        case Form::plain_rand:
-            build_chase_list_with(A, list_size, [] { return std::rand(); });
-            break;
+        case Form::plain_rand: build_chase_list_with(A, list_size, [] { return std::rand(); }); break;
         case Form::plain_random_r:
             build_chase_list_with(A, list_size, [&] { return next_draw(source); });
             break;
-        case Form::fast:
-            build_chase_list(A, list_size, source);
-            break;
+        case Form::fast: build_chase_list(A, list_size, source); break;
         }
         benchmark::DoNotOptimize(A[0]);
         benchmark::ClobberMemory();

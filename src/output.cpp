@@ -26,7 +26,8 @@ void out_format(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::vfprintf(stdout, format, args);
+    // The analyzer of clang 14 does not see va_start on x86-64 (a known false report).
+    std::vfprintf(stdout, format, args);  // NOLINT(clang-analyzer-valist.Uninitialized)
     va_end(args);
     flush_or_fail();
 }
@@ -36,7 +37,7 @@ void fatal(const char* format, ...)
     std::fputs("latladder: ", stderr);
     va_list args;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    std::vfprintf(stderr, format, args);  // NOLINT(clang-analyzer-valist.Uninitialized)
     va_end(args);
     std::fputc('\n', stderr);
     // stdout is already flushed, or cannot be written; drop what is left so

@@ -10,4 +10,4 @@ void out_format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Both end the run through fatal() if the output cannot be written.
 
 // Writes "latladder: <message>" to standard error and exits with status 2.
-[[noreturn]] void fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+__attribute__((noreturn, format(printf, 1, 2))) void fatal(const char* format, ...);

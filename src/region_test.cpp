@@ -43,10 +43,9 @@ float RunTest(uint32_t size_kb, uint64_t iterations)
     timeval endTv = to_timeval(end);
 
     double elapsed_us = static_cast<double>(endTv.tv_sec - startTv.tv_sec) * 1000000.0
-                      + static_cast<double>(endTv.tv_usec - startTv.tv_usec);
+        + static_cast<double>(endTv.tv_usec - startTv.tv_usec);
     uint64_t time_diff_ms = static_cast<uint64_t>(elapsed_us);  // microseconds
-    double latency = static_cast<double>(time_diff_ms) * 1000.0
-                   / static_cast<double>(scaled_iterations);
+    double latency = static_cast<double>(time_diff_ms) * 1000.0 / static_cast<double>(scaled_iterations);
 
     std::free(A);
     if (walk.sum == 0)

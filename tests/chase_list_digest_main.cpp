@@ -19,7 +19,7 @@ int main(int argc, char* argv[])
     bool plain = std::strcmp(argv[1], "plain") == 0;
     for (int i = 2; i < argc; ++i) {
         uint32_t size_kb = static_cast<uint32_t>(std::strtoul(argv[i], nullptr, 10));
-        std::vector<uint32_t> A(size_kb * 256);
+        std::vector<uint32_t> A(size_t{size_kb} * 256);
         uint32_t list_size = static_cast<uint32_t>(A.size());
         if (plain)
             build_chase_list_with(A.data(), list_size, [] { return std::rand(); });

@@ -71,7 +71,7 @@ TEST(ChaseList, RealRegionsAreSingleCycles)
     DrawSource source;
     init_draw_source(source);
     for (uint32_t size_kb : {2u, 12u, 600u, 4096u}) {
-        std::vector<uint32_t> A(size_kb * 256);
+        std::vector<uint32_t> A(size_t{size_kb} * 256);
         build_chase_list(A.data(), static_cast<uint32_t>(A.size()), source);
         EXPECT_TRUE(is_single_cycle(A)) << size_kb << " KiB";
         EXPECT_FALSE(has_fixed_point(A)) << size_kb << " KiB";
@@ -102,8 +102,8 @@ TEST(ChaseList, FastConstructionBuildsThePlainPassesLists)
     DrawSource fast_draws, plain_draws;
     init_draw_source(fast_draws);
     init_draw_source(plain_draws);
-    for (uint32_t list_size : {2u, 3u, 4u, 5u, 63u, 64u, 65u, 66u, 67u, 129u, 130u, 512u, 1000u,
-                               65536u, 1u << 20}) {
+    for (uint32_t list_size :
+         {2u, 3u, 4u, 5u, 63u, 64u, 65u, 66u, 67u, 129u, 130u, 512u, 1000u, 65536u, 1u << 20}) {
         std::vector<uint32_t> fast(list_size), plain(list_size);
         build_chase_list(fast.data(), list_size, fast_draws);
         build_chase_list_with(plain.data(), list_size, [&] { return next_draw(plain_draws); });

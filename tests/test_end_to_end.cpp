@@ -12,11 +12,13 @@
 
 TEST(EndToEnd, TheWholeLadderInTableOrder)
 {
+    // clang-format off
     const std::vector<int> sizes = {
         2,     4,     8,     12,    16,    24,    32,     48,     64,     96,     128,    192,
         256,   512,   600,   768,   1024,  1536,  2048,   3072,   4096,   5120,   6144,   8192,
         10240, 12288, 16384, 24567, 32768, 65536, 98304, 131072, 262144, 393216, 524288, 1048576,
     };
+    // clang-format on
     ProcessResult run = run_process({LATLADDER_BIN});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.err, "");

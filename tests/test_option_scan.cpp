@@ -30,18 +30,10 @@ TEST(OptionScan, RefusesEveryOptionAndStopsAtTheFirstNonOption)
     };
     // "-ab" first: a later scan must start afresh, not in the middle of it.
     const std::vector<Case> cases = {
-        {{"-ab"}, true, 'a'},
-        {{}, false, 0},
-        {{"-x"}, true, 'x'},
-        {{"-x", "-y"}, true, 'x'},
-        {{"--x"}, true, '-'},
-        {{"-:"}, true, ':'},
-        {{"-+"}, true, '+'},
-        {{"-"}, false, 0},
-        {{"--"}, false, 0},
-        {{"--", "-x"}, false, 0},
-        {{"run.csv"}, false, 0},
-        {{"run.csv", "-x"}, false, 0},
+        {{"-ab"}, true, 'a'},      {{}, false, 0},          {{"-x"}, true, 'x'},
+        {{"-x", "-y"}, true, 'x'}, {{"--x"}, true, '-'},    {{"-:"}, true, ':'},
+        {{"-+"}, true, '+'},       {{"-"}, false, 0},       {{"--"}, false, 0},
+        {{"--", "-x"}, false, 0},  {{"run.csv"}, false, 0}, {{"run.csv", "-x"}, false, 0},
         {{"-", "-x"}, false, 0},
     };
     for (const Case& c : cases) {

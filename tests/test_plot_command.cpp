@@ -58,7 +58,8 @@ TEST_F(PlotCommand, UsageErrorsExit64WithTheUsage)
 {
     std::string good = file("good.csv", "Region,Latency (ns)\n2,1.5\n");
     const std::vector<std::vector<std::string>> cases = {
-        {}, {"--bogus", good}, {"-q", good}, {good, "-o"}, {"--title"}, {"--label", "a", "--label", "b", good},
+        {},           {"--bogus", good}, {"-q", good},
+        {good, "-o"}, {"--title"},       {"--label", "a", "--label", "b", good},
     };
     for (const auto& args : cases) {
         ProcessResult run = plot(args);
@@ -72,7 +73,8 @@ TEST_F(PlotCommand, HelpListsEveryOptionAndVersionPrintsIt)
 {
     ProcessResult help = plot({"--help"});
     EXPECT_EQ(help.exit_status, 0);
-    for (const char* option : {"-o OUT", "--title", "--label", "--log-y", "--caches", "-h, --help", "--version"})
+    for (const char* option :
+         {"-o OUT", "--title", "--label", "--log-y", "--caches", "-h, --help", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     ProcessResult version = plot({"--version"});
     EXPECT_EQ(version.exit_status, 0);
@@ -93,7 +95,8 @@ TEST_F(PlotCommand, BadInputNamesFileAndLineAndWritesNothing)
         {{"-o", out, kRealRun, bad}, "latladder-plot: " + bad + ":3: expected REGION,LATENCY\n"},
         {{empty}, "latladder-plot: " + empty + ": empty file\n"},
         {{(folder_ / "missing.csv").string()},
-         "latladder-plot: cannot read " + (folder_ / "missing.csv").string() + ": No such file or directory\n"},
+         "latladder-plot: cannot read " + (folder_ / "missing.csv").string()
+             + ": No such file or directory\n"},
         {{"-o", (folder_ / "no-such-folder" / "chart.svg").string(), kRealRun}, ""},
     };
     for (const Case& c : cases) {
@@ -102,7 +105,8 @@ TEST_F(PlotCommand, BadInputNamesFileAndLineAndWritesNothing)
         if (!c.message.empty()) {
             EXPECT_EQ(run.err, c.message);
         } else {
-            EXPECT_NE(run.err.find("latladder-plot: cannot create a file beside"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("latladder-plot: cannot create a file beside"), std::string::npos)
+                << run.err;
         }
         EXPECT_EQ(run.out, "");
         EXPECT_FALSE(fs::exists(out));
@@ -115,7 +119,8 @@ TEST_F(PlotCommand, WritesAWellFormedChartOfARealRun)
     std::string with_nan = file("partial.csv", "Region,Latency (ns)\nsum == 0 (?)\n2,nan\r\n4,2.5\r\n");
     ProcessOptions options;
     options.stdin_text = read(kRealRun);
-    ProcessResult run = plot({"--title", "Zen 3 & friends", "--log-y", "--caches", kRealRun, with_nan, "-"}, options);
+    ProcessResult run =
+        plot({"--title", "Zen 3 & friends", "--log-y", "--caches", kRealRun, with_nan, "-"}, options);
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_NE(run.err.find("warning: " + with_nan + ":3: region 2 KiB has no latency (nan), left out"),
               std::string::npos)
@@ -160,10 +165,19 @@ TEST_F(PlotCommand, ABrowserDrawsTheSeries)
     ASSERT_EQ(plot({"-o", svg_path, kRealRun}).exit_status, 0);
     std::string png = (folder_ / "chart.png").string();
     std::vector<std::string> argv = {
-        chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-        "--disable-background-networking", "--disable-component-update", "--disable-sync",
-        "--user-data-dir=" + (folder_ / "profile").string(), "--hide-scrollbars",
-        "--window-size=900,540", "--screenshot=" + png, "file://" + svg_path,
+        chromium,
+        "--headless",
+        "--disable-gpu",
+        "--disable-quic",
+        "--no-first-run",
+        "--disable-background-networking",
+        "--disable-component-update",
+        "--disable-sync",
+        "--user-data-dir=" + (folder_ / "profile").string(),
+        "--hide-scrollbars",
+        "--window-size=900,540",
+        "--screenshot=" + png,
+        "file://" + svg_path,
     };
     if (geteuid() == 0)  // chromium refuses to start as root without it
         argv.insert(argv.begin() + 1, "--no-sandbox");

@@ -76,7 +76,7 @@ static void run_1_gib_region_in_256_mib()
 
 TEST(RunTestDeathTest, BlockThatCannotBeObtainedEndsTheRun)
 {
-    EXPECT_EXIT(run_1_gib_region_in_256_mib(),
-        testing::ExitedWithCode(2), "^latladder: cannot allocate 1048576 KiB for the region test\n$");
+    EXPECT_EXIT(run_1_gib_region_in_256_mib(), testing::ExitedWithCode(2),
+                "^latladder: cannot allocate 1048576 KiB for the region test\n$");
 }
 #endif

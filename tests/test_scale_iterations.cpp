@@ -9,9 +9,8 @@ TEST(ScaleIterations, FallsWithTheFourthRootOfTheSize)
         uint64_t loads;
     };
     const Case cases[] = {
-        {1, 1000000000},      {2, 840896415},       {16, 500000000},
-        {256, 250000000},     {4096, 125000000},    {65536, 62500000},
-        {1048576, 31250000},
+        {1, 1000000000},   {2, 840896415},    {16, 500000000},     {256, 250000000},
+        {4096, 125000000}, {65536, 62500000}, {1048576, 31250000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(scale_iterations(c.size_kb, 100000000), c.loads) << c.size_kb << " KiB";

@@ -53,8 +53,8 @@ TEST(SvgChart, CarriesTicksTooltipsAndLegend)
 {
     ChartSeries second{"second & <other>", {{4, 2, "2"}, {8, 3.25, "3.25"}}};
     std::string svg = render_chart({fixture(), second}, {});
-    for (const char* label : {">2K<", ">4K<", ">512K<", ">1M<", ">0<", ">20<", ">100<",
-                              ">Region size<", ">Latency (ns)<", ">Memory latency<"})
+    for (const char* label : {">2K<", ">4K<", ">512K<", ">1M<", ">0<", ">20<", ">100<", ">Region size<",
+                              ">Latency (ns)<", ">Memory latency<"})
         EXPECT_NE(svg.find(label), std::string::npos) << label;
     EXPECT_NE(svg.find("<title>1024 KiB: 10 ns</title>"), std::string::npos);
     EXPECT_NE(svg.find("<title>8 KiB: 3.25 ns</title>"), std::string::npos);
@@ -93,7 +93,10 @@ TEST(CacheSizes, ReadsDataAndUnifiedCachesInOrderOfSize)
         const char* size;
     };
     const Index indices[] = {
-        {"3", "Unified", "32768K"}, {"1", "Data", "32K"}, {"1", "Instruction", "32K"}, {"2", "Unified", "512K"},
+        {"3", "Unified", "32768K"},
+        {"1", "Data", "32K"},
+        {"1", "Instruction", "32K"},
+        {"2", "Unified", "512K"},
     };
     for (size_t i = 0; i < std::size(indices); ++i) {
         fs::path index = folder / ("index" + std::to_string(i));

@@ -14,9 +14,8 @@ std::string size_label(int64_t size_kb)
 
 std::vector<double> linear_ticks(double max)
 {
-    if (!(max > 0))
-        max = 1;
-    double rough = max / 6;
+    double top = max > 0 ? max : 1.0;
+    double rough = top / 6;
     double power = std::pow(10.0, std::floor(std::log10(rough)));
     double step = power;
     for (double factor : {1.0, 2.0, 2.5, 5.0, 10.0}) {
@@ -25,7 +24,7 @@ std::vector<double> linear_ticks(double max)
             break;
     }
     std::vector<double> ticks;
-    int count = static_cast<int>(std::ceil(max / step - 1e-9));
+    int count = static_cast<int>(std::ceil(top / step - 1e-9));
     for (int i = 0; i <= count; ++i)
         ticks.push_back(i * step);
     return ticks;

@@ -26,18 +26,17 @@ constexpr int kUsageError = 64;
 constexpr int kFailure = 2;
 constexpr const char* kCacheFolder = "/sys/devices/system/cpu/cpu0/cache";
 
-const char* const kUsage =
-    "usage: latladder-plot [options] FILE...\n"
-    "Draws latladder result files as an SVG chart (FILE - is standard input).\n"
-    "\n"
-    "  -o OUT          write the chart to OUT instead of standard output\n"
-    "  --title TEXT    the chart's title (default \"Memory latency\")\n"
-    "  --label NAME    the next FILE's name in the legend (once per FILE, in order;\n"
-    "                  default: the file's name without folder and extension)\n"
-    "  --log-y         logarithmic latency axis\n"
-    "  --caches        mark this machine's data and unified cache sizes\n"
-    "  -h, --help      show this help and exit\n"
-    "  --version       show the version and exit\n";
+const char* const kUsage = "usage: latladder-plot [options] FILE...\n"
+                           "Draws latladder result files as an SVG chart (FILE - is standard input).\n"
+                           "\n"
+                           "  -o OUT          write the chart to OUT instead of standard output\n"
+                           "  --title TEXT    the chart's title (default \"Memory latency\")\n"
+                           "  --label NAME    the next FILE's name in the legend (once per FILE, in order;\n"
+                           "                  default: the file's name without folder and extension)\n"
+                           "  --log-y         logarithmic latency axis\n"
+                           "  --caches        mark this machine's data and unified cache sizes\n"
+                           "  -h, --help      show this help and exit\n"
+                           "  --version       show the version and exit\n";
 
 int usage_error(const std::string& message)
 {
@@ -119,9 +118,12 @@ int main(int argc, char* argv[])
 {
     enum { kTitle = 256, kLabel, kLogY, kCaches, kVersion };
     const option long_options[] = {
-        {"title", required_argument, nullptr, kTitle},  {"label", required_argument, nullptr, kLabel},
-        {"log-y", no_argument, nullptr, kLogY},         {"caches", no_argument, nullptr, kCaches},
-        {"help", no_argument, nullptr, 'h'},            {"version", no_argument, nullptr, kVersion},
+        {"title", required_argument, nullptr, kTitle},
+        {"label", required_argument, nullptr, kLabel},
+        {"log-y", no_argument, nullptr, kLogY},
+        {"caches", no_argument, nullptr, kCaches},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, kVersion},
         {nullptr, 0, nullptr, 0},
     };
 
@@ -151,7 +153,7 @@ int main(int argc, char* argv[])
         return usage_error("no result file given");
     if (labels.size() > files.size())
         return usage_error("more --label options than files");
-    if (out_path.empty() == false && out_path == "-")
+    if (out_path == "-")
         out_path.clear();
 
     std::vector<ChartSeries> series;
@@ -169,7 +171,8 @@ int main(int argc, char* argv[])
         ChartSeries s{i < labels.size() ? labels[i] : default_label(file), {}};
         for (const ResultPoint& p : parsed.points) {
             if (chart.log_y && p.latency_ns <= 0) {
-                std::fprintf(stderr, "latladder-plot: warning: %s: region %lld KiB at %s ns cannot be "
+                std::fprintf(stderr,
+                             "latladder-plot: warning: %s: region %lld KiB at %s ns cannot be "
                              "shown on a logarithmic axis, left out\n",
                              name.c_str(), static_cast<long long>(p.region_kb), p.latency_text.c_str());
                 continue;
@@ -186,7 +189,8 @@ int main(int argc, char* argv[])
         if (levels)
             chart.caches = *levels;
         else
-            std::fprintf(stderr, "latladder-plot: warning: %s is missing; no cache sizes marked\n", kCacheFolder);
+            std::fprintf(stderr, "latladder-plot: warning: %s is missing; no cache sizes marked\n",
+                         kCacheFolder);
     }
 
     std::string svg = render_chart(series, chart);

@@ -13,9 +13,9 @@ struct ResultPoint {
 };
 
 struct ParsedResults {
-    std::vector<ResultPoint> points;     // in file order
-    std::vector<std::string> warnings;   // "NAME:LINE: ..." for each result left out
-    std::string error;                   // "NAME:LINE: ...", empty when the file is sound
+    std::vector<ResultPoint> points;    // in file order
+    std::vector<std::string> warnings;  // "NAME:LINE: ..." for each result left out
+    std::string error;                  // "NAME:LINE: ...", empty when the file is sound
 };
 
 // Parses the text of a result file: the header "Region,Latency (ns)", result

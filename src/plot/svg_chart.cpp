@@ -41,8 +41,8 @@ std::string number(double value)
 }
 
 struct Scales {
-    double x_low_log2, x_high_log2;  // the x axis in log2(KiB)
-    std::vector<double> y_ticks;     // first and last are the ends of the axis
+    int x_low_log2, x_high_log2;  // the x axis, powers of two of KiB
+    std::vector<double> y_ticks;  // first and last are the ends of the axis
     bool log_y;
 
     double x(double size_kb) const
@@ -72,8 +72,8 @@ Scales make_scales(const std::vector<ChartSeries>& series, bool log_y)
         }
     }
     Scales scales{};
-    scales.x_low_log2 = std::floor(std::log2(min_kb));
-    scales.x_high_log2 = std::ceil(std::log2(max_kb));
+    scales.x_low_log2 = static_cast<int>(std::floor(std::log2(min_kb)));
+    scales.x_high_log2 = static_cast<int>(std::ceil(std::log2(max_kb)));
     if (scales.x_high_log2 <= scales.x_low_log2)
         scales.x_high_log2 = scales.x_low_log2 + 1;
     scales.log_y = log_y;
@@ -83,14 +83,14 @@ Scales make_scales(const std::vector<ChartSeries>& series, bool log_y)
 
 void line(std::string& svg, double x1, double y1, double x2, double y2, const std::string& style)
 {
-    svg += "<line x1=\"" + number(x1) + "\" y1=\"" + number(y1) + "\" x2=\"" + number(x2)
-         + "\" y2=\"" + number(y2) + "\" " + style + "/>\n";
+    svg += "<line x1=\"" + number(x1) + "\" y1=\"" + number(y1) + "\" x2=\"" + number(x2) + "\" y2=\""
+        + number(y2) + "\" " + style + "/>\n";
 }
 
 void text(std::string& svg, double x, double y, const std::string& attributes, const std::string& content)
 {
-    svg += "<text x=\"" + number(x) + "\" y=\"" + number(y) + "\" " + attributes + ">"
-         + escape(content) + "</text>\n";
+    svg += "<text x=\"" + number(x) + "\" y=\"" + number(y) + "\" " + attributes + ">" + escape(content)
+        + "</text>\n";
 }
 
 }  // namespace
@@ -107,12 +107,11 @@ std::string render_chart(const std::vector<ChartSeries>& series, const ChartOpti
     text(svg, (kPlotLeft + kPlotRight) / 2, 30, "text-anchor=\"middle\" font-size=\"18\"", options.title);
 
     // Grid and ticks: every power of two along x, round values along y.
-    for (double e = scales.x_low_log2; e <= scales.x_high_log2; ++e) {
-        double x = kPlotLeft + (e - scales.x_low_log2) / (scales.x_high_log2 - scales.x_low_log2)
-                                   * (kPlotRight - kPlotLeft);
+    for (int e = scales.x_low_log2; e <= scales.x_high_log2; ++e) {
+        double x = scales.x(std::ldexp(1.0, e));
         line(svg, x, kPlotTop, x, kPlotBottom, "stroke=\"#e6e6e6\"");
         text(svg, x, kPlotBottom + 18, "text-anchor=\"middle\" font-size=\"11\"",
-             size_label(static_cast<int64_t>(std::llround(std::exp2(e)))));
+             size_label(int64_t{1} << e));
     }
     for (double tick : scales.y_ticks) {
         double y = scales.y(tick);
@@ -120,12 +119,12 @@ std::string render_chart(const std::vector<ChartSeries>& series, const ChartOpti
         text(svg, kPlotLeft - 8, y + 4, "text-anchor=\"end\" font-size=\"11\"", tick_label(tick));
     }
     svg += "<rect x=\"" + number(kPlotLeft) + "\" y=\"" + number(kPlotTop) + "\" width=\""
-         + number(kPlotRight - kPlotLeft) + "\" height=\"" + number(kPlotBottom - kPlotTop)
-         + "\" fill=\"none\" stroke=\"#444444\"/>\n";
+        + number(kPlotRight - kPlotLeft) + "\" height=\"" + number(kPlotBottom - kPlotTop)
+        + "\" fill=\"none\" stroke=\"#444444\"/>\n";
     text(svg, (kPlotLeft + kPlotRight) / 2, kPlotBottom + 44, "text-anchor=\"middle\"", "Region size");
     svg += "<text x=\"24\" y=\"" + number((kPlotTop + kPlotBottom) / 2)
-         + "\" text-anchor=\"middle\" transform=\"rotate(-90 24 " + number((kPlotTop + kPlotBottom) / 2)
-         + ")\">Latency (ns)</text>\n";
+        + "\" text-anchor=\"middle\" transform=\"rotate(-90 24 " + number((kPlotTop + kPlotBottom) / 2)
+        + ")\">Latency (ns)</text>\n";
 
     // Cache sizes, where they fall inside the x axis.
     int shown = 0;
@@ -134,7 +133,8 @@ std::string render_chart(const std::vector<ChartSeries>& series, const ChartOpti
         if (x < kPlotLeft - 0.01 || x > kPlotRight + 0.01)
             continue;
         line(svg, x, kPlotTop, x, kPlotBottom, "stroke=\"#777777\" stroke-dasharray=\"6,4\"");
-        text(svg, x + 4, kPlotTop + 14 + 14 * (shown++ % 3), "font-size=\"11\" fill=\"#555555\"", cache.label);
+        text(svg, x + 4, kPlotTop + 14 + 14 * (shown++ % 3), "font-size=\"11\" fill=\"#555555\"",
+             cache.label);
     }
 
     // The series: a line through the points in table order, a marker at
@@ -143,18 +143,18 @@ std::string render_chart(const std::vector<ChartSeries>& series, const ChartOpti
         const char* colour = kPalette[i % std::size(kPalette)];
         const ChartSeries& s = series[i];
         svg += "<g>\n<polyline fill=\"none\" stroke=\"" + std::string(colour)
-             + "\" stroke-width=\"2\" points=\"";
+            + "\" stroke-width=\"2\" points=\"";
         for (size_t k = 0; k < s.points.size(); ++k) {
             if (k)
                 svg += ' ';
             svg += number(scales.x(static_cast<double>(s.points[k].region_kb))) + ","
-                 + number(scales.y(s.points[k].latency_ns));
+                + number(scales.y(s.points[k].latency_ns));
         }
         svg += "\"/>\n";
         for (const ResultPoint& p : s.points) {
             svg += "<circle cx=\"" + number(scales.x(static_cast<double>(p.region_kb))) + "\" cy=\""
-                 + number(scales.y(p.latency_ns)) + "\" r=\"3.5\" fill=\"" + colour + "\"><title>"
-                 + std::to_string(p.region_kb) + " KiB: " + escape(p.latency_text) + " ns</title></circle>\n";
+                + number(scales.y(p.latency_ns)) + "\" r=\"3.5\" fill=\"" + colour + "\"><title>"
+                + std::to_string(p.region_kb) + " KiB: " + escape(p.latency_text) + " ns</title></circle>\n";
         }
         svg += "</g>\n";
     }
@@ -166,7 +166,7 @@ std::string render_chart(const std::vector<ChartSeries>& series, const ChartOpti
         line(svg, kPlotRight + 16, y, kPlotRight + 40, y,
              "stroke=\"" + std::string(colour) + "\" stroke-width=\"2\"");
         svg += "<circle cx=\"" + number(kPlotRight + 28) + "\" cy=\"" + number(y) + "\" r=\"3.5\" fill=\""
-             + colour + "\"/>\n";
+            + colour + "\"/>\n";
         text(svg, kPlotRight + 48, y + 4, "", series[i].label);
     }
     svg += "</svg>\n";
