@@ -28,7 +28,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
-        if (options.stdin_null && options.stdin_text.empty()) {
+        if (options.stdin_text.empty()) {
             int null_fd = open("/dev/null", O_RDONLY);
             dup2(null_fd, 0);
         } else {

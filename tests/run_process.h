@@ -6,9 +6,8 @@
 #include <vector>
 
 struct ProcessOptions {
-    std::string stdin_text;                                // written to its standard input, then closed
-    bool stdin_null = true;                                // or standard input from /dev/null
-    std::string stdout_path;                               // standard output into this file, or captured
+    std::string stdin_text;   // written to its standard input, then closed; else /dev/null
+    std::string stdout_path;  // standard output into this file, or captured
     std::vector<std::pair<std::string, std::string>> env;  // added to the environment
     unsigned long address_space_limit = 0;                 // RLIMIT_AS in bytes, 0 for none
 };

@@ -152,6 +152,23 @@ TEST_F(PlotCommand, OutputFileIsReplacedWholeAndNothingIsLeftBeside)
     EXPECT_EQ(entries, 1u) << "a temporary file was left beside the chart";
 }
 
+TEST_F(PlotCommand, AChartThatCannotBeRenamedIntoPlaceNamesTheReason)
+{
+    // OUT is a folder: the chart is written beside it, the rename fails, and
+    // the temporary file is removed again.
+    fs::path out = folder_ / "chart.svg";
+    fs::create_directory(out);
+    ProcessResult run = plot({"-o", out.string(), kRealRun});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.err, "latladder-plot: cannot write " + out.string() + ": Is a directory\n");
+    size_t entries = 0;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u) << "a temporary file was left beside the chart";
+}
+
 TEST_F(PlotCommand, ABrowserDrawsTheSeries)
 {
     std::string chromium;

@@ -1,12 +1,9 @@
 // latladder-plot: latladder result files as an SVG chart.
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <getopt.h>
-#include <iostream>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,12 +99,16 @@ bool write_file_atomically(const std::string& out, const std::string& text, std:
     mode_t mask = umask(0);
     umask(mask);
     bool ok = write_all(fd, text) && fchmod(fd, 0666 & ~mask) == 0 && fsync(fd) == 0;
-    int saved = errno;
-    ok = (close(fd) == 0) && ok;
+    int failed = ok ? 0 : errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        failed = errno;
+    }
     if (ok && std::rename(temporary.c_str(), out.c_str()) == 0)
         return true;
-    saved = saved ? saved : errno;
-    error = "cannot write " + out + ": " + std::strerror(saved);
+    if (ok)
+        failed = errno;
+    error = "cannot write " + out + ": " + std::strerror(failed);
     std::remove(temporary.c_str());
     return false;
 }

@@ -100,10 +100,12 @@ std::string render_chart(const std::vector<ChartSeries>& series, const ChartOpti
     Scales scales = make_scales(series, options.log_y);
     std::string svg;
     svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"900\" height=\"540\" "
-           "viewBox=\"0 0 900 540\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\" "
-           "font-size=\"13\">\n";
-    svg += "<rect x=\"0\" y=\"0\" width=\"900\" height=\"540\" fill=\"#ffffff\"/>\n";
+    const std::string width = std::to_string(static_cast<int>(kChartWidth));
+    const std::string height = std::to_string(static_cast<int>(kChartHeight));
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + width + "\" height=\""
+        + height + "\" viewBox=\"0 0 " + width + " " + height
+        + "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\" font-size=\"13\">\n";
+    svg += "<rect x=\"0\" y=\"0\" width=\"" + width + "\" height=\"" + height + "\" fill=\"#ffffff\"/>\n";
     text(svg, (kPlotLeft + kPlotRight) / 2, 30, "text-anchor=\"middle\" font-size=\"18\"", options.title);
 
     // Grid and ticks: every power of two along x, round values along y.
