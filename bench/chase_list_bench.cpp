@@ -1,5 +1,6 @@
 // Building a chase list: the benchmark's construction against the plain
-// pass, with the C library's rand() and with the lock-free generator alone.
+// pass, and the generator of our own against glibc's random_r (the same
+// sequence, through the C library), in one run.
 //   build/bench/chase_list_bench
 #include <cstdlib>
 #include <cstring>
@@ -8,10 +9,29 @@
 #include <benchmark/benchmark.h>
 
 #include "chase_list.h"
+#include "chase_list_ahead.h"
 
 namespace {
 
-enum class Form { plain_rand, plain_random_r, fast };
+// glibc's lock-free random_r over a 128-byte state seeded with 1: the
+// sequence of rand() before any srand(), as the lists were once drawn.
+struct RandomR {
+    random_data data;
+    char state[128];
+    RandomR()
+    {
+        std::memset(&data, 0, sizeof data);
+        initstate_r(1, state, sizeof state, &data);
+    }
+    int operator()()
+    {
+        int32_t value;
+        random_r(&data, &value);
+        return value;
+    }
+};
+
+enum class Form { plain_rand, plain_random_r, plain_own, ahead_random_r, ahead_own };
 
 void build(benchmark::State& state, Form form)
 {
@@ -23,13 +43,15 @@ void build(benchmark::State& state, Form form)
 
     DrawSource source;
     init_draw_source(source);
+    RandomR random_r_draws;
+    auto own = [&] { return next_draw(source); };
     for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
         switch (form) {
         case Form::plain_rand: build_chase_list_with(A, list_size, [] { return std::rand(); }); break;
-        case Form::plain_random_r:
-            build_chase_list_with(A, list_size, [&] { return next_draw(source); });
-            break;
-        case Form::fast: build_chase_list(A, list_size, source); break;
+        case Form::plain_random_r: build_chase_list_with(A, list_size, random_r_draws); break;
+        case Form::plain_own: build_chase_list_with(A, list_size, own); break;
+        case Form::ahead_random_r: build_chase_list_ahead(A, list_size, random_r_draws); break;
+        case Form::ahead_own: build_chase_list(A, list_size, source); break;
         }
         benchmark::DoNotOptimize(A[0]);
         benchmark::ClobberMemory();
@@ -43,10 +65,35 @@ void sizes(benchmark::internal::Benchmark* b)
     b->Arg(4096)->Arg(65536)->Arg(1048576);
 }
 
+// 268 million draws, as for the 1 GiB list, without the list.
+template <class Draw>
+void draws_only(benchmark::State& state, Draw draw)
+{
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
+        uint32_t sum = 0;
+        for (uint32_t i = 0; i < (1u << 28); ++i)
+            sum += static_cast<uint32_t>(draw());
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void draws_random_r(benchmark::State& state) { draws_only(state, RandomR()); }
+
+void draws_own(benchmark::State& state)
+{
+    DrawSource source;
+    init_draw_source(source);
+    draws_only(state, [&] { return next_draw(source); });
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(build, plain_rand, Form::plain_rand)->Apply(sizes);
 BENCHMARK_CAPTURE(build, plain_random_r, Form::plain_random_r)->Apply(sizes);
-BENCHMARK_CAPTURE(build, fast, Form::fast)->Apply(sizes);
+BENCHMARK_CAPTURE(build, plain_own, Form::plain_own)->Apply(sizes);
+BENCHMARK_CAPTURE(build, ahead_random_r, Form::ahead_random_r)->Apply(sizes);
+BENCHMARK_CAPTURE(build, ahead_own, Form::ahead_own)->Apply(sizes);
+BENCHMARK(draws_random_r)->Unit(benchmark::kMillisecond);
+BENCHMARK(draws_own)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,24 +1,32 @@
 #include "draws.h"
 
-#include <cstring>
-
 void init_draw_source(DrawSource& source)
 {
-#ifdef __GLIBC__
-    // A 128-byte state gives glibc's default generator, and rand() before any
-    // srand() behaves as if seeded with 1.  initstate_r needs the struct
-    // zeroed first.
-    std::memset(&source, 0, sizeof source);
-    initstate_r(1, source.state, sizeof source.state, &source.data);
-#else
-    (void)source;
-#endif
+    // The seed is spread over the words by the minimal standard generator,
+    // 16807 * r mod (2^31 - 1), in Schrage's form so that nothing overflows,
+    // exactly as glibc does it for a seed of 1.
+    int32_t word = 1;
+    source.r[0] = 1;
+    for (int i = 1; i < 31; ++i) {
+        int32_t hi = word / 127773;
+        int32_t lo = word % 127773;
+        word = 16807 * lo - 2836 * hi;
+        if (word < 0)
+            word += 2147483647;
+        source.r[i] = static_cast<uint32_t>(word);
+    }
+    source.front = 3;
+    source.rear = 0;
+    for (int i = 0; i < 310; ++i)
+        next_draw(source);
 }
 
 DrawSource& process_draws()
 {
-    static DrawSource source;
-    static const bool ready = (init_draw_source(source), true);
-    (void)ready;
+    static DrawSource source = [] {
+        DrawSource fresh;
+        init_draw_source(fresh);
+        return fresh;
+    }();
     return source;
 }

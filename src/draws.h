@@ -2,32 +2,30 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 
-// A generator with the sequence of the C library's rand() as it stands before
-// any srand(): on glibc, random_r over its own state, which takes no lock;
-// elsewhere rand() itself.  Initialise it in place with init_draw_source and
-// do not copy it: the state refers to itself.
+// The additive feedback generator that glibc's rand() uses before any
+// srand(): 31 words of state, r[i] = r[i - 31] + r[i - 3] modulo 2^32, each
+// draw being r[i] >> 1, in 0 .. 2^31 - 1.  It is kept here in plain C++ so
+// that every platform builds the very lists that Linux builds, whatever its
+// own rand() is.  Plain data: copy it to fork the sequence.
 struct DrawSource {
-#ifdef __GLIBC__
-    random_data data;
-    char state[128];
-#endif
+    uint32_t r[31];
+    uint32_t front;  // the word that receives the next sum
+    uint32_t rear;   // the word 31 - 3 places behind it
 };
 
+// The generator as it stands at process start, before any draw: seeded with
+// 1 and already run past its first 310 values, as the C library does.
 void init_draw_source(DrawSource& source);
 
-// The next value of the sequence, in 0 .. RAND_MAX.
-inline int next_draw(DrawSource& source)
+// The next value of the sequence, in 0 .. 2^31 - 1.
+inline int32_t next_draw(DrawSource& source)
 {
-#ifdef __GLIBC__
-    int32_t value;
-    random_r(&source.data, &value);
-    return value;
-#else
-    (void)source;
-    return std::rand();
-#endif
+    uint32_t value = source.r[source.front] + source.r[source.rear];
+    source.r[source.front] = value;
+    source.front = source.front == 30 ? 0 : source.front + 1;
+    source.rear = source.rear == 30 ? 0 : source.rear + 1;
+    return static_cast<int32_t>(value >> 1);
 }
 
 // The process's one generator, never seeded: it starts where an unseeded

@@ -1,5 +1,7 @@
 #include <climits>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -112,25 +114,57 @@ TEST(ChaseList, FastConstructionBuildsThePlainPassesLists)
     }
 }
 
-TEST(ChaseList, FreshProcessesBuildTheListsOfAnUnseededRand)
+namespace {
+
+// What a fresh process draws and builds, as chase_list_digest prints it.
+std::string fresh_digests(std::vector<std::string> args)
 {
-    // Two runs build identical lists for every region, the sequence runs on
-    // from one region to the next, and the lists are those of the plain pass
-    // with the C library's rand() before any srand().
-    const std::vector<std::string> sizes = {"2", "2", "4", "600", "2048", "16384"};
-    auto digests = [&](const char* mode) {
-        std::vector<std::string> argv = {CHASE_LIST_DIGEST_BIN, mode};
-        argv.insert(argv.end(), sizes.begin(), sizes.end());
-        ProcessResult run = run_process(argv);
-        EXPECT_EQ(run.exit_status, 0) << run.err;
-        return run.out;
-    };
-    std::string fast = digests("fast");
-    EXPECT_EQ(digests("fast"), fast);
-    EXPECT_EQ(digests("plain"), fast);
+    args.insert(args.begin(), CHASE_LIST_DIGEST_BIN);
+    ProcessResult run = run_process(args);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    return run.out;
+}
+
+std::string read_fixture(const std::string& name)
+{
+    std::ifstream in(std::string(TEST_DATA_DIR) + "/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+const std::vector<std::string> kDigestSizes = {"fast", "2", "2", "4", "600", "2048", "16384"};
+
+}  // namespace
+
+TEST(ChaseList, FreshProcessesBuildTheSameListsOnEveryPlatform)
+{
+    // Two runs build identical lists for every region, and the sequence runs
+    // on from one region to the next.  The fixture was written on Linux by
+    // the plain pass over glibc's unseeded rand() ("chase_list_digest plain
+    // 2 2 4 600 2048 16384; chase_list_digest rand 10000000"): every
+    // platform's lists and draws must be bit for bit those.
+    std::string fixture = read_fixture("chase_list_digests.txt");
+    ASSERT_FALSE(fixture.empty());
+    std::string lists = fresh_digests(kDigestSizes);
+    std::string draws = fresh_digests({"draws", "10000000"});
+    EXPECT_EQ(fresh_digests(kDigestSizes), lists);
+    EXPECT_EQ(lists + draws, fixture);
 
     // The two 2 KiB lists differ: the second continues the sequence.
-    std::string line1 = fast.substr(0, fast.find('\n'));
-    std::string rest = fast.substr(fast.find('\n') + 1);
+    std::string line1 = lists.substr(0, lists.find('\n'));
+    std::string rest = lists.substr(lists.find('\n') + 1);
     EXPECT_NE(line1, rest.substr(0, rest.find('\n')));
 }
+
+#ifdef __GLIBC__
+TEST(ChaseList, TheGeneratorIsGlibcsUnseededRand)
+{
+    // Here the C library's own rand() is at hand: the first 10 million
+    // values, and the lists of the plain pass over it, in fresh processes.
+    EXPECT_EQ(fresh_digests({"draws", "10000000"}), fresh_digests({"rand", "10000000"}));
+    std::vector<std::string> plain = kDigestSizes;
+    plain[0] = "plain";
+    EXPECT_EQ(fresh_digests(kDigestSizes), fresh_digests(plain));
+}
+#endif
