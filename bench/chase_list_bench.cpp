@@ -77,7 +77,10 @@ void draws_only(benchmark::State& state, Draw draw)
     }
 }
 
-void draws_random_r(benchmark::State& state) { draws_only(state, RandomR()); }
+void draws_random_r(benchmark::State& state)
+{
+    draws_only(state, RandomR());
+}
 
 void draws_own(benchmark::State& state)
 {

@@ -4,18 +4,13 @@
 
 OptionScan scan_options(int argc, char* argv[])
 {
-#ifdef __GLIBC__
-    // glibc restarts its scan from scratch at optind 0; a leading '+' stops
-    // it from moving options ahead of the words that follow them, and the
-    // ':' after it keeps it from printing diagnostics of its own.
+    // glibc and MinGW-w64 restart their scan from scratch at optind 0; a
+    // leading '+' stops them from moving options ahead of the words that
+    // follow them, and the ':' after it keeps them from printing diagnostics
+    // of their own.
     optind = 0;
-    const char* optstring = "+:";
-#else
-    optind = 1;
-    const char* optstring = ":";
-#endif
     int option;
-    while ((option = getopt(argc, argv, optstring)) != -1) {
+    while ((option = getopt(argc, argv, "+:")) != -1) {
         if (option == '?')
             return {true, static_cast<char>(optopt)};
     }

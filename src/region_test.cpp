@@ -2,26 +2,16 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
-#include <sys/time.h>
 
 #include "chase_list.h"
 #include "chase_walk.h"
 #include "output.h"
+#include "walk_clock.h"
 
 uint64_t scale_iterations(uint32_t size_kb, uint64_t iterations)
 {
     double loads = static_cast<double>(iterations * 10) / std::pow(size_kb, 0.25);
     return static_cast<uint64_t>(loads);
-}
-
-// The walk is timed with the monotonic clock, taken in whole seconds and
-// microseconds: a wall clock stepped during a walk could make its time
-// negative or inflated, the monotonic clock cannot.  The raw reading is
-// converted after the walk, so the timed interval holds only the walk.
-static timeval to_timeval(const timespec& ts)
-{
-    return timeval{ts.tv_sec, static_cast<suseconds_t>(ts.tv_nsec / 1000)};
 }
 
 float RunTest(uint32_t size_kb, uint64_t iterations)
@@ -34,13 +24,16 @@ float RunTest(uint32_t size_kb, uint64_t iterations)
     build_chase_list(A, list_size);
     uint64_t scaled_iterations = scale_iterations(size_kb, iterations);
 
-    timespec start, end;
-    clock_gettime(CLOCK_MONOTONIC, &start);
+    // The walk is timed with the monotonic clock, taken in whole seconds and
+    // microseconds: a wall clock stepped during a walk could make its time
+    // negative or inflated, the monotonic clock cannot.  The raw readings are
+    // converted after the walk, so the timed interval holds only the walk.
+    ClockReading start = read_clock();
     ChaseWalk walk = walk_chase_list(A, scaled_iterations);
-    clock_gettime(CLOCK_MONOTONIC, &end);
+    ClockReading end = read_clock();
 
-    timeval startTv = to_timeval(start);
-    timeval endTv = to_timeval(end);
+    WholeTime startTv = to_whole_time(start);
+    WholeTime endTv = to_whole_time(end);
 
     double elapsed_us = static_cast<double>(endTv.tv_sec - startTv.tv_sec) * 1000000.0
         + static_cast<double>(endTv.tv_usec - startTv.tv_usec);

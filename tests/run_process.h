@@ -12,6 +12,8 @@ struct ProcessOptions {
     unsigned long address_space_limit = 0;                 // RLIMIT_AS in bytes, 0 for none
 };
 
+// On Windows the streams are read back with CR LF line ends as LF, as the
+// program wrote them before the C runtime's text mode.
 struct ProcessResult {
     int exit_status = -1;  // -1 when it did not exit normally
     int signal = 0;        // the signal that ended it, if any

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "process_limits.h"
 #include "run_process.h"
 
 namespace {
@@ -92,6 +93,8 @@ TEST(CommandLine, OutputThatCannotBeWrittenFailsAtOnce)
 #ifndef LATLADDER_SANITIZE
 TEST(CommandLine, ABlockThatCannotBeObtainedEndsTheRunKeepingWhatWasMeasured)
 {
+    if (!process_memory_limit_enforced())
+        GTEST_SKIP() << "this system does not hold a program to a memory limit";
     ProcessOptions limited;
     limited.env = {{"LATLADDER_TEST_SIZES", "2,4,1048576,8"}};
     limited.address_space_limit = 256ul << 20;

@@ -1,6 +1,5 @@
 #include <cmath>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -65,18 +64,3 @@ TEST(RunTest, NoLoadsPrintsTheNoticeAndDividesByZero)
     EXPECT_EQ(out, "sum == 0 (?)\n");
     EXPECT_TRUE(std::isnan(latency) || std::isinf(latency)) << latency;
 }
-
-#ifndef LATLADDER_SANITIZE
-static void run_1_gib_region_in_256_mib()
-{
-    rlimit limit{256ul << 20, 256ul << 20};
-    setrlimit(RLIMIT_AS, &limit);
-    RunTest(1048576, 1);
-}
-
-TEST(RunTestDeathTest, BlockThatCannotBeObtainedEndsTheRun)
-{
-    EXPECT_EXIT(run_1_gib_region_in_256_mib(), testing::ExitedWithCode(2),
-                "^latladder: cannot allocate 1048576 KiB for the region test\n$");
-}
-#endif

@@ -1,12 +1,62 @@
 #include "run_process.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sstream>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "process_limits.h"
+
+// A child that limits its address space to 64 MiB asks for 128 MiB.  An
+// emulator such as qemu-user keeps such limits away from itself.
+bool process_memory_limit_enforced()
+{
+    static const bool enforced = [] {
+        pid_t pid = fork();
+        if (pid == 0) {
+            rlimit limit{64ul << 20, 64ul << 20};
+            setrlimit(RLIMIT_AS, &limit);
+            void* (*volatile allocate)(size_t) = std::malloc;
+            _exit(allocate(128ul << 20) == nullptr ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }();
+    return enforced;
+}
+
+// Replaces the child with `argv`.  A program built for another processor
+// (ENOEXEC) is started through the emulator the tests were built with.
+[[noreturn]] static void exec_program(const std::vector<std::string>& argv)
+{
+    std::vector<std::string> words = argv;
+    std::vector<char*> args;
+    auto run = [&] {
+        args.clear();
+        for (auto& word : words)
+            args.push_back(word.data());
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+    };
+    run();
+#ifdef LATLADDER_CHILD_EMULATOR
+    if (errno == ENOEXEC) {
+        std::istringstream emulator(LATLADDER_CHILD_EMULATOR);
+        std::vector<std::string> prefix;
+        for (std::string word; emulator >> word;)
+            prefix.push_back(word);
+        words.insert(words.begin(), prefix.begin(), prefix.end());
+        run();
+    }
+#endif
+    _exit(127);
+}
 
 static void read_into(int fd, std::string& into, bool& open)
 {
@@ -49,13 +99,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
             rlimit limit{options.address_space_limit, options.address_space_limit};
             setrlimit(RLIMIT_AS, &limit);
         }
-        std::vector<char*> args;
-        args.reserve(argv.size() + 1);
-        for (const auto& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
+        exec_program(argv);
     }
 
     close(in_pipe[0]);

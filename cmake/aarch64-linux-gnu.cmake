@@ -1,0 +1,20 @@
+# 64-bit ARM Linux, cross-built with Debian's g++-aarch64-linux-gnu:
+#   cmake -S . -B build-arm64 --toolchain cmake/aarch64-linux-gnu.cmake
+# Tests run under qemu-aarch64 (Debian's qemu-user) when it is installed.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+
+set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
+set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
+
+set(LATLADDER_SYSROOT /usr/aarch64-linux-gnu)
+set(CMAKE_FIND_ROOT_PATH ${LATLADDER_SYSROOT})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+find_program(LATLADDER_QEMU qemu-aarch64 NO_CMAKE_FIND_ROOT_PATH)
+if(LATLADDER_QEMU)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${LATLADDER_QEMU} -L ${LATLADDER_SYSROOT})
+endif()
