@@ -58,8 +58,13 @@ TEST_F(PlotCommand, UsageErrorsExit64WithTheUsage)
 {
     std::string good = file("good.csv", "Region,Latency (ns)\n2,1.5\n");
     const std::vector<std::vector<std::string>> cases = {
-        {},           {"--bogus", good}, {"-q", good},
-        {good, "-o"}, {"--title"},       {"--label", "a", "--label", "b", good},
+        {},
+        {"--bogus", good},
+        {"-q", good},
+        {good, "-o"},
+        {"--title"},
+        {"--label", "a", "--label", "b", good},
+        {"-o", "", good},
     };
     for (const auto& args : cases) {
         ProcessResult run = plot(args);
@@ -67,6 +72,36 @@ TEST_F(PlotCommand, UsageErrorsExit64WithTheUsage)
         EXPECT_NE(run.err.find("usage: latladder-plot [options] FILE..."), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
     }
+}
+
+TEST_F(PlotCommand, UsageErrorsNameWhatWasRefused)
+{
+    std::string good = file("good.csv", "Region,Latency (ns)\n2,1.5\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"-xy", good}, "unknown option -x"},
+        {{good, "-qz"}, "unknown option -q"},
+        {{"-ox.svg", good, "-hq"}, ""},  // help, before the -q after it
+        {{"--l", "x", good}, "option --l is ambiguous: --label, --log-y"},
+        {{"--caches=yes", good}, "option --caches takes no value"},
+        {{"-o", "", good}, "option -o needs a file name, not an empty one"},
+    };
+    for (const Case& c : cases) {
+        ProcessResult run = plot(c.args);
+        if (c.message.empty()) {
+            EXPECT_EQ(run.exit_status, 0) << c.args[0];
+            EXPECT_TRUE(run.out.starts_with("usage: latladder-plot")) << run.out;
+            continue;
+        }
+        EXPECT_EQ(run.exit_status, 64) << c.args[0];
+        EXPECT_TRUE(run.err.starts_with("latladder-plot: " + c.message + "\nusage: latladder-plot"))
+            << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(fs::exists(folder_ / "x.svg"));
 }
 
 TEST_F(PlotCommand, HelpListsEveryOptionAndVersionPrintsIt)
@@ -154,8 +189,7 @@ TEST_F(PlotCommand, OutputFileIsReplacedWholeAndNothingIsLeftBeside)
 
 TEST_F(PlotCommand, AChartThatCannotBeRenamedIntoPlaceNamesTheReason)
 {
-    // OUT is a folder: the chart is written beside it, the rename fails, and
-    // the temporary file is removed again.
+    // OUT is a folder: refused before anything is written beside it.
     fs::path out = folder_ / "chart.svg";
     fs::create_directory(out);
     ProcessResult run = plot({"-o", out.string(), kRealRun});
@@ -226,4 +260,106 @@ TEST_F(PlotCommand, ABrowserDrawsTheSeries)
     }
     EXPECT_GT(series_pixels, 500u) << "the series is not in the picture";
     EXPECT_GT(white_pixels, static_cast<size_t>(width) * height / 2);
+}
+
+TEST_F(PlotCommand, TheChartNeverReplacesAnInputFile)
+{
+    const std::string measured = read(kRealRun);
+    std::string run_csv = file("run.csv", measured);
+    fs::create_directories(folder_ / "sub");
+    const std::vector<std::string> spellings = {
+        run_csv,
+        (folder_ / "." / "run.csv").string(),
+        (folder_ / "sub" / ".." / "run.csv").string(),
+    };
+    auto refusal = [&](const std::string& out) {
+        return "latladder-plot: cannot write the chart to " + out + ": it is the input file " + run_csv
+            + "\n";
+    };
+    for (const std::string& out : spellings) {
+        ProcessResult run = plot({"-o", out, kRealRun, run_csv});
+        EXPECT_EQ(run.exit_status, 2) << out;
+        EXPECT_EQ(run.err, refusal(out));
+        EXPECT_EQ(read(run_csv), measured);
+    }
+    // A copy is another file.
+    std::string copy = file("copy.svg", measured);
+    ProcessResult over_copy = plot({"-o", copy, run_csv});
+    EXPECT_EQ(over_copy.exit_status, 0) << over_copy.err;
+    EXPECT_TRUE(read(copy).starts_with("<?xml"));
+}
+
+TEST_F(PlotCommand, InputPastSixteenMiBIsRefused)
+{
+    std::string text = "Region,Latency (ns)\n2,1.5\n";
+    text.resize(size_t{16} << 20, '\n');  // just within the limit: read, and refused at its line 3
+    std::string at_limit = file("at-limit.csv", text);
+    text += '\n';
+    std::string past_limit = file("past-limit.csv", text);
+    ProcessResult read_whole = plot({at_limit});
+    EXPECT_EQ(read_whole.exit_status, 2);
+    EXPECT_EQ(read_whole.err, "latladder-plot: " + at_limit + ":3: expected REGION,LATENCY\n");
+    ProcessResult refused = plot({past_limit});
+    EXPECT_EQ(refused.exit_status, 2);
+    EXPECT_EQ(refused.err,
+              "latladder-plot: " + past_limit + ": larger than 16 MiB, not a latladder result file\n");
+    EXPECT_EQ(refused.out, "");
+}
+
+TEST_F(PlotCommand, ACutOffLastLineIsWarnedAboutAndNotDrawn)
+{
+    // What latladder leaves when the disk fills in the middle of 524288,224.39.
+    std::string cut = file("cut.csv", "Region,Latency (ns)\n2,1.5729\n4,1.5599\n524288,22");
+    ProcessResult run = plot({cut});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "latladder-plot: warning: " + cut + ":4: cut off (no line end), left out: 524288,22\n");
+    EXPECT_NE(run.out.find("<title>4 KiB: 1.5599 ns</title>"), std::string::npos);
+    EXPECT_EQ(run.out.find("524288 KiB"), std::string::npos);
+    EXPECT_EQ(run.out.find(">512M<"), std::string::npos) << "the x axis reaches for the cut line";
+
+    std::string only = file("only.csv", "Region,Latency (ns)\n2,1.5");
+    ProcessResult nothing = plot({only});
+    EXPECT_EQ(nothing.exit_status, 2);
+    EXPECT_EQ(nothing.err,
+              "latladder-plot: warning: " + only
+                  + ":2: cut off (no line end), left out: 2,1.5\n"
+                    "latladder-plot: "
+                  + only + ": no latency to plot\n");
+}
+
+TEST_F(PlotCommand, WhatCannotBeDrawnIsRefusedAndTheRestDrawsFinitely)
+{
+    std::string huge = file("huge.csv", "Region,Latency (ns)\n2,1.5\n4,1.7e308\n");
+    ProcessResult refused = plot({huge});
+    EXPECT_EQ(refused.exit_status, 2);
+    EXPECT_EQ(refused.err,
+              "latladder-plot: " + huge
+                  + ":3: latency 1.7e308 ns is out of the range a chart can show (0, or 1.4013e-45 "
+                    "to 3.4028e+38)\n");
+    EXPECT_EQ(refused.out, "");
+
+    std::string extremes = file("extremes.csv", "Region,Latency (ns)\n2,1.4013e-45\n4,3.4028e+38\n8,0\n");
+    for (const char* axis : {"--title=linear", "--log-y"}) {
+        ProcessResult run = plot({axis, extremes});
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_TRUE(well_formed(run.out)) << axis;
+        EXPECT_EQ(run.out.find("nan"), std::string::npos) << axis;
+        EXPECT_EQ(run.out.find("inf"), std::string::npos) << axis;
+    }
+}
+
+TEST_F(PlotCommand, TwoHundredFilesMakeOneWellFormedChartNamingEach)
+{
+    const std::string measured = read(kRealRun);
+    std::vector<std::string> args;
+    args.reserve(200);
+    for (int i = 0; i < 200; ++i)
+        args.push_back(file("run" + std::to_string(i) + ".csv", measured));
+    ProcessResult run = plot(args);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_TRUE(well_formed(run.out));
+    for (int i = 0; i < 200; ++i)
+        EXPECT_NE(run.out.find(">run" + std::to_string(i) + "<"), std::string::npos) << i;
+    EXPECT_EQ(run.out.find("width=\"900\""), std::string::npos) << "no wider for 200 names";
 }

@@ -1,14 +1,21 @@
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <sstream>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "cache_sizes.h"
+#include "chart_axes.h"
+#include "series_style.h"
 #include "svg_chart.h"
+#include "xml_check.h"
 
 namespace {
 
@@ -19,13 +26,64 @@ ChartSeries fixture()
     return {"run", {{2, 1.5, "1.5"}, {1024, 10, "10"}, {1048576, 100, "100"}}};
 }
 
+const std::string* attribute(const XmlElement& element, const std::string& name)
+{
+    for (const auto& [key, value] : element.attributes)
+        if (key == name)
+            return &value;
+    return nullptr;
+}
+
+double number_of(const XmlElement& element, const std::string& name)
+{
+    const std::string* value = attribute(element, name);
+    return value ? std::strtod(value->c_str(), nullptr) : NAN;
+}
+
+bool in_series(const XmlCheck& xml, const XmlElement& element)
+{
+    if (element.parent < 0)
+        return false;
+    const XmlElement& parent = xml.elements[static_cast<size_t>(element.parent)];
+    const std::string* kind = attribute(parent, "class");
+    return parent.name == "g" && kind != nullptr && *kind == "series";
+}
+
+// Every point a series puts in the chart: its markers and its line's corners.
+std::vector<std::pair<double, double>> series_marks(const XmlCheck& xml)
+{
+    std::vector<std::pair<double, double>> marks;
+    for (const XmlElement& element : xml.elements) {
+        if (!in_series(xml, element))
+            continue;
+        if (element.name == "use")
+            marks.push_back({number_of(element, "x"), number_of(element, "y")});
+        if (const std::string* points = attribute(element, "points")) {
+            std::istringstream in(*points);
+            double x = 0, y = 0;
+            char comma = 0;
+            while (in >> x >> comma >> y)
+                marks.push_back({x, y});
+        }
+    }
+    return marks;
+}
+
+// The markers of the series, where they stand, as the chart writes them.
 std::vector<std::pair<std::string, std::string>> markers(const std::string& svg)
 {
+    XmlCheck xml = check_xml(svg);
     std::vector<std::pair<std::string, std::string>> found;
-    std::regex circle("<circle cx=\"([0-9.]+)\" cy=\"([0-9.]+)\" r=\"3.5\" fill=\"[^\"]+\"><title>");
-    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), circle); it != std::sregex_iterator(); ++it)
-        found.push_back({(*it)[1], (*it)[2]});
+    for (const XmlElement& element : xml.elements)
+        if (element.name == "use" && in_series(xml, element))
+            found.push_back({*attribute(element, "x"), *attribute(element, "y")});
     return found;
+}
+
+bool inside_plot(const std::pair<double, double>& mark)
+{
+    return mark.first >= kPlotLeft && mark.first <= kPlotRight && mark.second >= kPlotTop
+        && mark.second <= kPlotBottom;
 }
 
 }  // namespace
@@ -114,4 +172,172 @@ TEST(CacheSizes, ReadsDataAndUnifiedCachesInOrderOfSize)
     EXPECT_EQ(labels, (std::vector<std::string>{"L1d 32K@32", "L2 512K@512", "L3 32M@32768"}));
 
     EXPECT_FALSE(read_cache_levels((folder / "missing").string()).has_value());
+}
+
+TEST(SvgChart, ExtremeLatenciesStayInsideThePlotWithFiniteNumbers)
+{
+    struct Case {
+        const char* what;
+        std::vector<ResultPoint> points;
+        bool log_y;
+    };
+    const std::vector<Case> cases = {
+        {"the largest float", {{2, kLargestLatencyNs, "3.4028e+38"}, {4, 1, "1"}}, false},
+        {"the largest float, log", {{2, kLargestLatencyNs, "3.4028e+38"}, {4, 1, "1"}}, true},
+        {"the whole float range, log",
+         {{2, kSmallestLatencyNs, "1.4013e-45"}, {1048576, kLargestLatencyNs, "3.4028e+38"}},
+         true},
+        {"the smallest float", {{2, kSmallestLatencyNs, "1.4013e-45"}, {4, 0, "0"}}, false},
+        {"all zero", {{2, 0, "0"}, {8, 0, "0"}}, false},
+        {"one point", {{2147483647, 184.49, "184.49"}}, false},
+        {"one point, log", {{1, 1000, "1000"}}, true},
+        {"just above a decade, log",
+         {{2, 1000.0000001, "1000.0000001"}, {4, 0.99999999999, "0.99999999999"}},
+         true},
+    };
+    for (const Case& c : cases) {
+        ChartOptions options;
+        options.log_y = c.log_y;
+        options.caches = {{"none", 0}, {"negative", -8}, {"L1d 32K", 32}};
+        std::string svg = render_chart({{"run", c.points}}, options);
+        XmlCheck xml = check_xml(svg);
+        ASSERT_EQ(xml.error, "") << c.what;
+        EXPECT_EQ(svg.find("nan"), std::string::npos) << c.what;
+        EXPECT_EQ(svg.find("inf"), std::string::npos) << c.what;
+        std::vector<std::pair<double, double>> marks = series_marks(xml);
+        EXPECT_EQ(marks.size(), 2 * c.points.size()) << c.what;
+        for (const auto& mark : marks)
+            EXPECT_TRUE(inside_plot(mark)) << c.what << ": " << mark.first << "," << mark.second;
+    }
+}
+
+TEST(ChartAxes, TicksCoverTheValuesAtEveryScale)
+{
+    // 100.00000001 is just past a round top, within the slack against rounding.
+    for (double max : {0.0, 1e-45, 0.3, 0.7, 1.0, 7.0, 100.0, 100.00000001, 184.49, 1e6 + 1, 3.4028e38}) {
+        std::vector<double> ticks = linear_ticks(max);
+        EXPECT_EQ(ticks.front(), 0) << max;
+        EXPECT_GE(ticks.back(), max) << max;
+        EXPECT_LE(ticks.size(), 12u) << max;
+    }
+    struct Range {
+        double min, max;
+        size_t ticks;
+    };
+    const std::vector<Range> ranges = {
+        {1.5, 184.49, 4},                  // 1, 10, 100, 1000
+        {10, 10, 2},                       // 10, 100
+        {0.99999999999, 1000.0000001, 6},  // 0.1 .. 10000
+        {1e-3, 1e7, 11},                   // every decade, eleven of them
+        {1e-3, 1e8, 7},                    // every second decade
+        {kSmallestLatencyNs, kLargestLatencyNs, 11},
+    };
+    for (const Range& r : ranges) {
+        std::vector<double> ticks = decade_ticks(r.min, r.max);
+        EXPECT_LE(ticks.front(), r.min) << r.min;
+        EXPECT_GE(ticks.back(), r.max) << r.max;
+        EXPECT_EQ(ticks.size(), r.ticks) << r.min << " .. " << r.max;
+        for (double tick : ticks)
+            EXPECT_TRUE(std::isfinite(tick) && tick > 0) << tick;
+    }
+}
+
+TEST(SvgChart, TextThatIsNoValidUtf8StaysWellFormed)
+{
+    ChartOptions options;
+    options.title = "caf\xE9 \xED\xA0\x80 \xEF\xBF\xBF <&>";  // Latin-1, a surrogate, U+FFFF
+    ChartSeries series = fixture();
+    series.label = "M\xFCller\x01\xF0\x9F";
+    std::string svg = render_chart({series}, options);
+    EXPECT_EQ(check_xml(svg).error, "");
+    EXPECT_NE(svg.find(">caf\xEF\xBF\xBD   &lt;&amp;&gt;<"), std::string::npos);
+    EXPECT_NE(svg.find(">M\xEF\xBF\xBDller\xEF\xBF\xBD<"), std::string::npos);
+}
+
+TEST(SvgChart, TwoHundredSeriesLookApartAndTheLegendStaysInThePicture)
+{
+    std::vector<ChartSeries> series;
+    series.reserve(200);
+    for (int i = 0; i < 200; ++i)
+        series.push_back({"series " + std::to_string(i), {{2, 1.0 + i, "1"}, {4, 2.0 + i, "2"}}});
+    std::string svg = render_chart(series, {});
+    XmlCheck xml = check_xml(svg);
+    ASSERT_EQ(xml.error, "");
+    double width = number_of(xml.elements[0], "width");
+    EXPECT_GT(width, kChartWidth) << "200 names do not fit in one column";
+    EXPECT_EQ(number_of(xml.elements[0], "height"), kChartHeight);
+
+    std::set<std::tuple<std::string, std::string, std::string>> looks;
+    size_t names = 0;
+    for (size_t i = 0; i < xml.elements.size(); ++i) {
+        const XmlElement& element = xml.elements[i];
+        if (element.name == "g") {
+            const XmlElement& line = xml.elements[i + 1];
+            const XmlElement& marker = xml.elements[i + 2];
+            const std::string* dashes = attribute(line, "stroke-dasharray");
+            looks.insert(
+                {*attribute(line, "stroke"), dashes ? *dashes : "", *attribute(marker, "xlink:href")});
+        }
+        if (element.parent != 0 || element.name == "defs")
+            continue;
+        // Everything outside the series, the legend with it, is inside the picture.
+        for (const char* x : {"x", "x1", "x2"}) {
+            if (attribute(element, x)) {
+                EXPECT_LE(number_of(element, x), width) << element.name;
+            }
+        }
+        for (const char* y : {"y", "y1", "y2"}) {
+            if (attribute(element, y)) {
+                EXPECT_LE(number_of(element, y), kPlotBottom + 50) << element.name;
+            }
+        }
+        names += element.name == "text" && number_of(element, "x") > kPlotRight ? 1 : 0;
+    }
+    EXPECT_EQ(looks.size(), 200u) << "two series look the same";
+    EXPECT_EQ(names, 200u);
+    for (int i : {0, 18, 19, 199})
+        EXPECT_NE(svg.find(">series " + std::to_string(i) + "<"), std::string::npos) << i;
+}
+
+TEST(SvgChart, SeriesStylesDifferUpToTheirCount)
+{
+    std::set<std::tuple<std::string, int, std::string>> looks;
+    for (size_t i = 0; i < kDistinctSeries; ++i) {
+        SeriesStyle style = series_style(i);
+        EXPECT_GE(style.marker, 0);
+        EXPECT_LT(style.marker, kMarkerShapes);
+        looks.insert({style.colour, style.marker, style.dashes});
+    }
+    EXPECT_EQ(looks.size(), kDistinctSeries);
+    std::set<std::string> colours;
+    for (size_t i = 0; i < 8; ++i)
+        colours.insert(series_style(i).colour);
+    EXPECT_EQ(colours.size(), 8u) << "the first eight differ in colour";
+}
+
+TEST(SvgChart, ALongNameWidensThePictureOrIsSqueezedIntoIt)
+{
+    struct Case {
+        std::string name;
+        bool wider, squeezed;
+    };
+    const std::vector<Case> cases = {
+        {"zen3", false, false},
+        {"a name of twenty-five ch", true, false},
+        {std::string(200, 'W'), true, true},
+    };
+    for (const Case& c : cases) {
+        ChartSeries series = fixture();
+        series.label = c.name;
+        XmlCheck xml = check_xml(render_chart({series}, {}));
+        ASSERT_EQ(xml.error, "");
+        double width = number_of(xml.elements[0], "width");
+        EXPECT_EQ(width > kChartWidth, c.wider) << c.name;
+        const XmlElement& name = xml.elements.back();
+        ASSERT_EQ(name.name, "text");
+        EXPECT_EQ(attribute(name, "textLength") != nullptr, c.squeezed) << c.name;
+        if (c.squeezed) {
+            EXPECT_LE(number_of(name, "x") + number_of(name, "textLength"), width);
+        }
+    }
 }

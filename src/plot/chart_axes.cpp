@@ -1,5 +1,6 @@
 #include "chart_axes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -27,17 +28,42 @@ std::vector<double> linear_ticks(double max)
     int count = static_cast<int>(std::ceil(top / step - 1e-9));
     for (int i = 0; i <= count; ++i)
         ticks.push_back(i * step);
+    while (ticks.back() < max)  // rounding put the last tick just below
+        ticks.push_back(static_cast<double>(ticks.size()) * step);
     return ticks;
 }
 
+namespace {
+
+int multiple_below(int value, int step)
+{
+    return static_cast<int>(std::floor(static_cast<double>(value) / step)) * step;
+}
+
+int multiple_above(int value, int step)
+{
+    return static_cast<int>(std::ceil(static_cast<double>(value) / step)) * step;
+}
+
+}  // namespace
+
 std::vector<double> decade_ticks(double min, double max)
 {
-    int low = static_cast<int>(std::floor(std::log10(min) + 1e-9));
-    int high = static_cast<int>(std::ceil(std::log10(max) - 1e-9));
-    if (high <= low)
-        high = low + 1;
+    const int first = static_cast<int>(std::floor(std::log10(min) + 1e-9));
+    const int last = std::max(static_cast<int>(std::ceil(std::log10(max) - 1e-9)), first + 1);
+    // Ticks at the multiples of `step` decades, the fewest decades apart
+    // that give at most 11 of them.
+    constexpr int kMostTicks = 11;
+    int step = 1;
+    while ((multiple_above(last, step) - multiple_below(first, step)) / step + 1 > kMostTicks)
+        ++step;
+    int low = multiple_below(first, step), high = multiple_above(last, step);
+    while (std::pow(10.0, low) > min)  // the slack above went the wrong way
+        low -= step;
+    while (std::pow(10.0, high) < max)
+        high += step;
     std::vector<double> ticks;
-    for (int e = low; e <= high; ++e)
+    for (int e = low; e <= high; e += step)
         ticks.push_back(std::pow(10.0, e));
     return ticks;
 }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -10,20 +11,37 @@ constexpr std::string_view kHeader = "Region,Latency (ns)";
 constexpr std::string_view kNotice = "sum == 0 (?)";
 constexpr std::string_view kPrompt = "Press the ENTER key to continue...";
 
-std::vector<std::string_view> split_lines(std::string_view text)
+struct Line {
+    std::string_view text;  // without its line end
+    bool ended;             // it had a line end (LF, or CR LF)
+};
+
+// The line that starts at `at`; moves `at` past it.
+Line next_line(std::string_view text, size_t& at)
 {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        lines.push_back(line);
-        if (end == std::string_view::npos)
-            break;
-        text.remove_prefix(end + 1);
-    }
-    return lines;
+    size_t end = text.find('\n', at);
+    Line line{text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at),
+              end != std::string_view::npos};
+    at = line.ended ? end + 1 : text.size();
+    if (!line.text.empty() && line.text.back() == '\r')
+        line.text.remove_suffix(1);
+    return line;
+}
+
+// What follows the empty line before the prompt: the prompt, perhaps with a
+// line end, or a run cut off in the middle of writing it.
+bool is_closing_prompt(std::string_view rest)
+{
+    if (rest.ends_with("\r\n"))
+        rest.remove_suffix(2);
+    else if (rest.ends_with('\n'))
+        rest.remove_suffix(1);
+    return kPrompt.starts_with(rest);
+}
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
 }
 
 bool parse_region(std::string_view field, int64_t& region_kb)
@@ -32,13 +50,24 @@ bool parse_region(std::string_view field, int64_t& region_kb)
         return false;
     int64_t value = 0;
     for (char c : field) {
-        if (c < '0' || c > '9')
+        if (!is_digit(c))
             return false;
         value = value * 10 + (c - '0');
     }
     if (value < 1 || value > INT32_MAX)
         return false;
     region_kb = value;
+    return true;
+}
+
+// The characters of a number as printf's %g writes it, starting with a digit.
+bool looks_numeric(std::string_view field)
+{
+    if (field.empty() || field.size() > 32 || !is_digit(field[0]))
+        return false;
+    for (char c : field)
+        if (!(is_digit(c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'))
+            return false;
     return true;
 }
 
@@ -54,12 +83,7 @@ bool parse_latency(std::string_view field, double& latency)
         latency = INFINITY;
         return true;
     }
-    if (field.empty() || field.size() > 32)
-        return false;
-    for (char c : field)
-        if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'))
-            return false;
-    if (field[0] < '0' || field[0] > '9')
+    if (!looks_numeric(field))
         return false;
     std::string copy(field);
     char* end = nullptr;
@@ -68,9 +92,36 @@ bool parse_latency(std::string_view field, double& latency)
     return end == copy.c_str() + copy.size() && errno == 0 && std::isfinite(latency);
 }
 
+// Whether `line` is where latladder's writing of a result line could have
+// stopped: some digits, then perhaps a comma and the start of a latency.
+bool starts_a_result(std::string_view line)
+{
+    size_t comma = line.find(',');
+    std::string_view region = line.substr(0, comma);
+    if (region.empty() || region.size() > 10 || region[0] == '0')
+        return false;
+    for (char c : region)
+        if (!is_digit(c))
+            return false;
+    if (comma == std::string_view::npos)
+        return true;
+    std::string_view latency = line.substr(comma + 1);
+    for (std::string_view word : {"nan", "-nan", "inf"})
+        if (word.starts_with(latency))
+            return true;
+    return looks_numeric(latency);
+}
+
 std::string at(std::string_view name, size_t line_number)
 {
     return std::string(name) + ":" + std::to_string(line_number) + ": ";
+}
+
+std::string float_text(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.5g", value);
+    return text;
 }
 
 }  // namespace
@@ -82,34 +133,45 @@ ParsedResults parse_results(std::string_view text, std::string_view name)
         parsed.error = std::string(name) + ": empty file";
         return parsed;
     }
-    std::vector<std::string_view> lines = split_lines(text);
-    if (lines[0] != kHeader) {
+    size_t offset = 0;
+    if (next_line(text, offset).text != kHeader) {
         parsed.error = at(name, 1) + "expected the header \"Region,Latency (ns)\"";
         return parsed;
     }
 
     size_t results = 0;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        std::string_view line = lines[i];
-        size_t number = i + 1;
-        if (line == kNotice)
+    for (size_t number = 2; offset < text.size(); ++number) {
+        Line line = next_line(text, offset);
+        if (line.text.empty() && line.ended && is_closing_prompt(text.substr(offset)))
+            break;
+        if (!line.ended && (starts_a_result(line.text) || kNotice.starts_with(line.text))) {
+            parsed.warnings.push_back(at(name, number)
+                                      + "cut off (no line end), left out: " + std::string(line.text));
+            results += starts_a_result(line.text) ? 1 : 0;
+            break;
+        }
+        if (line.text == kNotice)
             continue;
-        if (line.empty() && i + 2 == lines.size() && lines[i + 1] == kPrompt)
-            break;  // the closing prompt
-        size_t comma = line.find(',');
+        size_t comma = line.text.find(',');
         int64_t region_kb = 0;
         double latency = 0;
-        if (comma == std::string_view::npos || !parse_region(line.substr(0, comma), region_kb)
-            || !parse_latency(line.substr(comma + 1), latency)) {
+        if (comma == std::string_view::npos || !parse_region(line.text.substr(0, comma), region_kb)
+            || !parse_latency(line.text.substr(comma + 1), latency)) {
             parsed.error = at(name, number) + "expected REGION,LATENCY";
             return parsed;
         }
         ++results;
-        std::string latency_text(line.substr(comma + 1));
+        std::string latency_text(line.text.substr(comma + 1));
         if (!std::isfinite(latency)) {
             parsed.warnings.push_back(at(name, number) + "region " + std::to_string(region_kb)
                                       + " KiB has no latency (" + latency_text + "), left out");
             continue;
+        }
+        if (latency > kLargestLatencyNs || (latency > 0 && latency < kSmallestLatencyNs)) {
+            parsed.error = at(name, number) + "latency " + latency_text
+                + " ns is out of the range a chart can show (0, or " + float_text(kSmallestLatencyNs) + " to "
+                + float_text(kLargestLatencyNs) + ")";
+            return parsed;
         }
         parsed.points.push_back({region_kb, latency, latency_text});
     }

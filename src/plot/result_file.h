@@ -18,9 +18,17 @@ struct ParsedResults {
     std::string error;                  // "NAME:LINE: ...", empty when the file is sound
 };
 
+// latladder measures in float: a latency beyond what a float holds is no
+// measurement, and the chart does not draw it.
+constexpr double kLargestLatencyNs = 3.40282346638528859812e+38;   // FLT_MAX
+constexpr double kSmallestLatencyNs = 1.40129846432481707092e-45;  // the least float above 0
+
 // Parses the text of a result file: the header "Region,Latency (ns)", result
 // lines REGION,LATENCY, "sum == 0 (?)" notice lines, and at the end an empty
-// line and the prompt "Press the ENTER key to continue...". Lines may end in
-// CR LF. A latency of nan or inf is left out with a warning; anything else
-// that does not fit is an error naming `name` and the line.
+// line and the prompt "Press the ENTER key to continue..." (or the start of
+// it). Lines may end in CR LF. latladder ends every other line with a line
+// end: a last line without one was cut off, and is left out with a warning,
+// as is a latency of nan or inf. A latency other than 0 outside
+// kSmallestLatencyNs .. kLargestLatencyNs, or anything else that does not
+// fit, is an error naming `name` and the line. Stops at the first error.
 ParsedResults parse_results(std::string_view text, std::string_view name);

@@ -3,35 +3,26 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 
 #include "chart_axes.h"
+#include "legend_layout.h"
+#include "series_style.h"
+#include "xml_text.h"
 
 namespace {
 
-// Distinguishable on white and for the common colour-vision deficiencies.
-constexpr const char* kPalette[] = {
-    "#0072b2", "#d55e00", "#009e73", "#cc79a7", "#e69f00", "#56b4e9", "#000000", "#8c564b",
+// The marker shapes around (0, 0), in the order of SeriesStyle::marker.
+constexpr const char* kMarkerDefinitions[] = {
+    "<circle id=\"m0\" r=\"3.5\"/>",
+    "<rect id=\"m1\" x=\"-3.2\" y=\"-3.2\" width=\"6.4\" height=\"6.4\"/>",
+    "<path id=\"m2\" d=\"M0,-4.4L4,3L-4,3Z\"/>",
+    "<path id=\"m3\" d=\"M0,-4.6L4.6,0L0,4.6L-4.6,0Z\"/>",
+    "<path id=\"m4\" d=\"M0,4.4L4,-3L-4,-3Z\"/>",
+    "<path id=\"m5\" d=\"M-1.3,-4.3h2.6v3h3v2.6h-3v3h-2.6v-3h-3v-2.6h3Z\"/>",
 };
-
-std::string escape(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default:
-            // Control characters are not allowed in XML 1.0.
-            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t')
-                out += c;
-        }
-    }
-    return out;
-}
+static_assert(std::size(kMarkerDefinitions) == kMarkerShapes);
 
 std::string number(double value)
 {
@@ -89,8 +80,41 @@ void line(std::string& svg, double x1, double y1, double x2, double y2, const st
 
 void text(std::string& svg, double x, double y, const std::string& attributes, const std::string& content)
 {
-    svg += "<text x=\"" + number(x) + "\" y=\"" + number(y) + "\" " + attributes + ">" + escape(content)
+    svg += "<text x=\"" + number(x) + "\" y=\"" + number(y) + "\" " + attributes + ">" + xml_text(content)
         + "</text>\n";
+}
+
+std::string stroke(const SeriesStyle& style)
+{
+    std::string attributes = "stroke=\"" + std::string(style.colour) + "\" stroke-width=\"2\"";
+    if (*style.dashes != '\0')
+        attributes += " stroke-dasharray=\"" + std::string(style.dashes) + "\"";
+    return attributes;
+}
+
+// The start of a marker element at (x, y): the caller closes it, or gives
+// it a tooltip.
+std::string marker(const SeriesStyle& style, double x, double y)
+{
+    return "<use xlink:href=\"#m" + std::to_string(style.marker) + "\" x=\"" + number(x) + "\" y=\""
+        + number(y) + "\" fill=\"" + style.colour + "\"";
+}
+
+void legend(std::string& svg, const std::vector<ChartSeries>& series, const LegendLayout& layout)
+{
+    for (size_t i = 0; i < series.size(); ++i) {
+        SeriesStyle style = series_style(i);
+        LegendPlace place = legend_place(layout, i);
+        line(svg, place.x, place.y, place.x + kLegendSampleLength, place.y, stroke(style));
+        svg += marker(style, place.x + kLegendSampleLength / 2, place.y) + "/>\n";
+        std::string name = xml_text(series[i].label);
+        svg += "<text x=\"" + number(place.x + kLegendNameOffset) + "\" y=\"" + number(place.y + 4) + "\"";
+        if (name_width_estimate(name) > layout.name_width)
+            svg += " textLength=\"" + number(layout.name_width) + "\" lengthAdjust=\"spacingAndGlyphs\"";
+        svg += ">";
+        svg += name;
+        svg += "</text>\n";
+    }
 }
 
 }  // namespace
@@ -98,13 +122,24 @@ void text(std::string& svg, double x, double y, const std::string& attributes, c
 std::string render_chart(const std::vector<ChartSeries>& series, const ChartOptions& options)
 {
     Scales scales = make_scales(series, options.log_y);
+    std::vector<std::string> names;
+    names.reserve(series.size());
+    for (const ChartSeries& s : series)
+        names.push_back(s.label);
+    LegendLayout layout = legend_layout(names);
+
     std::string svg;
     svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    const std::string width = std::to_string(static_cast<int>(kChartWidth));
+    const std::string width = std::to_string(static_cast<int>(layout.picture_width));
     const std::string height = std::to_string(static_cast<int>(kChartHeight));
-    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + width + "\" height=\""
-        + height + "\" viewBox=\"0 0 " + width + " " + height
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+           "version=\"1.1\" width=\""
+        + width + "\" height=\"" + height + "\" viewBox=\"0 0 " + width + " " + height
         + "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\" font-size=\"13\">\n";
+    svg += "<defs>\n";
+    for (const char* shape : kMarkerDefinitions)
+        svg += std::string(shape) + "\n";
+    svg += "</defs>\n";
     svg += "<rect x=\"0\" y=\"0\" width=\"" + width + "\" height=\"" + height + "\" fill=\"#ffffff\"/>\n";
     text(svg, (kPlotLeft + kPlotRight) / 2, 30, "text-anchor=\"middle\" font-size=\"18\"", options.title);
 
@@ -131,6 +166,8 @@ std::string render_chart(const std::vector<ChartSeries>& series, const ChartOpti
     // Cache sizes, where they fall inside the x axis.
     int shown = 0;
     for (const CacheLevel& cache : options.caches) {
+        if (cache.size_kb < 1)
+            continue;
         double x = scales.x(static_cast<double>(cache.size_kb));
         if (x < kPlotLeft - 0.01 || x > kPlotRight + 0.01)
             continue;
@@ -142,10 +179,9 @@ std::string render_chart(const std::vector<ChartSeries>& series, const ChartOpti
     // The series: a line through the points in table order, a marker at
     // each with the exact value as a tooltip.
     for (size_t i = 0; i < series.size(); ++i) {
-        const char* colour = kPalette[i % std::size(kPalette)];
+        SeriesStyle style = series_style(i);
         const ChartSeries& s = series[i];
-        svg += "<g>\n<polyline fill=\"none\" stroke=\"" + std::string(colour)
-            + "\" stroke-width=\"2\" points=\"";
+        svg += "<g class=\"series\">\n<polyline fill=\"none\" " + stroke(style) + " points=\"";
         for (size_t k = 0; k < s.points.size(); ++k) {
             if (k)
                 svg += ' ';
@@ -154,23 +190,14 @@ std::string render_chart(const std::vector<ChartSeries>& series, const ChartOpti
         }
         svg += "\"/>\n";
         for (const ResultPoint& p : s.points) {
-            svg += "<circle cx=\"" + number(scales.x(static_cast<double>(p.region_kb))) + "\" cy=\""
-                + number(scales.y(p.latency_ns)) + "\" r=\"3.5\" fill=\"" + colour + "\"><title>"
-                + std::to_string(p.region_kb) + " KiB: " + escape(p.latency_text) + " ns</title></circle>\n";
+            svg += marker(style, scales.x(static_cast<double>(p.region_kb)), scales.y(p.latency_ns))
+                + "><title>" + std::to_string(p.region_kb) + " KiB: " + xml_text(p.latency_text)
+                + " ns</title></use>\n";
         }
         svg += "</g>\n";
     }
 
-    // Legend, to the right of the plot.
-    for (size_t i = 0; i < series.size(); ++i) {
-        const char* colour = kPalette[i % std::size(kPalette)];
-        double y = kPlotTop + 10 + 22 * static_cast<double>(i);
-        line(svg, kPlotRight + 16, y, kPlotRight + 40, y,
-             "stroke=\"" + std::string(colour) + "\" stroke-width=\"2\"");
-        svg += "<circle cx=\"" + number(kPlotRight + 28) + "\" cy=\"" + number(y) + "\" r=\"3.5\" fill=\""
-            + colour + "\"/>\n";
-        text(svg, kPlotRight + 48, y + 4, "", series[i].label);
-    }
+    legend(svg, series, layout);
     svg += "</svg>\n";
     return svg;
 }

@@ -1,0 +1,31 @@
+// Handing the finished chart over: to standard output, or to the file that
+// -o names. The one platform-specific part of latladder-plot:
+// chart_output_posix.cpp implements it for POSIX systems.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Writes `chart` to standard output. Returns "" once all of it is written,
+// else why not ("cannot write to standard output: No space left on device");
+// the start of the chart may have gone out by then.
+std::string write_chart_to_standard_output(std::string_view chart);
+
+// Writes `chart` to `out`, and returns "" or why not ("cannot write
+// chart.svg: Is a directory"):
+// - A regular file, or none yet, is replaced whole: the chart goes to a
+//   temporary file beside it, which takes the place of `out` only once it
+//   is complete, so that a failure leaves `out` as it was. The new file has
+//   the replaced one's mode, and its owner and group where the process may
+//   set them. An interrupt, hangup or termination during the write removes
+//   the temporary file before the program ends.
+// - A symbolic link stays a link: the file it leads to is replaced.
+// - Any other file (a device, FIFO or terminal) is opened and written to
+//   directly; a failure midway may leave the start of the chart in it.
+// - A folder is an error.
+std::string write_chart_to_file(const std::string& out, std::string_view chart);
+
+// Whether `path` and `other` ("-": standard input) are the same existing
+// regular file, by whatever names or links: on POSIX, the same device and
+// inode.
+bool same_regular_file(const std::string& path, const std::string& other);

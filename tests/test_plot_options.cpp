@@ -1,0 +1,97 @@
+// latladder-plot's command line, read in-process.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "plot_options.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+// The command as one line: "out|title|labels|log_y caches|files".
+std::string summary(const PlotCommand& command)
+{
+    std::string text = command.out + "|" + command.title.value_or("(none)") + "|";
+    for (const std::string& label : command.labels)
+        text += label + ";";
+    text += std::string("|") + (command.log_y ? "log" : "lin") + (command.caches ? " caches" : "") + "|";
+    for (const std::string& file : command.files)
+        text += file + ";";
+    return text;
+}
+
+}  // namespace
+
+TEST(PlotOptions, AcceptsWhatGetoptLongAccepted)
+{
+    struct Case {
+        Args args;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {{"run.csv"}, "|(none)||lin|run.csv;"},
+        {{"-o", "c.svg", "a.csv", "b.csv"}, "c.svg|(none)||lin|a.csv;b.csv;"},
+        {{"-oc.svg", "a.csv"}, "c.svg|(none)||lin|a.csv;"},
+        {{"-o", "-", "a.csv"}, "|(none)||lin|a.csv;"},
+        {{"-o", "--help", "a.csv"}, "--help|(none)||lin|a.csv;"},
+        {{"-o", "x", "-o", "y", "a.csv"}, "y|(none)||lin|a.csv;"},
+        {{"--title", "T", "--title=U V", "a.csv"}, "|U V||lin|a.csv;"},
+        {{"--title=", "a.csv"}, "|||lin|a.csv;"},
+        {{"--title", "-x", "a.csv"}, "|-x||lin|a.csv;"},
+        {{"--label", "one", "a.csv", "--label=two", "b.csv"}, "|(none)|one;two;|lin|a.csv;b.csv;"},
+        {{"a.csv", "--log-y", "--caches"}, "|(none)||log caches|a.csv;"},
+        {{"--ti", "T", "--lo", "--lab", "L", "--c", "a.csv"}, "|T|L;|log caches|a.csv;"},
+        {{"-", "--", "-o", "--log-y"}, "|(none)||lin|-;-o;--log-y;"},
+    };
+    for (const Case& c : cases) {
+        PlotCommand command = parse_plot_command(c.args);
+        EXPECT_EQ(command.action, PlotAction::kDraw) << c.expected << ": " << command.error;
+        EXPECT_EQ(summary(command), c.expected);
+    }
+}
+
+TEST(PlotOptions, TheFirstOfHelpVersionOrAMistakeDecides)
+{
+    struct Case {
+        Args args;
+        PlotAction action;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, PlotAction::kHelp, ""},
+        {{"-h"}, PlotAction::kHelp, ""},
+        {{"--he"}, PlotAction::kHelp, ""},
+        {{"--version", "--bogus"}, PlotAction::kVersion, ""},
+        {{"--v"}, PlotAction::kVersion, ""},
+        {{"-hx"}, PlotAction::kHelp, ""},
+        {{"--bogus", "--help"}, PlotAction::kUsageError, "unknown option --bogus"},
+        {{"-xh"}, PlotAction::kUsageError, "unknown option -x"},
+        {{"-xy", "run.csv"}, PlotAction::kUsageError, "unknown option -x"},
+        {{"run.csv", "-qz"}, PlotAction::kUsageError, "unknown option -q"},
+        {{"run.csv", "-q", "--help"}, PlotAction::kUsageError, "unknown option -q"},
+        {{"--bogus=1", "run.csv"}, PlotAction::kUsageError, "unknown option --bogus"},
+        {{"--=x", "run.csv"}, PlotAction::kUsageError, "unknown option --=x"},
+        {{"--l", "x", "run.csv"}, PlotAction::kUsageError, "option --l is ambiguous: --label, --log-y"},
+        {{"--log-y=1", "run.csv"}, PlotAction::kUsageError, "option --log-y takes no value"},
+        {{"--lo=1", "run.csv"}, PlotAction::kUsageError, "option --log-y takes no value"},
+        {{"--help=1"}, PlotAction::kUsageError, "option --help takes no value"},
+        {{"run.csv", "-o"}, PlotAction::kUsageError, "option -o needs a value"},
+        {{"run.csv", "--title"}, PlotAction::kUsageError, "option --title needs a value"},
+        {{"run.csv", "--lab"}, PlotAction::kUsageError, "option --label needs a value"},
+        {{"-o", "", "run.csv"}, PlotAction::kUsageError, "option -o needs a file name, not an empty one"},
+        {{"-o", "", "--help"}, PlotAction::kUsageError, "option -o needs a file name, not an empty one"},
+        {{}, PlotAction::kUsageError, "no result file given"},
+        {{"--log-y", "--"}, PlotAction::kUsageError, "no result file given"},
+        {{"--label", "a", "--label", "b", "run.csv"},
+         PlotAction::kUsageError,
+         "more --label options than files"},
+    };
+    for (const Case& c : cases) {
+        PlotCommand command = parse_plot_command(c.args);
+        std::string shown = c.args.empty() ? "(nothing)" : c.args[0];
+        EXPECT_EQ(command.action, c.action) << shown;
+        EXPECT_EQ(command.error, c.error) << shown;
+    }
+}
