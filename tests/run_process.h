@@ -10,6 +10,7 @@ struct ProcessOptions {
     std::string stdout_path;  // standard output into this file, or captured
     std::vector<std::pair<std::string, std::string>> env;  // added to the environment
     unsigned long address_space_limit = 0;                 // RLIMIT_AS in bytes, 0 for none
+    std::string working_directory;                         // else the caller's
 };
 
 // On Windows the streams are read back with CR LF line ends as LF, as the
@@ -22,3 +23,12 @@ struct ProcessResult {
 };
 
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+
+// Whether a program run with ProcessOptions::address_space_limit really fails
+// to allocate past it: Wine accepts a job object's memory limit but ignores
+// it, and qemu-user keeps RLIMIT_AS away from the programs it emulates.
+bool process_memory_limit_enforced();
+
+// Whether run_process can run this machine's own tools, such as
+// /usr/bin/xmllint (not from a Windows program under Wine).
+bool host_programs_run();

@@ -1,5 +1,7 @@
 #include "run_process.h"
 
+#include "exec_program.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -10,7 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "process_limits.h"
+bool host_programs_run()
+{
+    return true;
+}
 
 // A child that limits its address space to 64 MiB asks for 128 MiB.  An
 // emulator such as qemu-user keeps such limits away from itself.
@@ -31,9 +36,7 @@ bool process_memory_limit_enforced()
     return enforced;
 }
 
-// Replaces the child with `argv`.  A program built for another processor
-// (ENOEXEC) is started through the emulator the tests were built with.
-[[noreturn]] static void exec_program(const std::vector<std::string>& argv)
+void exec_program(const std::vector<std::string>& argv)
 {
     std::vector<std::string> words = argv;
     std::vector<char*> args;
@@ -95,6 +98,8 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
             close(fd);
         for (const auto& [name, value] : options.env)
             setenv(name.c_str(), value.c_str(), 1);
+        if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0)
+            _exit(127);
         if (options.address_space_limit != 0) {
             rlimit limit{options.address_space_limit, options.address_space_limit};
             setrlimit(RLIMIT_AS, &limit);

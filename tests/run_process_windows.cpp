@@ -1,7 +1,6 @@
 // run_process for Windows: CreateProcess with the child's standard handles on pipes, the
 // null device or a file, only those handles inherited, and a job object for the memory limit.
 #include "run_process.h"
-#include "process_limits.h"
 
 #include <windows.h>
 
@@ -313,9 +312,10 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
 
     ProcessResult result;
     PROCESS_INFORMATION child{};
+    std::wstring folder = widen(options.working_directory);
     if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
-                        environment.empty() ? nullptr : environment.data(), nullptr, &startup.StartupInfo,
-                        &child)) {
+                        environment.empty() ? nullptr : environment.data(),
+                        folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &child)) {
         result.exit_status = 127;  // as when exec fails
         return result;
     }
@@ -354,4 +354,9 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     result.out = as_written(result.out);
     result.err = as_written(result.err);
     return result;
+}
+
+bool host_programs_run()
+{
+    return false;  // Wine starts them without a handle to wait on or streams to read
 }

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "process_limits.h"
 #include "run_process.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "run_process.h"
+#include "xml_check.h"
 
 namespace fs = std::filesystem;
 
@@ -43,10 +44,15 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
+    // Checked in-process, and by xmllint where this system's own programs run.
     bool well_formed(const std::string& svg)
     {
+        XmlCheck check = check_xml(svg);
+        EXPECT_EQ(check.error, "");
+        if (!host_programs_run())
+            return check.error.empty();
         std::string path = file("check.svg", svg);
-        return run_process({"/usr/bin/xmllint", "--noout", path}).exit_status == 0;
+        return check.error.empty() && run_process({"/usr/bin/xmllint", "--noout", path}).exit_status == 0;
     }
 
     fs::path folder_;
@@ -171,20 +177,26 @@ TEST_F(PlotCommand, WritesAWellFormedChartOfARealRun)
 
 TEST_F(PlotCommand, OutputFileIsReplacedWholeAndNothingIsLeftBeside)
 {
-    std::string out = (folder_ / "chart.svg").string();
-    file("chart.svg", "old");
-    ProcessResult run = plot({"-o", out, "--label", "this machine", kRealRun});
-    ASSERT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_EQ(run.out, "");
-    std::string svg = read(out);
-    EXPECT_TRUE(svg.starts_with("<?xml"));
-    EXPECT_NE(svg.find(">this machine<"), std::string::npos);
-    size_t entries = 0;
-    for (const auto& entry : fs::directory_iterator(folder_)) {
-        (void)entry;
-        ++entries;
+    // OUT by its full path, and by a name in the working folder.
+    const std::string full = (folder_ / "chart.svg").string();
+    ProcessOptions in_folder;
+    in_folder.working_directory = folder_.string();
+    const std::vector<std::pair<std::string, ProcessOptions>> cases = {{full, {}}, {"chart.svg", in_folder}};
+    for (const auto& [out, options] : cases) {
+        file("chart.svg", "old");
+        ProcessResult run = plot({"-o", out, "--label", "this machine", kRealRun}, options);
+        ASSERT_EQ(run.exit_status, 0) << out << ": " << run.err;
+        EXPECT_EQ(run.out, "");
+        std::string svg = read(full);
+        EXPECT_TRUE(svg.starts_with("<?xml")) << out;
+        EXPECT_NE(svg.find(">this machine<"), std::string::npos) << out;
+        size_t entries = 0;
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            (void)entry;
+            ++entries;
+        }
+        EXPECT_EQ(entries, 1u) << out << ": a temporary file was left beside the chart";
     }
-    EXPECT_EQ(entries, 1u) << "a temporary file was left beside the chart";
 }
 
 TEST_F(PlotCommand, AChartThatCannotBeRenamedIntoPlaceNamesTheReason)
@@ -201,65 +213,6 @@ TEST_F(PlotCommand, AChartThatCannotBeRenamedIntoPlaceNamesTheReason)
         ++entries;
     }
     EXPECT_EQ(entries, 1u) << "a temporary file was left beside the chart";
-}
-
-TEST_F(PlotCommand, ABrowserDrawsTheSeries)
-{
-    std::string chromium;
-    for (const char* candidate : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
-        if (access(candidate, X_OK) == 0)
-            chromium = candidate;
-    if (chromium.empty() || access("/usr/bin/pngtopnm", X_OK) != 0)
-        GTEST_SKIP() << "needs chromium and pngtopnm (netpbm); .ci/run installs them";
-
-    std::string svg_path = (folder_ / "chart.svg").string();
-    ASSERT_EQ(plot({"-o", svg_path, kRealRun}).exit_status, 0);
-    std::string png = (folder_ / "chart.png").string();
-    std::vector<std::string> argv = {
-        chromium,
-        "--headless",
-        "--disable-gpu",
-        "--disable-quic",
-        "--no-first-run",
-        "--disable-background-networking",
-        "--disable-component-update",
-        "--disable-sync",
-        "--user-data-dir=" + (folder_ / "profile").string(),
-        "--hide-scrollbars",
-        "--window-size=900,540",
-        "--screenshot=" + png,
-        "file://" + svg_path,
-    };
-    if (geteuid() == 0)  // chromium refuses to start as root without it
-        argv.insert(argv.begin() + 1, "--no-sandbox");
-    ProcessResult browser = run_process(argv);
-    ASSERT_TRUE(fs::exists(png)) << browser.err;
-
-    ProcessResult ppm = run_process({"/usr/bin/pngtopnm", png});
-    ASSERT_EQ(ppm.exit_status, 0) << ppm.err;
-    // P6 <width> <height> <max>\n then RGB bytes.
-    std::istringstream header(ppm.out);
-    std::string magic;
-    int width = 0, height = 0, max = 0;
-    header >> magic >> width >> height >> max;
-    ASSERT_EQ(magic, "P6");
-    ASSERT_EQ(max, 255);
-    size_t offset = static_cast<size_t>(header.tellg()) + 1;
-    ASSERT_EQ(ppm.out.size(), offset + static_cast<size_t>(width) * height * 3);
-
-    // The first series is drawn in #0072b2.
-    size_t series_pixels = 0, white_pixels = 0;
-    for (size_t at = offset; at + 2 < ppm.out.size(); at += 3) {
-        int r = static_cast<unsigned char>(ppm.out[at]);
-        int g = static_cast<unsigned char>(ppm.out[at + 1]);
-        int b = static_cast<unsigned char>(ppm.out[at + 2]);
-        if (std::abs(r - 0x00) < 24 && std::abs(g - 0x72) < 24 && std::abs(b - 0xb2) < 24)
-            ++series_pixels;
-        if (r == 255 && g == 255 && b == 255)
-            ++white_pixels;
-    }
-    EXPECT_GT(series_pixels, 500u) << "the series is not in the picture";
-    EXPECT_GT(white_pixels, static_cast<size_t>(width) * height / 2);
 }
 
 TEST_F(PlotCommand, TheChartNeverReplacesAnInputFile)

@@ -1,6 +1,7 @@
 // latladder-plot as a user runs it, where POSIX systems differ from others:
 // device nodes, FIFOs, symbolic and hard links, modes and owners, signals,
-// resource limits, file names that are any bytes.
+// resource limits, file names that are any bytes; and a browser, which
+// draws the chart.
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "exec_program.h"
 #include "run_process.h"
 
 namespace fs = std::filesystem;
@@ -109,11 +111,6 @@ protected:
         // Everything the child needs is made before fork.
         std::vector<std::string> argv = how.args;
         argv.insert(argv.begin(), PLOT_BIN);
-        std::vector<char*> pointers;
-        pointers.reserve(argv.size() + 1);
-        for (std::string& arg : argv)
-            pointers.push_back(arg.data());
-        pointers.push_back(nullptr);
         std::string err_path = (folder_ / "stderr.txt").string();
 
         pid_t pid = fork();
@@ -143,8 +140,7 @@ protected:
                 sigprocmask(SIG_BLOCK, &blocked, nullptr);
                 raise(how.pending_signal);  // stays pending through execv
             }
-            execv(pointers[0], pointers.data());
-            _exit(127);
+            exec_program(argv);
         }
         int status = 0;
         waitpid(pid, &status, 0);
@@ -382,6 +378,8 @@ TEST_F(PlotOutput, ABadFileIsRefusedInLittleMemoryAndRunningOutOfItIsReported)
 #ifdef LATLADDER_SANITIZE
     GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #endif
+    if (!process_memory_limit_enforced())
+        GTEST_SKIP() << "this system does not hold a program to a memory limit";
     // A file of 16 MiB, nearly all empty lines: refused at its second line
     // within 64 MiB of address space (a table of its lines needs 256 MiB).
     std::string empty_lines = "Region,Latency (ns)\n";
@@ -471,4 +469,63 @@ TEST_F(PlotOutput, ArgumentsThatAreNoUtf8GiveAWellFormedChart)
     EXPECT_TRUE(well_formed(file("chart.svg", run.out)));
     EXPECT_NE(run.out.find(">caf\xEF\xBF\xBD  <"), std::string::npos);
     EXPECT_NE(run.out.find(">\xEF\xBF\xBD()<"), std::string::npos);
+}
+
+TEST_F(PlotOutput, ABrowserDrawsTheSeries)
+{
+    std::string chromium;
+    for (const char* candidate : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
+        if (access(candidate, X_OK) == 0)
+            chromium = candidate;
+    if (chromium.empty() || access("/usr/bin/pngtopnm", X_OK) != 0)
+        GTEST_SKIP() << "needs chromium and pngtopnm (netpbm); .ci/run installs them";
+
+    std::string svg_path = (folder_ / "chart.svg").string();
+    ASSERT_EQ(plot({"-o", svg_path, kRealRun}).exit_status, 0);
+    std::string png = (folder_ / "chart.png").string();
+    std::vector<std::string> argv = {
+        chromium,
+        "--headless",
+        "--disable-gpu",
+        "--disable-quic",
+        "--no-first-run",
+        "--disable-background-networking",
+        "--disable-component-update",
+        "--disable-sync",
+        "--user-data-dir=" + (folder_ / "profile").string(),
+        "--hide-scrollbars",
+        "--window-size=900,540",
+        "--screenshot=" + png,
+        "file://" + svg_path,
+    };
+    if (geteuid() == 0)  // chromium refuses to start as root without it
+        argv.insert(argv.begin() + 1, "--no-sandbox");
+    ProcessResult browser = run_process(argv);
+    ASSERT_TRUE(fs::exists(png)) << browser.err;
+
+    ProcessResult ppm = run_process({"/usr/bin/pngtopnm", png});
+    ASSERT_EQ(ppm.exit_status, 0) << ppm.err;
+    // P6 <width> <height> <max>\n then RGB bytes.
+    std::istringstream header(ppm.out);
+    std::string magic;
+    int width = 0, height = 0, max = 0;
+    header >> magic >> width >> height >> max;
+    ASSERT_EQ(magic, "P6");
+    ASSERT_EQ(max, 255);
+    size_t offset = static_cast<size_t>(header.tellg()) + 1;
+    ASSERT_EQ(ppm.out.size(), offset + static_cast<size_t>(width) * height * 3);
+
+    // The first series is drawn in #0072b2.
+    size_t series_pixels = 0, white_pixels = 0;
+    for (size_t at = offset; at + 2 < ppm.out.size(); at += 3) {
+        int r = static_cast<unsigned char>(ppm.out[at]);
+        int g = static_cast<unsigned char>(ppm.out[at + 1]);
+        int b = static_cast<unsigned char>(ppm.out[at + 2]);
+        if (std::abs(r - 0x00) < 24 && std::abs(g - 0x72) < 24 && std::abs(b - 0xb2) < 24)
+            ++series_pixels;
+        if (r == 255 && g == 255 && b == 255)
+            ++white_pixels;
+    }
+    EXPECT_GT(series_pixels, 500u) << "the series is not in the picture";
+    EXPECT_GT(white_pixels, static_cast<size_t>(width) * height / 2);
 }

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "process_limits.h"
 #include "region_test.h"
+#include "run_process.h"
 
 #ifndef LATLADDER_SANITIZE
 static void run_1_gib_region_in_256_mib()

@@ -15,3 +15,12 @@ struct CacheLevel {
 // /sys/devices/system/cpu/cpu0/cache), skipping instruction caches, in
 // order of size. Nothing when the folder is missing.
 std::optional<std::vector<CacheLevel>> read_cache_levels(const std::string& folder);
+
+struct MachineCaches {
+    std::optional<std::vector<CacheLevel>> levels;  // nothing when they cannot be read
+    std::string unavailable;                        // then why, for a warning
+};
+
+// The caches of the machine this runs on, as the system reports them (one
+// file per platform: machine_caches_posix.cpp, machine_caches_windows.cpp).
+MachineCaches machine_caches();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 std::string size_label(int64_t size_kb)
 {
@@ -45,6 +47,14 @@ int multiple_above(int value, int step)
     return static_cast<int>(std::ceil(static_cast<double>(value) / step)) * step;
 }
 
+// 10^e as the nearest double, the value the literal 1e<e> has: the C
+// library's conversion of decimal text rounds correctly everywhere, its pow
+// does not (MinGW-w64's pow(10, -3) lies above 1e-3).
+double power_of_ten(int e)
+{
+    return std::strtod(("1e" + std::to_string(e)).c_str(), nullptr);
+}
+
 }  // namespace
 
 std::vector<double> decade_ticks(double min, double max)
@@ -58,13 +68,13 @@ std::vector<double> decade_ticks(double min, double max)
     while ((multiple_above(last, step) - multiple_below(first, step)) / step + 1 > kMostTicks)
         ++step;
     int low = multiple_below(first, step), high = multiple_above(last, step);
-    while (std::pow(10.0, low) > min)  // the slack above went the wrong way
+    while (power_of_ten(low) > min)  // the slack above went the wrong way
         low -= step;
-    while (std::pow(10.0, high) < max)
+    while (power_of_ten(high) < max)
         high += step;
     std::vector<double> ticks;
     for (int e = low; e <= high; e += step)
-        ticks.push_back(std::pow(10.0, e));
+        ticks.push_back(power_of_ten(e));
     return ticks;
 }
 

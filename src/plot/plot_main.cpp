@@ -23,7 +23,6 @@ namespace {
 
 constexpr int kUsageError = 64;
 constexpr int kFailure = 2;
-constexpr const char* kCacheFolder = "/sys/devices/system/cpu/cpu0/cache";
 
 const char* const kUsage = "usage: latladder-plot [options] FILE...\n"
                            "Draws latladder result files as an SVG chart (FILE - is standard input).\n"
@@ -117,11 +116,11 @@ int plot(const std::vector<std::string>& args)
     }
 
     if (command.caches) {
-        auto levels = read_cache_levels(kCacheFolder);
-        if (levels)
-            chart.caches = *levels;
+        MachineCaches caches = machine_caches();
+        if (caches.levels)
+            chart.caches = *caches.levels;
         else
-            warn(std::string(kCacheFolder) + " is missing; no cache sizes marked");
+            warn(caches.unavailable + "; no cache sizes marked");
     }
 
     std::string svg = render_chart(series, chart);
