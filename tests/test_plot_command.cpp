@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "plot_fixture.h"
 #include "run_process.h"
 #include "xml_check.h"
 
@@ -15,35 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kRealRun = std::string(TEST_DATA_DIR) + "/zen3-run.csv";
-
-class PlotCommand : public testing::Test {
+class PlotCommand : public PlotFolder {
 protected:
-    void SetUp() override
-    {
-        folder_ = fs::temp_directory_path() / ("latladder-plot-" + std::to_string(getpid()));
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
-    std::string file(const std::string& name, const std::string& text)
-    {
-        std::string path = (folder_ / name).string();
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-    ProcessResult plot(std::vector<std::string> args, const ProcessOptions& options = {})
-    {
-        args.insert(args.begin(), PLOT_BIN);
-        return run_process(args, options);
-    }
-    static std::string read(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
     // Checked in-process, and by xmllint where this system's own programs run.
     bool well_formed(const std::string& svg)
     {
@@ -54,8 +28,6 @@ protected:
         std::string path = file("check.svg", svg);
         return check.error.empty() && run_process({"/usr/bin/xmllint", "--noout", path}).exit_status == 0;
     }
-
-    fs::path folder_;
 };
 
 }  // namespace

@@ -20,13 +20,12 @@
 #include <gtest/gtest.h>
 
 #include "exec_program.h"
+#include "plot_fixture.h"
 #include "run_process.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kRealRun = std::string(TEST_DATA_DIR) + "/zen3-run.csv";
 
 // How to start latladder-plot beyond what run_process offers.
 struct Launch {
@@ -45,14 +44,6 @@ struct Ended {
     std::string err;
 };
 
-std::string read(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 bool is_character_device(const char* path)
 {
     struct stat status {};
@@ -69,31 +60,15 @@ void keep_device(const char* path, unsigned minor)
     }
 }
 
-class PlotOutput : public testing::Test {
+class PlotOutput : public PlotFolder {
 protected:
-    void SetUp() override
-    {
-        folder_ = fs::temp_directory_path() / ("latladder-plot-posix-" + std::to_string(getpid()));
-        fs::create_directories(folder_);
-    }
     void TearDown() override
     {
         keep_device("/dev/null", 3);
         keep_device("/dev/full", 7);
-        fs::remove_all(folder_);
+        PlotFolder::TearDown();
     }
 
-    std::string file(const std::string& name, const std::string& text)
-    {
-        std::string path = (folder_ / name).string();
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-    ProcessResult plot(std::vector<std::string> args, const ProcessOptions& options = {})
-    {
-        args.insert(args.begin(), PLOT_BIN);
-        return run_process(args, options);
-    }
     std::vector<std::string> entries() const
     {
         std::vector<std::string> names;
@@ -153,8 +128,6 @@ protected:
         fs::remove(err_path);
         return ended;
     }
-
-    fs::path folder_;
 };
 
 }  // namespace

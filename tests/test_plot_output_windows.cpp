@@ -2,38 +2,33 @@
 // devices and the cache sizes it reports.
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "plot_fixture.h"
 #include "run_process.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kRealRun = std::string(TEST_DATA_DIR) + "/zen3-run.csv";
+using PlotOutputWindows = PlotFolder;
 
 }  // namespace
 
-TEST(PlotOutputWindows, TheNullDeviceIsWrittenToAndNoFileIsMade)
+TEST_F(PlotOutputWindows, TheNullDeviceIsWrittenToAndNoFileIsMade)
 {
-    fs::path folder = fs::temp_directory_path() / "latladder-plot-windows";
-    fs::create_directories(folder);
     ProcessOptions in_folder;
-    in_folder.working_directory = folder.string();
+    in_folder.working_directory = folder_.string();
     for (const char* device : {"NUL", "nul"}) {
-        ProcessResult run = run_process({PLOT_BIN, "-o", device, kRealRun}, in_folder);
+        ProcessResult run = plot({"-o", device, kRealRun}, in_folder);
         EXPECT_EQ(run.exit_status, 0) << device << ": " << run.err;
         EXPECT_EQ(run.err, "") << device;
-        EXPECT_TRUE(fs::is_empty(folder)) << device << ": a file was made";
+        EXPECT_TRUE(std::filesystem::is_empty(folder_)) << device << ": a file was made";
     }
-    fs::remove_all(folder);
 }
 
-TEST(PlotOutputWindows, CachesAreThoseWindowsReports)
+TEST_F(PlotOutputWindows, CachesAreThoseWindowsReports)
 {
-    ProcessResult run = run_process({PLOT_BIN, "--caches", kRealRun});
+    ProcessResult run = plot({"--caches", kRealRun});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_NE(run.out.find(">L1d "), std::string::npos) << "no first-level data cache marked";
