@@ -147,6 +147,18 @@ TEST_F(PlotCommand, WritesAWellFormedChartOfARealRun)
     EXPECT_NE(run.out.find(">1G<"), std::string::npos);
 }
 
+TEST_F(PlotCommand, StandardInputIsReadAsTheBytesItHolds)
+{
+    // A Ctrl-Z byte ends nothing (as a text-mode read on Windows would): the
+    // line that holds it is the error.
+    ProcessOptions options;
+    options.stdin_text = "Region,Latency (ns)\r\n2,1.5\r\n\x1a\r\n4,1.7\r\n";
+    ProcessResult run = plot({"-"}, options);
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_TRUE(run.err.starts_with("latladder-plot: <stdin>:3: ")) << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
 TEST_F(PlotCommand, OutputFileIsReplacedWholeAndNothingIsLeftBeside)
 {
     // OUT by its full path, and by a name in the working folder.

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "standard_input.h"
+
 namespace {
 
 std::string size_text(size_t bytes)
@@ -22,7 +24,7 @@ std::string input_name(const std::string& file)
 InputText read_input(const std::string& file, size_t limit)
 {
     InputText input;
-    FILE* in = file == "-" ? stdin : std::fopen(file.c_str(), "rb");
+    FILE* in = file == "-" ? standard_input_as_bytes() : std::fopen(file.c_str(), "rb");
     if (in == nullptr) {
         input.error = "cannot read " + input_name(file) + ": " + std::strerror(errno);
         return input;
