@@ -8,8 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "chase_list.h"
-#include "chase_list_ahead.h"
+#include "latladder/chase_list.h"
+#include "latladder/chase_list_ahead.h"
 
 namespace {
 

@@ -1,8 +1,11 @@
 // libFuzzer target: any bytes up to the first NUL as a result file, then the
 // chart of what was read on both axis kinds, as up to 40 series, titled and
-// labelled with the bytes after the NUL (any bytes at all); every chart must
-// be well-formed XML with finite numbers, each mark of a series inside the
-// plot and everything else inside the picture.
+// labelled with the bytes after the NUL (any bytes at all). Every third series
+// (every series, for an input of odd size) is merged from three runs made of
+// the file: as read, with its latencies in reverse order, and without its
+// first region, each latency moved to the region after its own. Every chart
+// must be well-formed XML with finite numbers, each mark of a series and each
+// band inside the plot, and everything else inside the picture.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "result_file.h"
-#include "svg_chart.h"
+#include "results/result_file.h"
+#include "results/run_series.h"
+#include "plot/svg_chart.h"
 #include "xml_check.h"
 
 namespace {
@@ -80,7 +84,7 @@ void check_chart(const std::string& svg)
             continue;
         const XmlElement& parent = xml.elements[static_cast<size_t>(element.parent)];
         const std::string* kind = attribute(parent, "class");
-        bool series = parent.name == "g" && kind != nullptr && *kind == "series";
+        bool series = parent.name == "g" && kind != nullptr && (*kind == "series" || *kind == "bands");
         double left = series ? kPlotLeft : 0, right = series ? kPlotRight : width;
         double top = series ? kPlotTop : 0, bottom = series ? kPlotBottom : height;
         for (const char* x : {"x", "x1", "x2", "cx"})
@@ -127,14 +131,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ChartOptions options;
     options.caches = {{"L1d 32K", 32}, {"L2 512K", 512}, {"none", 0}};
     options.title = std::string(words.substr(0, 80));
+    std::vector<ResultPoint> reversed = parsed.points;
+    for (size_t k = 0; k < reversed.size(); ++k) {
+        const ResultPoint& mirror = parsed.points[parsed.points.size() - 1 - k];
+        reversed[k].latency_ns = mirror.latency_ns;
+        reversed[k].latency_text = mirror.latency_text;
+    }
+    std::vector<ResultPoint> shifted(parsed.points.begin() + 1, parsed.points.end());
+    for (size_t k = 0; k < shifted.size(); ++k) {
+        shifted[k].latency_ns = parsed.points[k].latency_ns;
+        shifted[k].latency_text = parsed.points[k].latency_text;
+    }
+    const RunSeries merged = merge_runs("", {parsed.points, reversed, shifted});
     std::vector<ChartSeries> series;
     size_t count = 1 + size % 40;
     for (size_t i = 0; i < count; ++i) {
         // Beyond the first two, series of two points: enough for the legend.
+        std::string label(words.substr(std::min(words.size(), i)));
+        if (size % 2 == 1 || i % 3 == 1) {
+            std::vector<SeriesPoint> points = merged.points;
+            if (i >= 2 && points.size() > 2)
+                points.resize(2);
+            series.push_back({label, points, true, merged.run_count});
+            continue;
+        }
         std::vector<ResultPoint> points = parsed.points;
         if (i >= 2 && points.size() > 2)
             points.resize(2);
-        series.push_back({std::string(words.substr(std::min(words.size(), i))), points});
+        series.push_back(file_series(label, points));
     }
     check_chart(render_chart(series, options));
     if (all_positive) {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "chase_list.h"
+#include "latladder/chase_list.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a configured and built tree, unpacks it into
-# a scratch root and runs both commands from there.
+# a scratch root and runs the three commands from there.
 #   package_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -23,8 +23,9 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libc6 libstdc++6; do
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
-for file in ./usr/bin/latladder ./usr/bin/latladder-plot ./usr/share/man/man1/latladder.1 \
-            ./usr/share/man/man1/latladder-plot.1 ./usr/share/doc/latladder/README.md; do
+for file in ./usr/bin/latladder ./usr/bin/latladder-plot ./usr/bin/latladder-report \
+            ./usr/share/man/man1/latladder.1 ./usr/share/man/man1/latladder-plot.1 \
+            ./usr/share/man/man1/latladder-report.1 ./usr/share/doc/latladder/README.md; do
     dpkg-deb -c "$deb" | awk '{print $6}' | grep -qx "$file" || fail "$file is not in the package"
 done
 
@@ -37,4 +38,6 @@ set -e
 [ "$status" -eq 1 ] || fail "latladder -x exited $status"
 [ "$out" = "Unknown option 'x' provided." ] || fail "latladder -x wrote: $out"
 [ "$("$root/usr/bin/latladder-plot" --version)" = "latladder-plot $version" ] || fail "latladder-plot --version"
+[ "$("$root/usr/bin/latladder-report" --version)" = "latladder-report $version" ] \
+    || fail "latladder-report --version"
 echo "ok: $(basename "$deb") ($depends)"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
+#include "latladder/driver.h"
 
 int main(int argc, char* argv[])
 {

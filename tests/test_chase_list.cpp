@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "chase_cycle.h"
-#include "chase_list.h"
+#include "latladder/chase_list.h"
 #include "run_process.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "option_scan.h"
+#include "latladder/option_scan.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "plot_fixture.h"
+#include "scratch_folder.h"
 #include "run_process.h"
 #include "xml_check.h"
 
@@ -87,7 +87,7 @@ TEST_F(PlotCommand, HelpListsEveryOptionAndVersionPrintsIt)
     ProcessResult help = plot({"--help"});
     EXPECT_EQ(help.exit_status, 0);
     for (const char* option :
-         {"-o OUT", "--title", "--label", "--log-y", "--caches", "-h, --help", "--version"})
+         {"-o OUT", "--title", "--label", "--series NAME", "--log-y", "--caches", "-h, --help", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     ProcessResult version = plot({"--version"});
     EXPECT_EQ(version.exit_status, 0);
@@ -272,7 +272,7 @@ TEST_F(PlotCommand, WhatCannotBeDrawnIsRefusedAndTheRestDrawsFinitely)
     EXPECT_EQ(refused.exit_status, 2);
     EXPECT_EQ(refused.err,
               "latladder-plot: " + huge
-                  + ":3: latency 1.7e308 ns is out of the range a chart can show (0, or 1.4013e-45 "
+                  + ":3: latency 1.7e308 ns is out of the range latladder measures in (0, or 1.4013e-45 "
                     "to 3.4028e+38)\n");
     EXPECT_EQ(refused.out, "");
 
@@ -299,4 +299,129 @@ TEST_F(PlotCommand, TwoHundredFilesMakeOneWellFormedChartNamingEach)
     for (int i = 0; i < 200; ++i)
         EXPECT_NE(run.out.find(">run" + std::to_string(i) + "<"), std::string::npos) << i;
     EXPECT_EQ(run.out.find("width=\"900\""), std::string::npos) << "no wider for 200 names";
+}
+
+namespace {
+
+const std::string kDash = "\xE2\x80\x93";  // between a region's lowest and highest run
+
+size_t count_of(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// The x of each corner of the line of the series `index`, in order.
+std::vector<double> line_xs(const std::string& svg, size_t index)
+{
+    XmlCheck xml = check_xml(svg);
+    std::vector<double> xs;
+    for (const XmlElement& element : xml.elements) {
+        if (element.name != "polyline" || index-- != 0)
+            continue;
+        for (const auto& [key, value] : element.attributes) {
+            if (key != "points")
+                continue;
+            std::istringstream in(value);
+            double x = 0, y = 0;
+            char comma = 0;
+            while (in >> x >> comma >> y)
+                xs.push_back(x);
+        }
+    }
+    return xs;
+}
+
+}  // namespace
+
+TEST_F(PlotCommand, RunsGivenWithSeriesAreDrawnAsTheirMedianAndSpread)
+{
+    std::string a = file("a.csv", "Region,Latency (ns)\n2,1.5\n4096,16.4\n");
+    std::string b = file("b.csv", "Region,Latency (ns)\r\n2,1.6\r\n4096,15.9\r\n");
+    std::string c =
+        file("c.csv", "Region,Latency (ns)\n2,1.4\n4096,17.10\n\nPress the ENTER key to continue...");
+    std::string single = file("single.csv", "Region,Latency (ns)\n2,1.5\n4096,20.44\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> shown;
+        size_t bands;
+    };
+    const std::vector<Case> cases = {
+        {{"--series", "m", a, b, c},
+         {"<title>4096 KiB: 16.4 ns, 15.9" + kDash + "17.10 over 3 runs</title>",
+          "<title>2 KiB: 1.5 ns, 1.4" + kDash + "1.6 over 3 runs</title>", ">m (3 runs)<"},
+         1},
+        // An even count's median is the mean of the middle two.
+        {{"--series", "m", a, b},
+         {"<title>4096 KiB: 16.15 ns, 15.9" + kDash + "16.4 over 2 runs</title>",
+          "<title>2 KiB: 1.55 ns, 1.5" + kDash + "1.6 over 2 runs</title>", ">m (2 runs)<"},
+         1},
+        // A file outside --series is drawn as it always was, beside the merged one.
+        {{"--label", "solo", single, "--series", "m", a, b, c},
+         {"<title>4096 KiB: 20.44 ns</title>", ">solo<",
+          "<title>4096 KiB: 16.4 ns, 15.9" + kDash + "17.10 over 3 runs</title>", ">m (3 runs)<",
+          "fill=\"#d55e00\" fill-opacity=\"0.18\" stroke=\"none\""},
+         1},
+        {{"--series", "one", a},
+         {"<title>4096 KiB: 16.4 ns, 16.4" + kDash + "16.4 over 1 run</title>", ">one (1 run)<"},
+         1},
+        {{"--series", "x", a, b, "--series", "y", c},
+         {">x (2 runs)<", ">y (1 run)<",
+          "<title>4096 KiB: 17.10 ns, 17.10" + kDash + "17.10 over 1 run</title>"},
+         2},
+    };
+    for (const Case& t : cases) {
+        ProcessResult run = plot(t.args);
+        ASSERT_EQ(run.exit_status, 0) << t.args[1] << ": " << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(well_formed(run.out));
+        for (const std::string& shown : t.shown)
+            EXPECT_NE(run.out.find(shown), std::string::npos) << t.args[1] << ": " << shown;
+        EXPECT_EQ(count_of(run.out, "<polygon"), t.bands) << t.args[1];
+    }
+    // The file outside --series has no spread in its tooltips.
+    ProcessResult mixed = plot({single, "--series", "m", a, b, c});
+    ASSERT_EQ(mixed.exit_status, 0) << mixed.err;
+    EXPECT_EQ(count_of(mixed.out, " over "), 2u) << "only the merged series' two regions";
+    EXPECT_NE(mixed.out.find(">single<"), std::string::npos);
+}
+
+TEST_F(PlotCommand, ARegionMissingFromARunIsDrawnFromTheRunsThatHaveIt)
+{
+    // The first run lacks 4 KiB (its result was nan): the merge lists it last.
+    std::string a = file("a.csv", "Region,Latency (ns)\n2,1.5\n4,nan\n8,3.0\n");
+    std::string b = file("b.csv", "Region,Latency (ns)\n2,1.6\n4,2.2\n8,3.2\n");
+    ProcessResult run = plot({"--series", "m", a, b});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err, "latladder-plot: warning: " + a + ":3: region 4 KiB has no latency (nan), left out\n");
+    EXPECT_TRUE(well_formed(run.out));
+    EXPECT_NE(run.out.find("<title>4 KiB: 2.2 ns, 2.2" + kDash + "2.2 over 1 run</title>"),
+              std::string::npos);
+    EXPECT_NE(run.out.find("<title>8 KiB: 3.1 ns, 3.0" + kDash + "3.2 over 2 runs</title>"),
+              std::string::npos);
+    std::vector<double> xs = line_xs(run.out, 0);
+    ASSERT_EQ(xs.size(), 3u);
+    EXPECT_LT(xs[0], xs[1]);
+    EXPECT_LT(xs[1], xs[2]) << "the line goes back for the region the first run lacks";
+}
+
+TEST_F(PlotCommand, OnALogarithmicAxisTheBandLeavesOutLatenciesOfZero)
+{
+    std::string a = file("a.csv", "Region,Latency (ns)\n2,0\n4,2\n");
+    std::string b = file("b.csv", "Region,Latency (ns)\n2,1.5\n4,2.5\n");
+    ProcessResult run = plot({"--log-y", "--series", "m", a, b});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "latladder-plot: warning: " + a
+                  + ": region 2 KiB at 0 ns cannot be shown on a logarithmic axis, left out\n");
+    EXPECT_TRUE(well_formed(run.out));
+    EXPECT_NE(run.out.find("<title>2 KiB: 1.5 ns, 1.5" + kDash + "1.5 over 1 run</title>"),
+              std::string::npos);
+    EXPECT_NE(run.out.find("<title>4 KiB: 2.25 ns, 2" + kDash + "2.5 over 2 runs</title>"),
+              std::string::npos);
+    EXPECT_EQ(count_of(run.out, "<polygon"), 1u);
+    for (const char* absent : {"nan", "inf"})
+        EXPECT_EQ(run.out.find(absent), std::string::npos) << absent;
 }

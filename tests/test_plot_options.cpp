@@ -4,21 +4,22 @@
 
 #include <gtest/gtest.h>
 
-#include "plot_options.h"
+#include "plot/plot_options.h"
 
 namespace {
 
 using Args = std::vector<std::string>;
 
-// The command as one line: "out|title|labels|log_y caches|files".
+// The command as one line: "out|title|series names|log_y caches|files".
 std::string summary(const PlotCommand& command)
 {
     std::string text = command.out + "|" + command.title.value_or("(none)") + "|";
-    for (const std::string& label : command.labels)
-        text += label + ";";
+    for (const SeriesFiles& series : command.series)
+        text += series.name + ";";
     text += std::string("|") + (command.log_y ? "log" : "lin") + (command.caches ? " caches" : "") + "|";
-    for (const std::string& file : command.files)
-        text += file + ";";
+    for (const SeriesFiles& series : command.series)
+        for (const std::string& file : series.files)
+            text += file + ";";
     return text;
 }
 
@@ -31,19 +32,22 @@ TEST(PlotOptions, AcceptsWhatGetoptLongAccepted)
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {{"run.csv"}, "|(none)||lin|run.csv;"},
-        {{"-o", "c.svg", "a.csv", "b.csv"}, "c.svg|(none)||lin|a.csv;b.csv;"},
-        {{"-oc.svg", "a.csv"}, "c.svg|(none)||lin|a.csv;"},
-        {{"-o", "-", "a.csv"}, "|(none)||lin|a.csv;"},
-        {{"-o", "--help", "a.csv"}, "--help|(none)||lin|a.csv;"},
-        {{"-o", "x", "-o", "y", "a.csv"}, "y|(none)||lin|a.csv;"},
-        {{"--title", "T", "--title=U V", "a.csv"}, "|U V||lin|a.csv;"},
-        {{"--title=", "a.csv"}, "|||lin|a.csv;"},
-        {{"--title", "-x", "a.csv"}, "|-x||lin|a.csv;"},
+        {{"run.csv"}, "|(none)|run;|lin|run.csv;"},
+        {{"-o", "c.svg", "a.csv", "b.csv"}, "c.svg|(none)|a;b;|lin|a.csv;b.csv;"},
+        {{"-oc.svg", "a.csv"}, "c.svg|(none)|a;|lin|a.csv;"},
+        {{"-o", "-", "a.csv"}, "|(none)|a;|lin|a.csv;"},
+        {{"-o", "--help", "a.csv"}, "--help|(none)|a;|lin|a.csv;"},
+        {{"-o", "x", "-o", "y", "a.csv"}, "y|(none)|a;|lin|a.csv;"},
+        {{"--title", "T", "--title=U V", "a.csv"}, "|U V|a;|lin|a.csv;"},
+        {{"--title=", "a.csv"}, "||a;|lin|a.csv;"},
+        {{"--title", "-x", "a.csv"}, "|-x|a;|lin|a.csv;"},
         {{"--label", "one", "a.csv", "--label=two", "b.csv"}, "|(none)|one;two;|lin|a.csv;b.csv;"},
-        {{"a.csv", "--log-y", "--caches"}, "|(none)||log caches|a.csv;"},
+        {{"a.csv", "--log-y", "--caches"}, "|(none)|a;|log caches|a.csv;"},
         {{"--ti", "T", "--lo", "--lab", "L", "--c", "a.csv"}, "|T|L;|log caches|a.csv;"},
-        {{"-", "--", "-o", "--log-y"}, "|(none)||lin|-;-o;--log-y;"},
+        {{"--series", "zen3", "a.csv", "b.csv", "--se=m2", "c.csv"},
+         "|(none)|zen3;m2;|lin|a.csv;b.csv;c.csv;"},
+        {{"x.csv", "--label", "X", "--series", "s", "a.csv", "--", "-o"}, "|(none)|X;s;|lin|x.csv;a.csv;-o;"},
+        {{"-", "--", "-o", "--log-y"}, "|(none)|stdin;-o;--log-y;|lin|-;-o;--log-y;"},
     };
     for (const Case& c : cases) {
         PlotCommand command = parse_plot_command(c.args);
@@ -87,6 +91,16 @@ TEST(PlotOptions, TheFirstOfHelpVersionOrAMistakeDecides)
         {{"--label", "a", "--label", "b", "run.csv"},
          PlotAction::kUsageError,
          "more --label options than files"},
+        {{"x.csv", "--label", "a", "--label", "b", "--series", "s", "run.csv"},
+         PlotAction::kUsageError,
+         "more --label options than files outside --series"},
+        {{"--series", "s", "a.csv", "--series", "t"},
+         PlotAction::kUsageError,
+         "--series t has no result file"},
+        {{"--series", "", "a.csv"},
+         PlotAction::kUsageError,
+         "option --series needs a name, not an empty one"},
+        {{"a.csv", "--series"}, PlotAction::kUsageError, "option --series needs a value"},
     };
     for (const Case& c : cases) {
         PlotCommand command = parse_plot_command(c.args);

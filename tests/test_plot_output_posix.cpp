@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "exec_program.h"
-#include "plot_fixture.h"
+#include "scratch_folder.h"
 #include "run_process.h"
 
 namespace fs = std::filesystem;

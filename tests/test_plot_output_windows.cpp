@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "plot_fixture.h"
+#include "scratch_folder.h"
 #include "run_process.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "xml_check.h"
-#include "xml_text.h"
+#include "plot/xml_text.h"
 
 namespace {
 

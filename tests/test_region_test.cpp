@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "chase_list.h"
-#include "chase_walk.h"
-#include "region_test.h"
+#include "latladder/chase_list.h"
+#include "latladder/chase_walk.h"
+#include "latladder/region_test.h"
 
 TEST(ChaseWalk, WholeCyclesReturnToTheStartAndSumEveryIndex)
 {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "region_test.h"
+#include "latladder/region_test.h"
 #include "run_process.h"
 
 #ifndef LATLADDER_SANITIZE

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "result_file.h"
+#include "results/result_file.h"
 
 namespace {
 
@@ -138,13 +138,14 @@ TEST(ResultFile, AnythingElseIsAnErrorNamingFileAndLine)
         {kHeader + "2,1.5\n\nPress the ENTER key!", "run.csv:3: expected REGION,LATENCY"},
         // Beyond what latladder's float holds: no measurement, and no chart.
         {kHeader + "2,1.5\n4,1.7e308\n",
-         "run.csv:3: latency 1.7e308 ns is out of the range a chart can show (0, or 1.4013e-45 to "
+         "run.csv:3: latency 1.7e308 ns is out of the range latladder measures in (0, or 1.4013e-45 to "
          "3.4028e+38)"},
         {kHeader + "2,3.41e38\n",
-         "run.csv:2: latency 3.41e38 ns is out of the range a chart can show (0, or 1.4013e-45 to "
+         "run.csv:2: latency 3.41e38 ns is out of the range latladder measures in (0, or 1.4013e-45 to "
          "3.4028e+38)"},
         {kHeader + "2,1e-46\n",
-         "run.csv:2: latency 1e-46 ns is out of the range a chart can show (0, or 1.4013e-45 to 3.4028e+38)"},
+         "run.csv:2: latency 1e-46 ns is out of the range latladder measures in (0, or 1.4013e-45 to "
+         "3.4028e+38)"},
     };
     for (const Case& c : cases) {
         ParsedResults parsed = parse_results(c.text, "run.csv");

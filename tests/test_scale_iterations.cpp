@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "region_test.h"
+#include "latladder/region_test.h"
 
 TEST(ScaleIterations, FallsWithTheFourthRootOfTheSize)
 {

@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "cache_sizes.h"
-#include "chart_axes.h"
-#include "series_style.h"
-#include "svg_chart.h"
+#include "caches/cache_sizes.h"
+#include "plot/chart_axes.h"
+#include "plot/series_style.h"
+#include "plot/svg_chart.h"
 #include "xml_check.h"
 
 namespace {
@@ -23,7 +23,7 @@ namespace {
 // decade.  x: 80 + (log2(kb) - 1) / 19 * 640.
 ChartSeries fixture()
 {
-    return {"run", {{2, 1.5, "1.5"}, {1024, 10, "10"}, {1048576, 100, "100"}}};
+    return file_series("run", {{2, 1.5, "1.5"}, {1024, 10, "10"}, {1048576, 100, "100"}});
 }
 
 const std::string* attribute(const XmlElement& element, const std::string& name)
@@ -109,7 +109,7 @@ TEST(SvgChart, MarkersLandWhereTheAxesPutThem)
 
 TEST(SvgChart, CarriesTicksTooltipsAndLegend)
 {
-    ChartSeries second{"second & <other>", {{4, 2, "2"}, {8, 3.25, "3.25"}}};
+    ChartSeries second = file_series("second & <other>", {{4, 2, "2"}, {8, 3.25, "3.25"}});
     std::string svg = render_chart({fixture(), second}, {});
     for (const char* label : {">2K<", ">4K<", ">512K<", ">1M<", ">0<", ">20<", ">100<", ">Region size<",
                               ">Latency (ns)<", ">Memory latency<"})
@@ -199,7 +199,7 @@ TEST(SvgChart, ExtremeLatenciesStayInsideThePlotWithFiniteNumbers)
         ChartOptions options;
         options.log_y = c.log_y;
         options.caches = {{"none", 0}, {"negative", -8}, {"L1d 32K", 32}};
-        std::string svg = render_chart({{"run", c.points}}, options);
+        std::string svg = render_chart({file_series("run", c.points)}, options);
         XmlCheck xml = check_xml(svg);
         ASSERT_EQ(xml.error, "") << c.what;
         EXPECT_EQ(svg.find("nan"), std::string::npos) << c.what;
@@ -259,7 +259,7 @@ TEST(SvgChart, TwoHundredSeriesLookApartAndTheLegendStaysInThePicture)
     std::vector<ChartSeries> series;
     series.reserve(200);
     for (int i = 0; i < 200; ++i)
-        series.push_back({"series " + std::to_string(i), {{2, 1.0 + i, "1"}, {4, 2.0 + i, "2"}}});
+        series.push_back(file_series("series " + std::to_string(i), {{2, 1.0 + i, "1"}, {4, 2.0 + i, "2"}}));
     std::string svg = render_chart(series, {});
     XmlCheck xml = check_xml(svg);
     ASSERT_EQ(xml.error, "");
@@ -340,4 +340,155 @@ TEST(SvgChart, ALongNameWidensThePictureOrIsSqueezedIntoIt)
             EXPECT_LE(number_of(name, "x") + number_of(name, "textLength"), width);
         }
     }
+}
+
+namespace {
+
+// Runs merged into a series: per region the median, the lowest and the
+// highest run, and how many runs have it.
+ChartSeries merged_fixture()
+{
+    ChartSeries series{"merged", {}, true, 3};
+    series.points = {
+        {2, 1.5, 0.5, 2, 3, "1.5", "0.5", "2"},
+        {1024, 10, 8, 12, 3, "10", "8", "12.0"},
+        {1048576, 100, 90, 200, 1, "100", "90", "200"},
+    };
+    return series;
+}
+
+// An attribute's value, "(none)" when the element lacks it.
+std::string value_of(const XmlElement& element, const std::string& name)
+{
+    const std::string* value = attribute(element, name);
+    return value ? *value : "(none)";
+}
+
+std::vector<const XmlElement*> elements_named(const XmlCheck& xml, const std::string& name)
+{
+    std::vector<const XmlElement*> found;
+    for (const XmlElement& element : xml.elements)
+        if (element.name == name)
+            found.push_back(&element);
+    return found;
+}
+
+// Where an element stands in the document.
+size_t position(const XmlCheck& xml, const XmlElement* element)
+{
+    return static_cast<size_t>(element - xml.elements.data());
+}
+
+}  // namespace
+
+TEST(SvgChart, AMergedSeriesIsItsMediansOverABandFromTheLowestToTheHighestRun)
+{
+    struct Case {
+        bool log_y;
+        std::string band;  // the lowest runs left to right, then the highest back
+        std::vector<std::pair<std::string, std::string>> markers;
+        const char* end;  // the y axis reaches the lowest and highest runs, not only the medians
+    };
+    const Case cases[] = {
+        // linear: 0 .. 200 over 470 .. 50
+        {false,
+         "80.00,468.95 383.16,453.20 720.00,281.00 720.00,50.00 383.16,444.80 80.00,465.80",
+         {{"80.00", "466.85"}, {"383.16", "449.00"}, {"720.00", "260.00"}},
+         ">200<"},
+        // log: 0.1 .. 1000 over 470 .. 50, 105 a decade
+        {true,
+         "80.00,396.61 383.16,270.18 720.00,159.80 720.00,123.39 383.16,251.69 80.00,333.39",
+         {{"80.00", "346.51"}, {"383.16", "260.00"}, {"720.00", "155.00"}},
+         ">0.1<"},
+    };
+    for (const Case& c : cases) {
+        ChartOptions options;
+        options.log_y = c.log_y;
+        std::string svg = render_chart({merged_fixture()}, options);
+        XmlCheck xml = check_xml(svg);
+        ASSERT_EQ(xml.error, "") << c.log_y;
+        std::vector<const XmlElement*> polygons = elements_named(xml, "polygon");
+        ASSERT_EQ(polygons.size(), 1u) << c.log_y;
+        EXPECT_EQ(value_of(*polygons[0], "points"), c.band) << c.log_y;
+        EXPECT_EQ(value_of(*polygons[0], "fill"), "#0072b2");
+        EXPECT_EQ(value_of(*polygons[0], "fill-opacity"), "0.18");
+        EXPECT_EQ(value_of(*polygons[0], "stroke"), "none");
+        EXPECT_EQ(markers(svg), c.markers) << c.log_y;
+        EXPECT_NE(svg.find(c.end), std::string::npos) << c.log_y;
+    }
+}
+
+TEST(SvgChart, AMergedSeriesTellsItsSpreadAndRuns)
+{
+    ChartSeries one_run{"single", {{4096, 16.4, 16.4, 16.4, 1, "16.4", "16.4", "16.4"}}, true, 1};
+    std::string svg = render_chart({merged_fixture(), one_run}, {});
+    const std::string dash = "\xE2\x80\x93";  // U+2013 between the lowest and the highest run
+    for (const std::string& tooltip : {
+             "<title>2 KiB: 1.5 ns, 0.5" + dash + "2 over 3 runs</title>",
+             "<title>1024 KiB: 10 ns, 8" + dash + "12.0 over 3 runs</title>",
+             "<title>1048576 KiB: 100 ns, 90" + dash + "200 over 1 run</title>",
+             "<title>4096 KiB: 16.4 ns, 16.4" + dash + "16.4 over 1 run</title>",
+         })
+        EXPECT_NE(svg.find(tooltip), std::string::npos) << tooltip;
+    EXPECT_NE(svg.find(">merged (3 runs)<"), std::string::npos);
+    EXPECT_NE(svg.find(">single (1 run)<"), std::string::npos);
+
+    // Each legend entry: a swatch of the band, then the sample line over it.
+    XmlCheck xml = check_xml(svg);
+    ASSERT_EQ(xml.error, "");
+    std::vector<const XmlElement*> swatches;
+    for (const XmlElement* rect : elements_named(xml, "rect"))
+        if (const std::string* opacity = attribute(*rect, "fill-opacity"); opacity && *opacity == "0.18")
+            swatches.push_back(rect);
+    ASSERT_EQ(swatches.size(), 2u);
+    for (const XmlElement* swatch : swatches) {
+        const XmlElement& sample = xml.elements[position(xml, swatch) + 1];
+        EXPECT_EQ(sample.name, "line");
+        EXPECT_EQ(value_of(sample, "stroke"), value_of(*swatch, "fill"));
+        EXPECT_EQ(number_of(sample, "x1"), number_of(*swatch, "x"));
+        EXPECT_LT(number_of(*swatch, "y"), number_of(sample, "y1"));
+        EXPECT_GT(number_of(*swatch, "y") + number_of(*swatch, "height"), number_of(sample, "y1"));
+    }
+}
+
+TEST(SvgChart, BandsLieBeneathEveryLineAndAFileHasNone)
+{
+    ChartSeries second = merged_fixture(), third = merged_fixture();
+    second.label = "second";
+    third.label = "third";
+    XmlCheck xml = check_xml(render_chart({fixture(), second, third}, {}));
+    ASSERT_EQ(xml.error, "");
+    std::vector<const XmlElement*> polygons = elements_named(xml, "polygon");
+    ASSERT_EQ(polygons.size(), 2u) << "a band for each merged series, none for the file";
+    EXPECT_EQ(value_of(*polygons[0], "fill"), series_style(1).colour);
+    EXPECT_EQ(value_of(*polygons[1], "fill"), series_style(2).colour);
+    std::vector<const XmlElement*> lines = elements_named(xml, "polyline");
+    ASSERT_EQ(lines.size(), 3u);
+    for (const XmlElement* band : polygons)
+        EXPECT_LT(position(xml, band), position(xml, lines.front())) << "a band covers the first series";
+}
+
+TEST(SvgChart, AFileSeriesIsDrawnWithoutBandOrSpread)
+{
+    std::string svg = render_chart({fixture()}, {});
+    EXPECT_NE(svg.find("<title>1024 KiB: 10 ns</title>"), std::string::npos);
+    EXPECT_NE(svg.find(">run<"), std::string::npos);
+    for (const char* absent : {"<polygon", "bands", "fill-opacity", " over ", "run)"})
+        EXPECT_EQ(svg.find(absent), std::string::npos) << absent;
+}
+
+TEST(SvgChart, AMergedSeriesIsDrawnInOrderOfRegionSize)
+{
+    // A region the first run lacks comes last from the merge.
+    ChartSeries series = merged_fixture();
+    std::swap(series.points[1], series.points[2]);
+    XmlCheck xml = check_xml(render_chart({series}, {}));
+    ASSERT_EQ(xml.error, "");
+    std::vector<const XmlElement*> lines = elements_named(xml, "polyline"),
+                                   bands = elements_named(xml, "polygon");
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_EQ(value_of(*lines[0], "points"), "80.00,466.85 383.16,449.00 720.00,260.00");
+    EXPECT_EQ(value_of(*bands[0], "points"),
+              "80.00,468.95 383.16,453.20 720.00,281.00 720.00,50.00 383.16,444.80 80.00,465.80");
 }

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "walk_clock.h"
+#include "latladder/walk_clock.h"
 
 namespace {
 

@@ -6,15 +6,6 @@
 #include <cstdlib>
 #include <string>
 
-std::string size_label(int64_t size_kb)
-{
-    if (size_kb >= 1048576 && size_kb % 1048576 == 0)
-        return std::to_string(size_kb / 1048576) + "G";
-    if (size_kb >= 1024 && size_kb % 1024 == 0)
-        return std::to_string(size_kb / 1024) + "M";
-    return std::to_string(size_kb) + "K";
-}
-
 std::vector<double> linear_ticks(double max)
 {
     double top = max > 0 ? max : 1.0;

@@ -5,10 +5,6 @@
 #include <string>
 #include <vector>
 
-// A region or cache size in KiB as a short label: "2K", "512K", "1M", "32M",
-// "1G"; sizes that are no whole number of MiB stay in K ("1536K").
-std::string size_label(int64_t size_kb);
-
 // Round tick values from 0 to at least `max` (1, 2, 2.5 or 5 times a power of ten
 // apart, about seven of them); the last tick is the top of the axis.
 std::vector<double> linear_ticks(double max);

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
-#include <limits>
+#include <string>
+#include <utility>
 
 #include "chart_axes.h"
+#include "chart_scales.h"
 #include "legend_layout.h"
 #include "series_style.h"
 #include "xml_text.h"
@@ -24,52 +26,14 @@ constexpr const char* kMarkerDefinitions[] = {
 };
 static_assert(std::size(kMarkerDefinitions) == kMarkerShapes);
 
+// The height of a band's swatch in the legend, around its sample line.
+constexpr double kSwatchHeight = 12;
+
 std::string number(double value)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", value);
     return text;
-}
-
-struct Scales {
-    int x_low_log2, x_high_log2;  // the x axis, powers of two of KiB
-    std::vector<double> y_ticks;  // first and last are the ends of the axis
-    bool log_y;
-
-    double x(double size_kb) const
-    {
-        double t = (std::log2(size_kb) - x_low_log2) / (x_high_log2 - x_low_log2);
-        return kPlotLeft + t * (kPlotRight - kPlotLeft);
-    }
-    double y(double latency) const
-    {
-        double low = y_ticks.front(), high = y_ticks.back();
-        double t = log_y ? (std::log10(latency) - std::log10(low)) / (std::log10(high) - std::log10(low))
-                         : (latency - low) / (high - low);
-        return kPlotBottom - t * (kPlotBottom - kPlotTop);
-    }
-};
-
-Scales make_scales(const std::vector<ChartSeries>& series, bool log_y)
-{
-    double min_kb = std::numeric_limits<double>::max(), max_kb = 0;
-    double min_ns = std::numeric_limits<double>::max(), max_ns = 0;
-    for (const ChartSeries& s : series) {
-        for (const ResultPoint& p : s.points) {
-            min_kb = std::min(min_kb, static_cast<double>(p.region_kb));
-            max_kb = std::max(max_kb, static_cast<double>(p.region_kb));
-            min_ns = std::min(min_ns, p.latency_ns);
-            max_ns = std::max(max_ns, p.latency_ns);
-        }
-    }
-    Scales scales{};
-    scales.x_low_log2 = static_cast<int>(std::floor(std::log2(min_kb)));
-    scales.x_high_log2 = static_cast<int>(std::ceil(std::log2(max_kb)));
-    if (scales.x_high_log2 <= scales.x_low_log2)
-        scales.x_high_log2 = scales.x_low_log2 + 1;
-    scales.log_y = log_y;
-    scales.y_ticks = log_y ? decade_ticks(min_ns, max_ns) : linear_ticks(max_ns);
-    return scales;
 }
 
 void line(std::string& svg, double x1, double y1, double x2, double y2, const std::string& style)
@@ -92,6 +56,18 @@ std::string stroke(const SeriesStyle& style)
     return attributes;
 }
 
+// How a band is filled: the series' colour, faint.
+std::string band_fill(const SeriesStyle& style)
+{
+    return "fill=\"" + std::string(style.colour) + "\" fill-opacity=\"0.18\"";
+}
+
+// "1 run", "3 runs".
+std::string runs_text(size_t runs)
+{
+    return std::to_string(runs) + (runs == 1 ? " run" : " runs");
+}
+
 // The start of a marker element at (x, y): the caller closes it, or gives
 // it a tooltip.
 std::string marker(const SeriesStyle& style, double x, double y)
@@ -100,14 +76,26 @@ std::string marker(const SeriesStyle& style, double x, double y)
         + number(y) + "\" fill=\"" + style.colour + "\"";
 }
 
+// The name a series goes by in the legend: a merged one's with its run count.
+std::string legend_name(const ChartSeries& series)
+{
+    if (!series.merged)
+        return series.label;
+    return series.label + " (" + runs_text(series.run_count) + ")";
+}
+
 void legend(std::string& svg, const std::vector<ChartSeries>& series, const LegendLayout& layout)
 {
     for (size_t i = 0; i < series.size(); ++i) {
         SeriesStyle style = series_style(i);
         LegendPlace place = legend_place(layout, i);
+        if (series[i].merged)  // a swatch of the band behind the sample line
+            svg += "<rect x=\"" + number(place.x) + "\" y=\"" + number(place.y - kSwatchHeight / 2)
+                + "\" width=\"" + number(kLegendSampleLength) + "\" height=\"" + number(kSwatchHeight) + "\" "
+                + band_fill(style) + "/>\n";
         line(svg, place.x, place.y, place.x + kLegendSampleLength, place.y, stroke(style));
         svg += marker(style, place.x + kLegendSampleLength / 2, place.y) + "/>\n";
-        std::string name = xml_text(series[i].label);
+        std::string name = xml_text(legend_name(series[i]));
         svg += "<text x=\"" + number(place.x + kLegendNameOffset) + "\" y=\"" + number(place.y + 4) + "\"";
         if (name_width_estimate(name) > layout.name_width)
             svg += " textLength=\"" + number(layout.name_width) + "\" lengthAdjust=\"spacingAndGlyphs\"";
@@ -117,15 +105,52 @@ void legend(std::string& svg, const std::vector<ChartSeries>& series, const Lege
     }
 }
 
-}  // namespace
+// A point's tooltip: the value, and for a merged series the spread of the
+// runs that have the region.
+std::string tooltip(const ChartSeries& series, const SeriesPoint& p)
+{
+    std::string text = std::to_string(p.region_kb) + " KiB: " + xml_text(p.median_text) + " ns";
+    if (series.merged)
+        text += ", " + xml_text(p.lowest_text) + "\xE2\x80\x93" + xml_text(p.highest_text) + " over "
+            + runs_text(p.runs);
+    return text;
+}
 
-std::string render_chart(const std::vector<ChartSeries>& series, const ChartOptions& options)
+// A merged series' band: along the lowest runs from left to right, and back
+// along the highest.
+void band(std::string& svg, const ChartSeries& series, const SeriesStyle& style, const Scales& scales)
+{
+    svg += "<polygon points=\"";
+    for (const SeriesPoint& p : series.points)
+        svg += number(scales.x(static_cast<double>(p.region_kb))) + "," + number(scales.y(p.lowest_ns)) + " ";
+    for (auto p = series.points.rbegin(); p != series.points.rend(); ++p) {
+        svg += number(scales.x(static_cast<double>(p->region_kb))) + "," + number(scales.y(p->highest_ns));
+        if (std::next(p) != series.points.rend())
+            svg += ' ';
+    }
+    svg += "\" " + band_fill(style) + " stroke=\"none\"/>\n";
+}
+
+// The series as drawn: a merged one in order of region size, since its
+// merge puts a region the first run lacks after those it has.
+std::vector<ChartSeries> drawing_order(std::vector<ChartSeries> series)
+{
+    for (ChartSeries& s : series)
+        if (s.merged)
+            std::stable_sort(
+                s.points.begin(), s.points.end(),
+                [](const SeriesPoint& a, const SeriesPoint& b) { return a.region_kb < b.region_kb; });
+    return series;
+}
+
+// The chart of series in the order they are drawn.
+std::string draw_chart(const std::vector<ChartSeries>& series, const ChartOptions& options)
 {
     Scales scales = make_scales(series, options.log_y);
     std::vector<std::string> names;
     names.reserve(series.size());
     for (const ChartSeries& s : series)
-        names.push_back(s.label);
+        names.push_back(legend_name(s));
     LegendLayout layout = legend_layout(names);
 
     std::string svg;
@@ -176,6 +201,15 @@ std::string render_chart(const std::vector<ChartSeries>& series, const ChartOpti
              cache.label);
     }
 
+    // The bands of the merged series, beneath every series' line.
+    if (std::any_of(series.begin(), series.end(), [](const ChartSeries& s) { return s.merged; })) {
+        svg += "<g class=\"bands\">\n";
+        for (size_t i = 0; i < series.size(); ++i)
+            if (series[i].merged)
+                band(svg, series[i], series_style(i), scales);
+        svg += "</g>\n";
+    }
+
     // The series: a line through the points in table order, a marker at
     // each with the exact value as a tooltip.
     for (size_t i = 0; i < series.size(); ++i) {
@@ -186,13 +220,12 @@ std::string render_chart(const std::vector<ChartSeries>& series, const ChartOpti
             if (k)
                 svg += ' ';
             svg += number(scales.x(static_cast<double>(s.points[k].region_kb))) + ","
-                + number(scales.y(s.points[k].latency_ns));
+                + number(scales.y(s.points[k].median_ns));
         }
         svg += "\"/>\n";
-        for (const ResultPoint& p : s.points) {
-            svg += marker(style, scales.x(static_cast<double>(p.region_kb)), scales.y(p.latency_ns))
-                + "><title>" + std::to_string(p.region_kb) + " KiB: " + xml_text(p.latency_text)
-                + " ns</title></use>\n";
+        for (const SeriesPoint& p : s.points) {
+            svg += marker(style, scales.x(static_cast<double>(p.region_kb)), scales.y(p.median_ns))
+                + "><title>" + tooltip(s, p) + "</title></use>\n";
         }
         svg += "</g>\n";
     }
@@ -200,4 +233,21 @@ std::string render_chart(const std::vector<ChartSeries>& series, const ChartOpti
     legend(svg, series, layout);
     svg += "</svg>\n";
     return svg;
+}
+
+}  // namespace
+
+ChartSeries file_series(std::string label, const std::vector<ResultPoint>& points)
+{
+    ChartSeries series{std::move(label), {}};
+    series.points.reserve(points.size());
+    for (const ResultPoint& p : points)
+        series.points.push_back({p.region_kb, p.latency_ns, p.latency_ns, p.latency_ns, 1, p.latency_text,
+                                 p.latency_text, p.latency_text});
+    return series;
+}
+
+std::string render_chart(const std::vector<ChartSeries>& series, const ChartOptions& options)
+{
+    return draw_chart(drawing_order(series), options);
 }

@@ -1,16 +1,25 @@
 // The latency chart as a self-contained SVG 1.1 document.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
-#include "cache_sizes.h"
-#include "result_file.h"
+#include "caches/cache_sizes.h"
+#include "results/result_file.h"
+#include "results/run_series.h"
 
+// A series as the chart draws it: a file's points (each the one run it has:
+// lowest, median and highest the same), or runs merged with --series.
 struct ChartSeries {
     std::string label;
-    std::vector<ResultPoint> points;  // finite latencies, in table order
+    std::vector<SeriesPoint> points;  // finite latencies, in table order
+    bool merged = false;              // given with --series, even when it is one run
+    size_t run_count = 1;             // the runs merged
 };
+
+// The series of one file outside --series, drawn as its points are.
+ChartSeries file_series(std::string label, const std::vector<ResultPoint>& points);
 
 struct ChartOptions {
     std::string title = "Memory latency";
@@ -28,5 +37,14 @@ constexpr double kPlotLeft = 80, kPlotRight = 720, kPlotTop = 50, kPlotBottom = 
 
 // Every series needs at least one point, and latencies within the range of
 // result_file.h; with log_y every latency is > 0. Each series has its own
-// look (series_style.h) and is drawn in a <g class="series">.
+// look (series_style.h) and is drawn in a <g class="series">: a line through
+// its points and a marker at each, with the value as a tooltip.
+//
+// A merged series is drawn in order of region size, its line and markers at
+// the medians, beneath them a band from the lowest to the highest run (a
+// <polygon> in the series' colour, all of them in a <g class="bands"> before
+// every series' line); its tooltips add the spread and the runs of each
+// region ("4096 KiB: 16.4 ns, 15.9–17.1 over 3 runs"), its legend name
+// the run count ("zen3 (3 runs)"). A chart without a merged series has no
+// bands group.
 std::string render_chart(const std::vector<ChartSeries>& series, const ChartOptions& options);

@@ -4,8 +4,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "chart_axes.h"
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -18,7 +16,17 @@ std::string read_word(const fs::path& file)
     return word;
 }
 
-// "32K", "512K", "32768K", "1M" in KiB; 0 when it is not a size.
+}  // namespace
+
+std::string size_label(int64_t size_kb)
+{
+    if (size_kb >= 1048576 && size_kb % 1048576 == 0)
+        return std::to_string(size_kb / 1048576) + "G";
+    if (size_kb >= 1024 && size_kb % 1024 == 0)
+        return std::to_string(size_kb / 1024) + "M";
+    return std::to_string(size_kb) + "K";
+}
+
 int64_t parse_size_kb(const std::string& text)
 {
     size_t digits = 0;
@@ -36,8 +44,6 @@ int64_t parse_size_kb(const std::string& text)
         return value * 1048576;
     return 0;
 }
-
-}  // namespace
 
 std::optional<std::vector<CacheLevel>> read_cache_levels(const std::string& folder)
 {

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "cache_sizes.h"
-#include "chart_axes.h"
 
 MachineCaches machine_caches()
 {

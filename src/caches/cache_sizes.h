@@ -6,6 +6,14 @@
 #include <string>
 #include <vector>
 
+// A region or cache size in KiB as a short label: "2K", "512K", "1M", "32M",
+// "1G"; sizes that are no whole number of MiB stay in K ("1536K").
+std::string size_label(int64_t size_kb);
+
+// A size as sysfs and size_label write it, "32K", "512K", "32768K", "1M",
+// "1G", in KiB; 0 when it is not one.
+int64_t parse_size_kb(const std::string& text);
+
 struct CacheLevel {
     std::string label;  // "L1d 32K", "L2 512K", "L3 32M"
     int64_t size_kb;

@@ -1,4 +1,4 @@
-// chart_output.h with Windows calls.
+// file_output.h with Windows calls.
 #include <windows.h>
 
 #include <algorithm>
@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include "chart_output.h"
+#include "file_output.h"
 
 namespace {
 
@@ -148,11 +148,11 @@ std::string full_path(const std::string& path)
     return n > 0 && n < sizeof full ? std::string(full, n) : path;
 }
 
-// Writes the chart to a temporary file beside `target` and puts it in
+// Writes the text to a temporary file beside `target` and puts it in
 // target's place: ReplaceFile where target exists, which keeps the replaced
 // file's attributes and security (its owner and access rights), else a move.
 std::string replace_whole(const std::string& out, const std::string& named, bool exists,
-                          std::string_view chart)
+                          std::string_view text)
 {
     std::string target = full_path(named);
     if (split(target).name.empty())
@@ -166,7 +166,7 @@ std::string replace_whole(const std::string& out, const std::string& named, bool
         SetConsoleCtrlHandler(remove_temporary, TRUE);
     }
 
-    bool ok = write_all(file.h, chart) && FlushFileBuffers(file.h);
+    bool ok = write_all(file.h, text) && FlushFileBuffers(file.h);
     DWORD failed = ok ? 0 : GetLastError();
     if (!CloseHandle(file.h) && ok) {
         ok = false;
@@ -200,30 +200,30 @@ std::string final_path(HANDLE h, const std::string& fallback)
 
 }  // namespace
 
-std::string write_chart_to_standard_output(std::string_view chart)
+std::string write_to_standard_output(std::string_view text)
 {
-    // The chart's bytes as they are: no CR before each LF.
+    // The text's bytes as they are: no CR before each LF.
     _setmode(_fileno(stdout), _O_BINARY);
-    while (!chart.empty()) {
-        unsigned chunk = static_cast<unsigned>(std::min<size_t>(chart.size(), 1u << 30));
-        int n = _write(_fileno(stdout), chart.data(), chunk);
+    while (!text.empty()) {
+        unsigned chunk = static_cast<unsigned>(std::min<size_t>(text.size(), 1u << 30));
+        int n = _write(_fileno(stdout), text.data(), chunk);
         if (n <= 0) {
             if (n == 0)
                 errno = EIO;
             return std::string("cannot write to standard output: ") + std::strerror(errno);
         }
-        chart.remove_prefix(static_cast<size_t>(n));
+        text.remove_prefix(static_cast<size_t>(n));
     }
     return "";
 }
 
-std::string write_chart_to_file(const std::string& out, std::string_view chart)
+std::string write_to_file(const std::string& out, std::string_view text)
 {
     Handle existing(open_to_inspect(out));
     if (!existing.ok()) {
         DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND)
-            return replace_whole(out, out, false, chart);
+            return replace_whole(out, out, false, text);
         if (error == ERROR_PATH_NOT_FOUND)
             return "cannot create a file beside " + out + ": " + reason(error);
         return cannot_write(out, error);
@@ -241,7 +241,7 @@ std::string write_chart_to_file(const std::string& out, std::string_view chart)
         std::string target = is_link ? final_path(existing.h, out) : out;
         CloseHandle(existing.h);
         existing.h = INVALID_HANDLE_VALUE;
-        return replace_whole(out, target, true, chart);
+        return replace_whole(out, target, true, text);
     }
 
     // A device such as NUL or CON, or a pipe: write to it.
@@ -249,7 +249,7 @@ std::string write_chart_to_file(const std::string& out, std::string_view chart)
                               OPEN_EXISTING, 0, nullptr));
     if (!device.ok())
         return cannot_write(out, GetLastError());
-    if (!write_all(device.h, chart))
+    if (!write_all(device.h, text))
         return cannot_write(out, GetLastError());
     return "";
 }

@@ -5,6 +5,7 @@
 #include "option_scan.h"
 #include "output.h"
 #include "region_test.h"
+#include "results/result_format.h"
 
 int run_ladder(int argc, char* argv[], std::span<const int32_t> sizes_kb, uint64_t iterations)
 {
@@ -15,13 +16,13 @@ int run_ladder(int argc, char* argv[], std::span<const int32_t> sizes_kb, uint64
         return 1;
     }
 
-    out_line("Region,Latency (ns)");
+    out_line(kResultHeader.data());
     for (int32_t size_kb : sizes_kb) {
         float latency = RunTest(static_cast<uint32_t>(size_kb), iterations);
         out_format("%d,%.5g\n", size_kb, static_cast<double>(latency));
     }
 
-    out_format("\nPress the ENTER key to continue...");
+    out_format("\n%s", kClosingPrompt.data());
     std::getchar();
     return 0;
 }

@@ -1,5 +1,5 @@
-// latladder-plot's command-line tests: a scratch folder of their own, files
-// in it, and the program run on them.
+// Command-line tests of latladder-plot and latladder-report: a scratch
+// folder of each test's own, files in it, and the programs run on them.
 #pragma once
 
 #include <filesystem>
@@ -16,12 +16,12 @@
 // A real run of latladder, as it wrote it.
 inline const std::string kRealRun = std::string(TEST_DATA_DIR) + "/zen3-run.csv";
 
-class PlotFolder : public testing::Test {
+class ScratchFolder : public testing::Test {
 protected:
     void SetUp() override
     {
         folder_ = std::filesystem::temp_directory_path()
-            / ("latladder-plot-" + std::to_string(getpid()) + "-"
+            / ("latladder-test-" + std::to_string(getpid()) + "-"
                + testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder_);
     }
@@ -33,11 +33,6 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
-    static ProcessResult plot(std::vector<std::string> args, const ProcessOptions& options = {})
-    {
-        args.insert(args.begin(), PLOT_BIN);
-        return run_process(args, options);
-    }
     static std::string read(const std::string& path)
     {
         std::ifstream in(path, std::ios::binary);
@@ -48,3 +43,14 @@ protected:
 
     std::filesystem::path folder_;
 };
+
+#ifdef PLOT_BIN
+class PlotFolder : public ScratchFolder {
+protected:
+    static ProcessResult plot(std::vector<std::string> args, const ProcessOptions& options = {})
+    {
+        args.insert(args.begin(), PLOT_BIN);
+        return run_process(args, options);
+    }
+};
+#endif

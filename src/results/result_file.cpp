@@ -5,11 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
+#include "result_format.h"
 
-constexpr std::string_view kHeader = "Region,Latency (ns)";
-constexpr std::string_view kNotice = "sum == 0 (?)";
-constexpr std::string_view kPrompt = "Press the ENTER key to continue...";
+namespace {
 
 struct Line {
     std::string_view text;  // without its line end
@@ -36,7 +34,7 @@ bool is_closing_prompt(std::string_view rest)
         rest.remove_suffix(2);
     else if (rest.ends_with('\n'))
         rest.remove_suffix(1);
-    return kPrompt.starts_with(rest);
+    return kClosingPrompt.starts_with(rest);
 }
 
 bool is_digit(char c)
@@ -117,13 +115,6 @@ std::string at(std::string_view name, size_t line_number)
     return std::string(name) + ":" + std::to_string(line_number) + ": ";
 }
 
-std::string float_text(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.5g", value);
-    return text;
-}
-
 }  // namespace
 
 ParsedResults parse_results(std::string_view text, std::string_view name)
@@ -134,8 +125,8 @@ ParsedResults parse_results(std::string_view text, std::string_view name)
         return parsed;
     }
     size_t offset = 0;
-    if (next_line(text, offset).text != kHeader) {
-        parsed.error = at(name, 1) + "expected the header \"Region,Latency (ns)\"";
+    if (next_line(text, offset).text != kResultHeader) {
+        parsed.error = at(name, 1) + "expected the header \"" + std::string(kResultHeader) + "\"";
         return parsed;
     }
 
@@ -144,13 +135,13 @@ ParsedResults parse_results(std::string_view text, std::string_view name)
         Line line = next_line(text, offset);
         if (line.text.empty() && line.ended && is_closing_prompt(text.substr(offset)))
             break;
-        if (!line.ended && (starts_a_result(line.text) || kNotice.starts_with(line.text))) {
+        if (!line.ended && (starts_a_result(line.text) || kZeroSumNotice.starts_with(line.text))) {
             parsed.warnings.push_back(at(name, number)
                                       + "cut off (no line end), left out: " + std::string(line.text));
             results += starts_a_result(line.text) ? 1 : 0;
             break;
         }
-        if (line.text == kNotice)
+        if (line.text == kZeroSumNotice)
             continue;
         size_t comma = line.text.find(',');
         int64_t region_kb = 0;
@@ -161,19 +152,19 @@ ParsedResults parse_results(std::string_view text, std::string_view name)
             return parsed;
         }
         ++results;
-        std::string latency_text(line.text.substr(comma + 1));
+        std::string written(line.text.substr(comma + 1));
         if (!std::isfinite(latency)) {
             parsed.warnings.push_back(at(name, number) + "region " + std::to_string(region_kb)
-                                      + " KiB has no latency (" + latency_text + "), left out");
+                                      + " KiB has no latency (" + written + "), left out");
             continue;
         }
         if (latency > kLargestLatencyNs || (latency > 0 && latency < kSmallestLatencyNs)) {
-            parsed.error = at(name, number) + "latency " + latency_text
-                + " ns is out of the range a chart can show (0, or " + float_text(kSmallestLatencyNs) + " to "
-                + float_text(kLargestLatencyNs) + ")";
+            parsed.error = at(name, number) + "latency " + written
+                + " ns is out of the range latladder measures in (0, or " + latency_text(kSmallestLatencyNs)
+                + " to " + latency_text(kLargestLatencyNs) + ")";
             return parsed;
         }
-        parsed.points.push_back({region_kb, latency, latency_text});
+        parsed.points.push_back({region_kb, latency, written});
     }
     if (results == 0)
         parsed.error = std::string(name) + ": no results";

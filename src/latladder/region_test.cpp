@@ -6,6 +6,7 @@
 #include "chase_list.h"
 #include "chase_walk.h"
 #include "output.h"
+#include "results/result_format.h"
 #include "walk_clock.h"
 
 uint64_t scale_iterations(uint32_t size_kb, uint64_t iterations)
@@ -42,6 +43,6 @@ float RunTest(uint32_t size_kb, uint64_t iterations)
 
     std::free(A);
     if (walk.sum == 0)
-        out_line("sum == 0 (?)");
+        out_line(kZeroSumNotice.data());
     return static_cast<float>(latency);
 }

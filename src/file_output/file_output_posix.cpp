@@ -1,5 +1,5 @@
-// chart_output.h with POSIX calls.
-#include "chart_output.h"
+// file_output.h with POSIX calls.
+#include "file_output.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -217,10 +217,10 @@ constexpr int kFolderAccess = O_PATH;  // enough to create, rename and remove in
 constexpr int kFolderAccess = O_RDONLY;
 #endif
 
-// Writes the chart to a temporary file beside `target` and renames it into
+// Writes the text to a temporary file beside `target` and renames it into
 // place; `replaced` is the file it replaces, if any.
 std::string replace_whole(const std::string& out, const std::string& target, const struct stat* replaced,
-                          std::string_view chart)
+                          std::string_view text)
 {
     Place place = split(target);
     if (place.name.empty())
@@ -244,7 +244,7 @@ std::string replace_whole(const std::string& out, const std::string& target, con
     set_cleanup_signals_blocked(false);  // a signal from here on removes the file
 
     bool ok =
-        write_all(fd, chart) && (replaced == nullptr || keep_owner_and_mode(fd, *replaced)) && fsync(fd) == 0;
+        write_all(fd, text) && (replaced == nullptr || keep_owner_and_mode(fd, *replaced)) && fsync(fd) == 0;
     int failed = ok ? 0 : errno;
     if (close(fd) != 0 && ok) {
         ok = false;
@@ -263,13 +263,13 @@ std::string replace_whole(const std::string& out, const std::string& target, con
     return ok ? "" : cannot_write(out, failed);
 }
 
-// Opens `out` with `flags` and writes the chart to it.
-std::string write_directly(const std::string& out, int flags, std::string_view chart)
+// Opens `out` with `flags` and writes the text to it.
+std::string write_directly(const std::string& out, int flags, std::string_view text)
 {
     int fd = open(out.c_str(), flags);
     if (fd < 0)
         return cannot_write(out, errno);
-    bool ok = write_all(fd, chart);
+    bool ok = write_all(fd, text);
     int failed = ok ? 0 : errno;
     if (close(fd) != 0 && ok) {
         ok = false;
@@ -280,14 +280,14 @@ std::string write_directly(const std::string& out, int flags, std::string_view c
 
 }  // namespace
 
-std::string write_chart_to_standard_output(std::string_view chart)
+std::string write_to_standard_output(std::string_view text)
 {
-    if (write_all(STDOUT_FILENO, chart))
+    if (write_all(STDOUT_FILENO, text))
         return "";
     return std::string("cannot write to standard output: ") + std::strerror(errno);
 }
 
-std::string write_chart_to_file(const std::string& out, std::string_view chart)
+std::string write_to_file(const std::string& out, std::string_view text)
 {
     // What OUT is, through all its links, even those of /proc whose text is
     // no path (/dev/stdout leading to "pipe:[1234]").
@@ -298,7 +298,7 @@ std::string write_chart_to_file(const std::string& out, std::string_view chart)
     if (exists && S_ISDIR(followed.st_mode))
         return cannot_write(out, EISDIR);
     if (exists && !S_ISREG(followed.st_mode))
-        return write_directly(out, O_WRONLY | O_NOCTTY | O_CLOEXEC, chart);
+        return write_directly(out, O_WRONLY | O_NOCTTY | O_CLOEXEC, text);
 
     // A regular file, or none yet (perhaps where a dangling link leads):
     // find its name by following the links one by one.
@@ -309,8 +309,8 @@ std::string write_chart_to_file(const std::string& out, std::string_view chart)
         || (exists && (target.status.st_dev != followed.st_dev || target.status.st_ino != followed.st_ino)))
         // A link whose text does not name the file (a file opened as
         // /proc/self/fd/N, since removed): write through it.
-        return write_directly(out, O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC, chart);
-    return replace_whole(out, target.path, exists ? &followed : nullptr, chart);
+        return write_directly(out, O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC, text);
+    return replace_whole(out, target.path, exists ? &followed : nullptr, text);
 }
 
 bool same_regular_file(const std::string& path, const std::string& other)

@@ -1,19 +1,19 @@
-// Handing the finished chart over: to standard output, or to the file that
-// -o names. The one platform-specific part of latladder-plot:
-// chart_output_posix.cpp implements it for POSIX systems.
+// Handing a finished chart or report over: to standard output, or to the
+// file that -o names, which is replaced whole or not at all
+// (file_output_{posix,windows}.cpp).
 #pragma once
 
 #include <string>
 #include <string_view>
 
-// Writes `chart` to standard output. Returns "" once all of it is written,
+// Writes `text` to standard output. Returns "" once all of it is written,
 // else why not ("cannot write to standard output: No space left on device");
-// the start of the chart may have gone out by then.
-std::string write_chart_to_standard_output(std::string_view chart);
+// the start of the text may have gone out by then.
+std::string write_to_standard_output(std::string_view text);
 
-// Writes `chart` to `out`, and returns "" or why not ("cannot write
-// chart.svg: Is a directory"):
-// - A regular file, or none yet, is replaced whole: the chart goes to a
+// Writes `text` to `out`, and returns "" or why not ("cannot write
+// text.svg: Is a directory"):
+// - A regular file, or none yet, is replaced whole: the text goes to a
 //   temporary file beside it, which takes the place of `out` only once it
 //   is complete, so that a failure leaves `out` as it was. The new file has
 //   the replaced one's mode, and its owner and group where the process may
@@ -21,9 +21,9 @@ std::string write_chart_to_standard_output(std::string_view chart);
 //   the temporary file before the program ends.
 // - A symbolic link stays a link: the file it leads to is replaced.
 // - Any other file (a device, FIFO or terminal) is opened and written to
-//   directly; a failure midway may leave the start of the chart in it.
+//   directly; a failure midway may leave the start of the text in it.
 // - A folder is an error.
-std::string write_chart_to_file(const std::string& out, std::string_view chart);
+std::string write_to_file(const std::string& out, std::string_view text);
 
 // Whether `path` and `other` ("-": standard input) are the same existing
 // regular file, by whatever names or links: on POSIX, the same device and

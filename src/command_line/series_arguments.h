@@ -1,0 +1,32 @@
+// Result files as the command line groups them into series: each FILE a
+// series of its own, or, after --series NAME, the runs of one series.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct SeriesFiles {
+    std::string name;                // --series NAME or --label NAME; else the file's own name
+    std::vector<std::string> files;  // the runs; "-" is standard input
+    bool merged = false;             // given with --series: merged even when it is one run
+};
+
+struct SeriesArguments {
+    std::vector<SeriesFiles> series;  // in command-line order
+    std::vector<std::string> labels;  // --label NAME, for the files outside --series, in order
+};
+
+// --series NAME: the FILEs that follow, up to the next --series, are runs of
+// one series called NAME. Returns "" or why NAME is refused.
+std::string start_series(SeriesArguments& arguments, const std::string& name);
+// A FILE: a run of the open series, or a series of its own.
+void add_file(SeriesArguments& arguments, const std::string& file);
+
+// Names the series of one file, by --label in order or by the file's name,
+// and returns "" or what is wrong: no file, a --series without files, more
+// --label options than files outside --series.
+std::string finish_series(SeriesArguments& arguments);
+
+// A file's own name for a chart or report: its name without folder and
+// extension ("zen3" for runs/zen3.csv), "stdin" for "-".
+std::string file_series_name(const std::string& file);

@@ -1,0 +1,84 @@
+#include "program_run.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+
+#include "file_output/file_output.h"
+#include "results/read_input.h"
+
+int usage_error(const Program& program, const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s\n%s", program.name, message.c_str(), program.usage);
+    return kUsageStatus;
+}
+
+int failure(const Program& program, const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s\n", program.name, message.c_str());
+    return kFailureStatus;
+}
+
+void warn(const Program& program, const std::string& message)
+{
+    std::fprintf(stderr, "%s: warning: %s\n", program.name, message.c_str());
+}
+
+int print_text(const Program& program, const std::string& text)
+{
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
+        return failure(program, std::string("cannot write to standard output: ") + std::strerror(errno));
+    return 0;
+}
+
+int run_program(const Program& program, int (*body)(const Program&, const std::vector<std::string>&),
+                int argc, char* argv[])
+{
+    try {
+        return body(program, std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory\n", program.name);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", program.name, e.what());
+    }
+    return kFailureStatus;
+}
+
+std::string output_is_an_input(const std::string& out, const std::vector<SeriesFiles>& series,
+                               const char* what)
+{
+    if (out.empty())
+        return "";
+    for (const SeriesFiles& files : series)
+        for (const std::string& file : files.files)
+            if (same_regular_file(out, file))
+                return std::string("cannot write the ") + what + " to " + out + ": it is the input file "
+                    + input_name(file);
+    return "";
+}
+
+std::optional<std::vector<RunSeries>> load_all_series(const Program& program,
+                                                      const std::vector<SeriesFiles>& series,
+                                                      bool positive_only, const char* purpose)
+{
+    std::vector<RunSeries> loaded_series;
+    loaded_series.reserve(series.size());
+    for (const SeriesFiles& files : series) {
+        LoadedSeries loaded = load_series(files.name, files.files, positive_only);
+        for (const std::string& warning : loaded.warnings)
+            warn(program, warning);
+        if (!loaded.error.empty()) {
+            failure(program, loaded.error);
+            return std::nullopt;
+        }
+        if (loaded.series.points.empty()) {
+            failure(program,
+                    (files.merged ? files.name : input_name(files.files[0])) + ": no latency to " + purpose);
+            return std::nullopt;
+        }
+        loaded_series.push_back(std::move(loaded.series));
+    }
+    return loaded_series;
+}

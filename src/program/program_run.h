@@ -1,0 +1,47 @@
+// What latladder-plot and latladder-report share as programs: their
+// messages and exit statuses, reading their series, and refusing an OUT
+// that is one of the inputs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command_line/series_arguments.h"
+#include "results/run_series.h"
+
+struct Program {
+    const char* name;   // "latladder-plot"
+    const char* usage;  // the help text, also written after a usage mistake
+};
+
+constexpr int kUsageStatus = 64;   // a mistake on the command line
+constexpr int kFailureStatus = 2;  // a file that cannot be read or written
+
+// "NAME: MESSAGE" and the usage on standard error; returns kUsageStatus.
+int usage_error(const Program& program, const std::string& message);
+// "NAME: MESSAGE" on standard error; returns kFailureStatus.
+int failure(const Program& program, const std::string& message);
+// "NAME: warning: MESSAGE" on standard error.
+void warn(const Program& program, const std::string& message);
+// Help or version text on standard output; returns 0, or kFailureStatus
+// when it cannot be written.
+int print_text(const Program& program, const std::string& text);
+
+// Runs `body` on the arguments after the program's name; running out of
+// memory, or any other exception, is a failure with a message.
+int run_program(const Program& program, int (*body)(const Program&, const std::vector<std::string>&),
+                int argc, char* argv[]);
+
+// The failure to write to `out` (the `what`: "chart", "report") because it
+// is one of the series' files, under any name; "" when it is none of them.
+std::string output_is_an_input(const std::string& out, const std::vector<SeriesFiles>& series,
+                               const char* what);
+
+// Each series loaded (results/run_series.h), its warnings written. After a
+// file that cannot be read or parsed, or a series with no latency ("run.csv:
+// no latency to plot", for `purpose` "plot"), the failure is written and
+// the result is empty.
+std::optional<std::vector<RunSeries>> load_all_series(const Program& program,
+                                                      const std::vector<SeriesFiles>& series,
+                                                      bool positive_only, const char* purpose);

@@ -1,0 +1,172 @@
+#include "report_format.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "caches/cache_sizes.h"
+#include "json_text.h"
+#include "report_json.h"
+#include "text_grid.h"
+#include "text/utf8_text.h"
+
+namespace {
+
+// For people (text, Markdown) or for programs (CSV).
+enum class Readers { kPeople, kPrograms };
+
+// What a cell holds when there is no value.
+constexpr const char* kNone = "-";
+
+// For people: `decimals` places; past a billion, 4 significant digits.
+std::string fixed(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return kNone;
+    char text[48];
+    if (std::fabs(value) < 1e9)
+        std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    else
+        std::snprintf(text, sizeof text, "%.4g", value);
+    return text;
+}
+
+std::string for_readers(Readers readers, double value, int decimals)
+{
+    if (readers == Readers::kPeople)
+        return fixed(value, decimals);
+    return std::isfinite(value) ? json_number(value, 6) : "";
+}
+
+std::string size_for(Readers readers, int64_t size_kb)
+{
+    if (size_kb <= 0)
+        return readers == Readers::kPeople ? kNone : "";
+    return readers == Readers::kPeople ? size_label(size_kb) : std::to_string(size_kb);
+}
+
+// "2K-32K (7)", "48K (1)", "none".
+std::string regions_text(const LevelEstimate& level)
+{
+    if (level.regions == 0)
+        return "none";
+    std::string span = size_label(level.first_kb);
+    if (level.last_kb != level.first_kb)
+        span += '-' + size_label(level.last_kb);
+    return span + " (" + std::to_string(level.regions) + ")";
+}
+
+TextGrid level_grid(const LevelTable& table, Readers readers)
+{
+    bool people = readers == Readers::kPeople;
+    TextGrid grid;
+    grid.columns = {{"series", false}, {"level", false}, {people ? "capacity" : "capacity_kb", true}};
+    if (!people)
+        grid.columns.push_back({"given_kb", true});
+    grid.columns.push_back({people ? "ns" : "latency_ns", true});
+    if (table.ghz)
+        grid.columns.push_back({"cycles", true});
+    if (table.ratios)
+        grid.columns.push_back({"ratio", true});
+    if (people) {
+        grid.columns.push_back({"regions", false});
+    } else {
+        for (const char* name : {"first_region_kb", "last_region_kb", "regions"})
+            grid.columns.push_back({name, true});
+    }
+    for (const SeriesLevels& series : table.series)
+        for (const LevelRow& row : series.rows) {
+            const LevelEstimate& level = row.level;
+            std::vector<std::string> cells = {series.name, level.name, size_for(readers, level.capacity_kb)};
+            if (!people)
+                cells.push_back(size_for(readers, level.given_kb));
+            cells.push_back(for_readers(readers, level.latency_ns, 2));
+            if (table.ghz)
+                cells.push_back(for_readers(readers, row.cycles, 1));
+            if (table.ratios)
+                cells.push_back(for_readers(readers, row.ratio, 2));
+            if (people) {
+                cells.push_back(regions_text(level));
+            } else {
+                bool any = level.regions > 0;
+                cells.push_back(any ? std::to_string(level.first_kb) : "");
+                cells.push_back(any ? std::to_string(level.last_kb) : "");
+                cells.push_back(std::to_string(level.regions));
+            }
+            grid.rows.push_back(std::move(cells));
+        }
+    return grid;
+}
+
+TextGrid region_grid(const RegionTable& table, Readers readers)
+{
+    bool people = readers == Readers::kPeople;
+    TextGrid grid;
+    grid.columns.push_back({people ? "region" : "region_kb", true});
+    for (size_t s = 0; s < table.series.size(); ++s) {
+        const std::string& name = table.series[s];
+        for (const char* field : {"median", "lowest", "highest"})
+            grid.columns.push_back({name + " " + field + (people ? "" : "_ns"), true});
+        grid.columns.push_back({name + " runs", true});
+        if (s > 0)
+            grid.columns.push_back({name + " ratio", true});
+    }
+    auto value = [readers](const std::string& text, double ns) {
+        return readers == Readers::kPeople ? text : measured_number(text, ns);
+    };
+    std::string missing = people ? kNone : "";
+    for (const RegionRow& row : table.rows) {
+        std::vector<std::string> cells = {size_for(readers, row.region_kb)};
+        for (size_t s = 0; s < row.cells.size(); ++s) {
+            const RegionCell& cell = row.cells[s];
+            if (cell.point) {
+                const SeriesPoint& p = *cell.point;
+                cells.push_back(value(p.median_text, p.median_ns));
+                cells.push_back(value(p.lowest_text, p.lowest_ns));
+                cells.push_back(value(p.highest_text, p.highest_ns));
+                cells.push_back(std::to_string(p.runs));
+            } else {
+                cells.insert(cells.end(), 4, missing);
+            }
+            if (s > 0)
+                cells.push_back(for_readers(readers, cell.ratio, 2));
+        }
+        grid.rows.push_back(std::move(cells));
+    }
+    return grid;
+}
+
+std::string text_notes(const std::vector<std::string>& notes, bool markdown)
+{
+    std::string out;
+    if (!notes.empty())
+        out += '\n';
+    for (const std::string& note : notes)
+        out += markdown ? "- " + markdown_text(note) + "\n" : printable_text(note) + "\n";
+    return out;
+}
+
+}  // namespace
+
+std::string format_level_table(const LevelTable& table, ReportFormat format)
+{
+    switch (format) {
+    case ReportFormat::kText:
+        return grid_as_text(level_grid(table, Readers::kPeople)) + text_notes(table.notes, false);
+    case ReportFormat::kMarkdown:
+        return grid_as_markdown(level_grid(table, Readers::kPeople)) + text_notes(table.notes, true);
+    case ReportFormat::kCsv: return grid_as_csv(level_grid(table, Readers::kPrograms));
+    case ReportFormat::kJson: break;
+    }
+    return level_table_json(table);
+}
+
+std::string format_region_table(const RegionTable& table, ReportFormat format)
+{
+    switch (format) {
+    case ReportFormat::kText: return grid_as_text(region_grid(table, Readers::kPeople));
+    case ReportFormat::kMarkdown: return grid_as_markdown(region_grid(table, Readers::kPeople));
+    case ReportFormat::kCsv: return grid_as_csv(region_grid(table, Readers::kPrograms));
+    case ReportFormat::kJson: break;
+    }
+    return region_table_json(table);
+}

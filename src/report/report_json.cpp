@@ -1,0 +1,128 @@
+#include "report_json.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "json_text.h"
+
+namespace {
+
+// Latencies, cycles and ratios the report works out, to 6 significant digits.
+constexpr int kWorkedOutDigits = 6;
+
+std::string worked_out(double value)
+{
+    return json_number(value, kWorkedOutDigits);
+}
+
+std::string size_or_null(int64_t size_kb)
+{
+    return size_kb > 0 ? std::to_string(size_kb) : "null";
+}
+
+const char* capacities_name(CapacitySource capacities)
+{
+    switch (capacities) {
+    case CapacitySource::kMachine: return "machine";
+    case CapacitySource::kGiven: return "given";
+    case CapacitySource::kCurve: break;
+    }
+    return "curve";
+}
+
+std::string level_object(const LevelRow& row)
+{
+    const LevelEstimate& level = row.level;
+    bool regions = level.regions > 0;
+    return "{\"level\": " + json_string(level.name) + ", \"capacity_kb\": " + size_or_null(level.capacity_kb)
+        + ", \"given_kb\": " + size_or_null(level.given_kb)
+        + ", \"latency_ns\": " + worked_out(level.latency_ns) + ", \"cycles\": " + worked_out(row.cycles)
+        + ", \"ratio\": " + worked_out(row.ratio)
+        + ", \"first_region_kb\": " + (regions ? std::to_string(level.first_kb) : "null")
+        + ", \"last_region_kb\": " + (regions ? std::to_string(level.last_kb) : "null")
+        + ", \"regions\": " + std::to_string(level.regions) + "}";
+}
+
+std::string cell_object(const RegionCell& cell)
+{
+    if (!cell.point)
+        return "null";
+    const SeriesPoint& p = *cell.point;
+    return "{\"median_ns\": " + measured_number(p.median_text, p.median_ns)
+        + ", \"lowest_ns\": " + measured_number(p.lowest_text, p.lowest_ns)
+        + ", \"highest_ns\": " + measured_number(p.highest_text, p.highest_ns)
+        + ", \"runs\": " + std::to_string(p.runs) + ", \"ratio\": " + worked_out(cell.ratio) + "}";
+}
+
+// `items` as the lines of an array indented by `indent`.
+std::string array(const std::vector<std::string>& items, const std::string& indent)
+{
+    if (items.empty())
+        return "[]";
+    std::string out = "[\n";
+    for (size_t i = 0; i < items.size(); ++i)
+        out += indent + "  " + items[i] + (i + 1 < items.size() ? ",\n" : "\n");
+    return out + indent + "]";
+}
+
+}  // namespace
+
+std::string measured_number(const std::string& text, double value)
+{
+    double parsed = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, parsed);
+    return json_number(error == std::errc() && stop == end ? parsed : value);
+}
+
+std::string level_table_json(const LevelTable& table)
+{
+    std::vector<std::string> capacities;
+    for (int64_t size_kb : table.capacities_kb)
+        capacities.push_back(std::to_string(size_kb));
+    std::string capacity_list = "[";
+    for (size_t i = 0; i < capacities.size(); ++i)
+        capacity_list += (i > 0 ? ", " : "") + capacities[i];
+    capacity_list += "]";
+
+    std::vector<std::string> series;
+    series.reserve(table.series.size());
+    for (const SeriesLevels& s : table.series) {
+        std::vector<std::string> levels;
+        levels.reserve(s.rows.size());
+        for (const LevelRow& row : s.rows)
+            levels.push_back(level_object(row));
+        series.push_back("{\n      \"name\": " + json_string(s.name)
+                         + ",\n      \"runs\": " + std::to_string(s.runs)
+                         + ",\n      \"levels\": " + array(levels, "      ") + "\n    }");
+    }
+    std::vector<std::string> notes;
+    notes.reserve(table.notes.size());
+    for (const std::string& note : table.notes)
+        notes.push_back(json_string(note));
+    return "{\n  \"report\": \"levels\",\n  \"capacities\": \""
+        + std::string(capacities_name(table.capacities)) + "\",\n  \"capacities_kb\": " + capacity_list
+        + ",\n  \"ghz\": " + json_number(table.ghz.value_or(NAN)) + ",\n  \"series\": " + array(series, "  ")
+        + ",\n  \"notes\": " + array(notes, "  ") + "\n}\n";
+}
+
+std::string region_table_json(const RegionTable& table)
+{
+    std::vector<std::string> series;
+    series.reserve(table.series.size());
+    for (size_t s = 0; s < table.series.size(); ++s)
+        series.push_back("{\"name\": " + json_string(table.series[s])
+                         + ", \"runs\": " + std::to_string(table.runs[s]) + "}");
+    std::vector<std::string> rows;
+    rows.reserve(table.rows.size());
+    for (const RegionRow& row : table.rows) {
+        std::vector<std::string> cells;
+        cells.reserve(row.cells.size());
+        for (const RegionCell& cell : row.cells)
+            cells.push_back(cell_object(cell));
+        rows.push_back("{\n      \"region_kb\": " + std::to_string(row.region_kb)
+                       + ",\n      \"series\": " + array(cells, "      ") + "\n    }");
+    }
+    return "{\n  \"report\": \"regions\",\n  \"series\": " + array(series, "  ")
+        + ",\n  \"regions\": " + array(rows, "  ") + "\n}\n";
+}

@@ -1,0 +1,88 @@
+// latladder-report: latladder result files as each level's latency.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "caches/cache_sizes.h"
+#include "file_output/file_output.h"
+#include "program/program_run.h"
+#include "report_capacities.h"
+#include "report_format.h"
+#include "report_options.h"
+#include "report_table.h"
+#include "results/level_estimate.h"
+#include "results/run_series.h"
+
+#ifndef LATLADDER_VERSION
+#define LATLADDER_VERSION "unknown"
+#endif
+
+namespace {
+
+const char* const kUsage =
+    "usage: latladder-report [options] FILE...\n"
+    "Reports each cache level's and memory's load latency from latladder result files\n"
+    "(FILE - is standard input).\n"
+    "\n"
+    "  -o OUT              write the report to OUT instead of standard output\n"
+    "  --series NAME       the FILEs after it, up to the next --series, are runs of one\n"
+    "                      series called NAME\n"
+    "  --label NAME        the next FILE's name outside --series (once per FILE, in order;\n"
+    "                      default: the file's name without folder and extension)\n"
+    "  --caches            use this machine's cache capacities\n"
+    "  --cache-sizes LIST  use these capacities, such as 32K,512K,32M\n"
+    "                      (with neither, the capacities are found from the curve)\n"
+    "  --ghz F             also give each latency in cycles at F GHz\n"
+    "  --regions           print the merged table of regions instead of the levels\n"
+    "  --format FORMAT     text (the default), markdown, csv or json\n"
+    "  -h, --help          show this help and exit\n"
+    "  --version           show the version and exit\n";
+
+int report(const Program& program, const std::vector<std::string>& args)
+{
+    ReportCommand command = parse_report_command(args);
+    switch (command.action) {
+    case ReportAction::kUsageError: return usage_error(program, command.error);
+    case ReportAction::kHelp: return print_text(program, kUsage);
+    case ReportAction::kVersion: return print_text(program, "latladder-report " LATLADDER_VERSION "\n");
+    case ReportAction::kReport: break;
+    }
+
+    if (std::string refused = output_is_an_input(command.out, command.series, "report"); !refused.empty())
+        return failure(program, refused);
+    std::optional<std::vector<RunSeries>> loaded = load_all_series(program, command.series, false, "report");
+    if (!loaded)
+        return kFailureStatus;
+    std::vector<RunSeries> series;
+    series.reserve(loaded->size());
+    for (RunSeries& s : *loaded)
+        series.push_back(distinct_regions(std::move(s)));
+
+    std::string text;
+    if (command.regions) {
+        text = format_region_table(region_table(series), command.format);
+    } else {
+        MachineCaches machine;
+        if (command.capacities == CapacitySource::kMachine)
+            machine = machine_caches();
+        ReportCapacities capacities = report_capacities(command, machine);
+        if (!capacities.warning.empty())
+            warn(program, capacities.warning);
+        std::vector<SeriesReport> reports;
+        reports.reserve(series.size());
+        for (const RunSeries& s : series)
+            reports.push_back({s.name, s.run_count, estimate_levels(ladder_of(s), capacities.sizes_kb)});
+        text = format_level_table(level_table(reports, capacities.source, capacities.sizes_kb, command.ghz),
+                                  command.format);
+    }
+    std::string error =
+        command.out.empty() ? write_to_standard_output(text) : write_to_file(command.out, text);
+    return error.empty() ? 0 : failure(program, error);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    return run_program({"latladder-report", kUsage}, report, argc, argv);
+}

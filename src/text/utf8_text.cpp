@@ -1,0 +1,30 @@
+#include "utf8_text.h"
+
+std::string valid_utf8(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for_each_character(text, [&out](std::string_view sequence, uint32_t code) {
+        out += is_surrogate(code) ? kReplacement : sequence;
+    });
+    return out;
+}
+
+std::string printable_text(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for_each_character(text, [&out](std::string_view sequence, uint32_t code) {
+        bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F);
+        out += control || is_surrogate(code) ? kReplacement : sequence;
+    });
+    return out;
+}
+
+size_t character_count(std::string_view text)
+{
+    size_t count = 0;
+    for (char byte : text)
+        count += is_utf8_continuation(byte) ? 0 : 1;
+    return count;
+}

@@ -1,0 +1,80 @@
+// Text from labels and file names made safe to show, shared by the chart
+// and the report.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+constexpr bool is_utf8_continuation(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+constexpr bool is_surrogate(uint32_t code)
+{
+    return code >= 0xD800 && code <= 0xDFFF;
+}
+
+// The length of the UTF-8 sequence that `lead` starts, its payload bits and
+// the smallest code point it may encode; length 0 for a byte that starts none.
+struct Utf8Lead {
+    size_t length;
+    uint32_t bits;
+    uint32_t smallest;
+};
+
+constexpr Utf8Lead utf8_lead(unsigned char byte)
+{
+    if (byte < 0x80)
+        return {1, byte, 0};
+    if (byte >= 0xC2 && byte <= 0xDF)
+        return {2, byte & 0x1Fu, 0x80};
+    if (byte >= 0xE0 && byte <= 0xEF)
+        return {3, byte & 0x0Fu, 0x800};
+    if (byte >= 0xF0 && byte <= 0xF4)
+        return {4, byte & 0x07u, 0x10000};
+    return {0, 0, 0};
+}
+
+// Calls `emit(sequence, code point)` for each character of `text`, and
+// `emit(kReplacement, 0xFFFD)` for each ill-formed sequence (a stray or
+// missing continuation byte, an overlong form, a lead byte beyond
+// U+10FFFF). An encoded surrogate comes as itself, for the caller to judge.
+template <typename Emit>
+void for_each_character(std::string_view text, Emit emit)
+{
+    size_t at = 0;
+    while (at < text.size()) {
+        Utf8Lead sequence = utf8_lead(static_cast<unsigned char>(text[at]));
+        if (sequence.length == 0) {
+            emit(kReplacement, 0xFFFDu);
+            ++at;
+            continue;
+        }
+        size_t end = at + 1;
+        uint32_t code = sequence.bits;
+        while (end < text.size() && end - at < sequence.length && is_utf8_continuation(text[end]))
+            code = (code << 6) | (static_cast<unsigned char>(text[end++]) & 0x3Fu);
+        if (end - at != sequence.length || code < sequence.smallest || code > 0x10FFFF)
+            emit(kReplacement, 0xFFFDu);
+        else
+            emit(text.substr(at, end - at), code);
+        at = end;
+    }
+}
+
+// `text` with each ill-formed UTF-8 sequence (a stray or missing
+// continuation byte, an overlong form, an encoded surrogate, a lead byte
+// beyond U+10FFFF) as U+FFFD.
+std::string valid_utf8(std::string_view text);
+
+// valid_utf8(text), and each control character (U+0000 to U+001F, U+007F to
+// U+009F) as U+FFFD too: text that a terminal or table shows as it is.
+std::string printable_text(std::string_view text);
+
+// The characters of valid UTF-8 `text`: the columns it takes in a table.
+size_t character_count(std::string_view text);

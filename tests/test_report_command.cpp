@@ -1,0 +1,371 @@
+// latladder-report as a user runs it. The levels' numbers are the
+// estimate's; these tests check what the report makes of them: its rows,
+// columns, fields, messages and statuses.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run_process.h"
+#include "scratch_folder.h"
+#include "test_report_json.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kUsageLine = "usage: latladder-report [options] FILE...";
+
+class ReportCommand : public ScratchFolder {
+protected:
+    static ProcessResult report(std::vector<std::string> args, const ProcessOptions& options = {})
+    {
+        args.insert(args.begin(), REPORT_BIN);
+        return run_process(args, options);
+    }
+    size_t entries() const
+    {
+        size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            (void)entry;
+            ++count;
+        }
+        return count;
+    }
+};
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+std::vector<std::string> fields(const std::string& line, char separator)
+{
+    std::vector<std::string> out(1);
+    for (char c : line) {
+        if (c == separator)
+            out.emplace_back();
+        else
+            out.back() += c;
+    }
+    return out;
+}
+
+std::vector<std::string> words(const std::string& line)
+{
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    for (std::string word; in >> word;)
+        out.push_back(word);
+    return out;
+}
+
+// The level names of a series' JSON levels, in order.
+std::string level_names(const JsonValue& series)
+{
+    std::string names;
+    for (const JsonValue& level : series["levels"].items)
+        names += level["level"].text + " ";
+    return names;
+}
+
+}  // namespace
+
+TEST_F(ReportCommand, UsageMistakesExit64NamingWhatWasRefused)
+{
+    std::string good = file("good.csv", "Region,Latency (ns)\n2,1.5\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{}, "no result file given"},
+        {{"-q", good}, "unknown option -q"},
+        {{good, "-o"}, "option -o needs a value"},
+        {{"-o", "", good}, "option -o needs a file name, not an empty one"},
+        {{"--ghz", "0", good}, "option --ghz needs a clock rate in GHz above 0, such as 2.45, not 0"},
+        {{"--cache-sizes", "32K,big", good},
+         "option --cache-sizes: big is not a size such as 32K, 512K or 32M (in 32K,big)"},
+        {{"--format", "yaml", good}, "option --format takes text, markdown, csv or json, not yaml"},
+        {{"--caches", "--cache-sizes", "1M", good}, "options --caches and --cache-sizes exclude each other"},
+        {{"--regions", "--ghz", "3", good}, "option --ghz does not apply to --regions"},
+        {{"--label", "a", "--label", "b", good}, "more --label options than files"},
+    };
+    for (const Case& c : cases) {
+        ProcessResult run = report(c.args);
+        EXPECT_EQ(run.exit_status, 64) << c.message;
+        EXPECT_TRUE(run.err.starts_with("latladder-report: " + c.message + "\n" + kUsageLine)) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST_F(ReportCommand, HelpListsEveryOptionAndVersionPrintsIt)
+{
+    ProcessResult help = report({"--help"});
+    EXPECT_EQ(help.exit_status, 0);
+    EXPECT_TRUE(help.out.starts_with(kUsageLine)) << help.out;
+    for (const char* option : {"-o OUT", "--series NAME", "--label NAME", "--caches", "--cache-sizes LIST",
+                               "--ghz F", "--regions", "--format FORMAT", "-h, --help", "--version"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    ProcessResult version = report({"--version"});
+    EXPECT_EQ(version.exit_status, 0);
+    EXPECT_EQ(version.out, "latladder-report " LATLADDER_VERSION "\n");
+}
+
+TEST_F(ReportCommand, BadInputNamesFileAndLineAndWritesNothing)
+{
+    std::string bad = file("bad.csv", "Region,Latency (ns)\n2,1.5\n4 1.7\n");
+    std::string empty = file("empty.csv", "");
+    std::string no_latency = file("nan.csv", "Region,Latency (ns)\n2,nan\n");
+    std::string missing = (folder_ / "missing.csv").string();
+    std::string out = (folder_ / "report.txt").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{bad}, "latladder-report: " + bad + ":3: expected REGION,LATENCY\n"},
+        {{"-o", out, "--format", "json", kRealRun, bad},
+         "latladder-report: " + bad + ":3: expected REGION,LATENCY\n"},
+        {{"--regions", "--series", "s", kRealRun, bad},
+         "latladder-report: " + bad + ":3: expected REGION,LATENCY\n"},
+        {{"-o", out, empty}, "latladder-report: " + empty + ": empty file\n"},
+        {{missing}, "latladder-report: cannot read " + missing + ": No such file or directory\n"},
+        {{"-o", out, no_latency},
+         "latladder-report: warning: " + no_latency
+             + ":2: region 2 KiB has no latency (nan), left out\n"
+               "latladder-report: "
+             + no_latency + ": no latency to report\n"},
+        {{"--series", "both", no_latency, no_latency},
+         "latladder-report: warning: " + no_latency
+             + ":2: region 2 KiB has no latency (nan), left out\n"
+               "latladder-report: warning: "
+             + no_latency
+             + ":2: region 2 KiB has no latency (nan), left out\n"
+               "latladder-report: both: no latency to report\n"},
+    };
+    for (const Case& c : cases) {
+        ProcessResult run = report(c.args);
+        EXPECT_EQ(run.exit_status, 2) << c.err;
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(fs::exists(out)) << c.err;
+    }
+}
+
+TEST_F(ReportCommand, EachFormatHasARowPerLevelOfEachSeriesWithCyclesAndRatios)
+{
+    // The same run twice: whatever the estimate, each ratio is 1 and each
+    // cycle count the latency times the clock rate.
+    std::vector<std::string> args = {"--cache-sizes", "32K,512K,32M", "--ghz", "2.5",   "--label", "a",
+                                     kRealRun,        "--label",      "b",     kRealRun};
+    const std::vector<std::string> levels = {"L1", "L2", "L3", "memory"};
+
+    args.insert(args.begin(), "--format=json");
+    ProcessResult json = report(args);
+    ASSERT_EQ(json.exit_status, 0) << json.err;
+    EXPECT_EQ(json.err, "");
+    JsonRead read = read_json(json.out);
+    ASSERT_EQ(read.error, "") << json.out;
+    const JsonValue& doc = read.value;
+    EXPECT_EQ(doc["report"].text, "levels");
+    EXPECT_EQ(doc["capacities"].text, "given");
+    ASSERT_EQ(doc["capacities_kb"].items.size(), 3u);
+    EXPECT_EQ(doc["capacities_kb"][2].text, "32768");
+    EXPECT_EQ(doc["ghz"].text, "2.5");
+    ASSERT_EQ(doc["series"].items.size(), 2u);
+    for (const JsonValue& series : doc["series"].items) {
+        EXPECT_EQ(level_names(series), "L1 L2 L3 memory ");
+        EXPECT_EQ(series["runs"].text, "1");
+        for (const JsonValue& level : series["levels"].items) {
+            EXPECT_NEAR(level["cycles"].number, level["latency_ns"].number * 2.5,
+                        1e-5 * level["cycles"].number);
+            EXPECT_EQ(level["ratio"].text, "1");
+        }
+        EXPECT_EQ(series["levels"][0]["given_kb"].text, "32");
+        EXPECT_TRUE(series["levels"][3]["capacity_kb"].is_null());
+    }
+    EXPECT_EQ(doc["series"][1]["name"].text, "b");
+    EXPECT_EQ(doc["notes"][0].text, "capacities: as given, 32K, 512K and 32M");
+    EXPECT_TRUE(
+        doc["notes"].items.back().text.starts_with("memory: what a load costs past the caches, page-table "
+                                                   "walks included"));
+
+    args[0] = "--format=csv";
+    ProcessResult csv = report(args);
+    ASSERT_EQ(csv.exit_status, 0) << csv.err;
+    std::vector<std::string> rows = lines(csv.out);
+    ASSERT_EQ(rows.size(), 9u) << csv.out;
+    EXPECT_EQ(rows[0],
+              "series,level,capacity_kb,given_kb,latency_ns,cycles,ratio,first_region_kb,last_region_kb,"
+              "regions");
+    for (size_t i = 1; i < rows.size(); ++i) {
+        std::vector<std::string> cells = fields(rows[i], ',');
+        ASSERT_EQ(cells.size(), 10u) << rows[i];
+        EXPECT_EQ(cells[0], i <= 4 ? "a" : "b");
+        EXPECT_EQ(cells[1], levels[(i - 1) % 4]);
+        EXPECT_EQ(cells[6], "1");
+    }
+
+    args[0] = "--format=text";
+    ProcessResult text = report(args);
+    ASSERT_EQ(text.exit_status, 0) << text.err;
+    rows = lines(text.out);
+    ASSERT_GE(rows.size(), 11u) << text.out;
+    EXPECT_EQ(words(rows[0]),
+              (std::vector<std::string>{"series", "level", "capacity", "ns", "cycles", "ratio", "regions"}));
+    for (size_t i = 1; i <= 8; ++i) {
+        std::vector<std::string> cells = words(rows[i]);
+        ASSERT_GE(cells.size(), 7u) << rows[i];
+        EXPECT_EQ(cells[0], i <= 4 ? "a" : "b");
+        EXPECT_EQ(cells[1], levels[(i - 1) % 4]);
+        EXPECT_EQ(cells[5], "1.00");
+        EXPECT_EQ(rows[i].find("  " + cells[1] + " "), rows[0].find("  level")) << "aligned: " << rows[i];
+    }
+    EXPECT_EQ(rows[9], "");
+    EXPECT_EQ(rows[10], "capacities: as given, 32K, 512K and 32M");
+
+    args[0] = "--format=markdown";
+    ProcessResult markdown = report(args);
+    ASSERT_EQ(markdown.exit_status, 0) << markdown.err;
+    rows = lines(markdown.out);
+    ASSERT_GE(rows.size(), 12u) << markdown.out;
+    EXPECT_EQ(rows[0], "| series | level | capacity | ns | cycles | ratio | regions |");
+    EXPECT_EQ(rows[1], "|---|---|---:|---:|---:|---:|---|");
+    for (size_t i = 2; i <= 9; ++i)
+        EXPECT_EQ(fields(rows[i], '|').size(), 9u) << rows[i];
+    EXPECT_EQ(rows[10], "");
+    EXPECT_EQ(rows[11], "- capacities: as given, 32K, 512K and 32M");
+}
+
+TEST_F(ReportCommand, WithoutCapacitiesTheReportSaysTheyAreTheCurves)
+{
+    ProcessOptions options;
+    options.stdin_text = read(kRealRun);
+    ProcessResult run = report({"--format", "json", "-"}, options);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    JsonRead read = read_json(run.out);
+    ASSERT_EQ(read.error, "");
+    EXPECT_EQ(read.value["capacities"].text, "curve");
+    EXPECT_TRUE(read.value["capacities_kb"].items.empty());
+    EXPECT_EQ(read.value["series"][0]["name"].text, "stdin");
+    for (const JsonValue& level : read.value["series"][0]["levels"].items)
+        EXPECT_TRUE(level["given_kb"].is_null()) << level["level"].text;
+    EXPECT_TRUE(read.value["series"][0]["levels"].items.back()["level"].text == "memory");
+    EXPECT_EQ(read.value["notes"][0].text,
+              "capacities: found from the curve; --caches or --cache-sizes gives known ones");
+    for (const JsonValue& level : read.value["series"][0]["levels"].items) {
+        EXPECT_TRUE(level["ratio"].is_null()) << "one series";
+        EXPECT_TRUE(level["cycles"].is_null()) << "no --ghz";
+    }
+
+    // CSV leaves the notes out; text says it under the table.
+    ProcessResult csv = report({"--format", "csv", kRealRun});
+    EXPECT_EQ(csv.out.find("curve"), std::string::npos);
+    ProcessResult text = report({kRealRun});
+    EXPECT_NE(text.out.find("\n\ncapacities: found from the curve"), std::string::npos) << text.out;
+}
+
+TEST_F(ReportCommand, CachesAreThisMachinesOrAWarningAndTheCurves)
+{
+    ProcessResult run = report({"--caches", "--format", "json", kRealRun});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    JsonRead read = read_json(run.out);
+    ASSERT_EQ(read.error, "");
+    if (run.err.empty()) {
+        EXPECT_EQ(read.value["capacities"].text, "machine");
+        const std::vector<JsonValue>& sizes = read.value["capacities_kb"].items;
+        ASSERT_FALSE(sizes.empty());
+        for (size_t i = 1; i < sizes.size(); ++i)
+            EXPECT_LT(sizes[i - 1].number, sizes[i].number);
+        EXPECT_EQ(read.value["series"][0]["levels"].items.size(), sizes.size() + 1);
+        EXPECT_TRUE(read.value["notes"][0].text.starts_with("capacities: this machine's caches, "));
+    } else {
+        EXPECT_TRUE(run.err.starts_with("latladder-report: warning: ")) << run.err;
+        EXPECT_NE(run.err.find("; the capacities are found from the curve\n"), std::string::npos) << run.err;
+        EXPECT_EQ(read.value["capacities"].text, "curve");
+    }
+}
+
+TEST_F(ReportCommand, TheRegionTableMergesEachSeriesRuns)
+{
+    std::string a1 =
+        file("a1.csv", "Region,Latency (ns)\r\n2,1.5\r\n4,2.5\r\n\r\nPress the ENTER key to continue...");
+    std::string a2 = file("a2.csv", "Region,Latency (ns)\nsum == 0 (?)\n2,1.7\n4,2.1\n");
+    std::string a3 = file("a3.csv", "Region,Latency (ns)\n2,1.6\n");
+    std::string b = file("b.csv", "Region,Latency (ns)\n4,5.0\n8,9\n4,4.0\n");
+    ProcessResult run =
+        report({"--regions", "--format", "csv", "--series", "a", a1, a2, a3, "--series", "b", b});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "region_kb,a median_ns,a lowest_ns,a highest_ns,a runs,b median_ns,b lowest_ns,b highest_ns,"
+              "b runs,b ratio\n"
+              "2,1.6,1.5,1.7,3,,,,,\n"
+              "4,2.3,2.1,2.5,2,4.5,4,5,2,1.95652\n"
+              "8,,,,,9,9,9,1,\n");
+
+    ProcessResult text = report({"--regions", "--label", "x|y", a3});
+    ASSERT_EQ(text.exit_status, 0) << text.err;
+    EXPECT_EQ(text.out,
+              "region  x|y median  x|y lowest  x|y highest  x|y runs\n"
+              "    2K         1.6         1.6          1.6         1\n");
+}
+
+TEST_F(ReportCommand, TheReportReplacesOutWholeAndNeverAnInput)
+{
+    const std::string out = (folder_ / "report.md").string();
+    file("report.md", "old text, longer than nothing at all");
+    ProcessResult run = report({"-o", out, "--format", "markdown", "--label", "this machine", kRealRun});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    std::string written = read(out);
+    EXPECT_TRUE(written.starts_with("| series | level |")) << written;
+    EXPECT_NE(written.find("\n| this machine | L1 |"), std::string::npos) << written;
+    EXPECT_EQ(written.find("old text"), std::string::npos);
+    EXPECT_EQ(entries(), 1u) << "a temporary file was left beside the report";
+
+    const std::string measured = read(kRealRun);
+    std::string input = file("run.csv", measured);
+    auto refusal = [&input](const std::string& out) {
+        return "latladder-report: cannot write the report to " + out + ": it is the input file " + input
+            + "\n";
+    };
+    for (const std::string& spelling : {input, (folder_ / "." / "run.csv").string()}) {
+        ProcessResult refused = report({"-o", spelling, "--regions", kRealRun, input});
+        EXPECT_EQ(refused.exit_status, 2);
+        EXPECT_EQ(refused.err, refusal(spelling));
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(read(input), measured);
+    }
+}
+
+TEST_F(ReportCommand, AThousandFilesMergeIntoOneSeries)
+{
+    std::vector<std::string> args = {"--format", "json", "--regions", "--series", "fleet"};
+    for (int i = 0; i < 1000; ++i) {
+        std::string name = std::to_string(i) + ".csv";
+        file(name, std::string("Region,Latency (ns)\n2,") + std::to_string(i % 10 + 1) + "\n4,3\n");
+        args.push_back(name);
+    }
+    ProcessOptions in_folder;
+    in_folder.working_directory = folder_.string();
+    ProcessResult run = report(args, in_folder);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    JsonRead read = read_json(run.out);
+    ASSERT_EQ(read.error, "");
+    EXPECT_EQ(read.value["series"][0]["runs"].text, "1000");
+    const JsonValue& two = read.value["regions"][0]["series"][0];
+    EXPECT_EQ(two["runs"].text, "1000");
+    EXPECT_EQ(two["median_ns"].text, "5.5");
+    EXPECT_EQ(two["lowest_ns"].text, "1");
+    EXPECT_EQ(two["highest_ns"].text, "10");
+}

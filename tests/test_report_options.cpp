@@ -1,0 +1,183 @@
+// latladder-report's command line, read in-process.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "report/report_capacities.h"
+#include "report/report_options.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+// The command as one line: "out|format|capacities sizes|ghz|regions|series names|files".
+std::string summary(const ReportCommand& command)
+{
+    const char* formats[] = {"text", "markdown", "csv", "json"};
+    const char* sources[] = {"curve", "machine", "given"};
+    std::string text = command.out + "|" + formats[static_cast<int>(command.format)] + "|"
+        + sources[static_cast<int>(command.capacities)];
+    for (int64_t size_kb : command.cache_sizes_kb)
+        text += ' ' + std::to_string(size_kb);
+    text += '|' + (command.ghz ? std::to_string(*command.ghz) : std::string("-")) + '|'
+        + (command.regions ? "regions" : "levels") + '|';
+    for (const SeriesFiles& series : command.series)
+        text += series.name + ";";
+    text += "|";
+    for (const SeriesFiles& series : command.series)
+        for (const std::string& file : series.files)
+            text += file + ";";
+    return text;
+}
+
+}  // namespace
+
+TEST(ReportOptions, AcceptsEachOptionAsGetoptLongWould)
+{
+    struct Case {
+        Args args;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {{"run.csv"}, "|text|curve|-|levels|run;|run.csv;"},
+        {{"-o", "r.txt", "a.csv", "b.csv"}, "r.txt|text|curve|-|levels|a;b;|a.csv;b.csv;"},
+        {{"-or.txt", "a.csv"}, "r.txt|text|curve|-|levels|a;|a.csv;"},
+        {{"-o", "-", "a.csv"}, "|text|curve|-|levels|a;|a.csv;"},
+        {{"--caches", "a.csv"}, "|text|machine|-|levels|a;|a.csv;"},
+        {{"--cache-sizes", "32M,32K,512K", "a.csv"}, "|text|given 32 512 32768|-|levels|a;|a.csv;"},
+        {{"--cache-sizes=1G,2K", "a.csv"}, "|text|given 2 1048576|-|levels|a;|a.csv;"},
+        {{"--cache-sizes", "8K", "--cache-sizes", "16K", "a.csv"}, "|text|given 16|-|levels|a;|a.csv;"},
+        {{"--ghz", "2.45", "a.csv"}, "|text|curve|2.450000|levels|a;|a.csv;"},
+        {{"--ghz=3", "a.csv"}, "|text|curve|3.000000|levels|a;|a.csv;"},
+        {{"--ghz", "1e-3", "a.csv"}, "|text|curve|0.001000|levels|a;|a.csv;"},
+        {{"--format", "markdown", "a.csv"}, "|markdown|curve|-|levels|a;|a.csv;"},
+        {{"--format=csv", "a.csv"}, "|csv|curve|-|levels|a;|a.csv;"},
+        {{"--fo", "json", "a.csv"}, "|json|curve|-|levels|a;|a.csv;"},
+        {{"--format", "json", "--format", "text", "a.csv"}, "|text|curve|-|levels|a;|a.csv;"},
+        {{"--regions", "--format", "csv", "a.csv"}, "|csv|curve|-|regions|a;|a.csv;"},
+        {{"--reg", "a.csv"}, "|text|curve|-|regions|a;|a.csv;"},
+        {{"--label", "one", "a.csv", "--label=two", "b.csv"}, "|text|curve|-|levels|one;two;|a.csv;b.csv;"},
+        {{"--series", "zen3", "a.csv", "b.csv", "--se=m2", "c.csv"},
+         "|text|curve|-|levels|zen3;m2;|a.csv;b.csv;c.csv;"},
+        {{"x.csv", "--label", "X", "--series", "s", "a.csv", "--", "-o"},
+         "|text|curve|-|levels|X;s;|x.csv;a.csv;-o;"},
+        {{"-", "--", "--ghz"}, "|text|curve|-|levels|stdin;--ghz;|-;--ghz;"},
+    };
+    for (const Case& c : cases) {
+        ReportCommand command = parse_report_command(c.args);
+        EXPECT_EQ(command.action, ReportAction::kReport) << c.expected << ": " << command.error;
+        EXPECT_EQ(summary(command), c.expected);
+    }
+}
+
+TEST(ReportOptions, TheFirstOfHelpVersionOrAMistakeDecides)
+{
+    struct Case {
+        Args args;
+        ReportAction action;
+        std::string error;
+    };
+    const ReportAction kUsage = ReportAction::kUsageError;
+    const std::vector<Case> cases = {
+        {{"--help"}, ReportAction::kHelp, ""},
+        {{"-h", "--bogus"}, ReportAction::kHelp, ""},
+        {{"--version", "--ghz", "0"}, ReportAction::kVersion, ""},
+        {{"--caches", "--cache-sizes", "32K", "--help"}, ReportAction::kHelp, ""},
+        {{"--ghz", "0", "--help"},
+         kUsage,
+         "option --ghz needs a clock rate in GHz above 0, such as 2.45, not 0"},
+        {{"--bogus", "--help"}, kUsage, "unknown option --bogus"},
+        {{"-x", "run.csv"}, kUsage, "unknown option -x"},
+        {{"--c", "run.csv"}, kUsage, "option --c is ambiguous: --caches, --cache-sizes"},
+        {{"--caches=1", "run.csv"}, kUsage, "option --caches takes no value"},
+        {{"run.csv", "--ghz"}, kUsage, "option --ghz needs a value"},
+        {{"-o", "", "run.csv"}, kUsage, "option -o needs a file name, not an empty one"},
+        {{"--series", "", "run.csv"}, kUsage, "option --series needs a name, not an empty one"},
+        {{}, kUsage, "no result file given"},
+        {{"--label", "a", "--label", "b", "run.csv"}, kUsage, "more --label options than files"},
+        {{"--series", "s"}, kUsage, "--series s has no result file"},
+    };
+    for (const Case& c : cases) {
+        ReportCommand command = parse_report_command(c.args);
+        EXPECT_EQ(command.action, c.action) << (c.args.empty() ? "no arguments" : c.args[0]);
+        EXPECT_EQ(command.error, c.error);
+    }
+}
+
+TEST(ReportOptions, RefusesValuesThatAreNotWhatTheOptionTakes)
+{
+    struct Case {
+        Args args;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"--cache-sizes", "32K,32Q", "a.csv"},
+         "option --cache-sizes: 32Q is not a size such as 32K, 512K or 32M (in 32K,32Q)"},
+        {{"--cache-sizes", "32k", "a.csv"},
+         "option --cache-sizes: 32k is not a size such as 32K, 512K or 32M (in 32k)"},
+        {{"--cache-sizes", "0K", "a.csv"},
+         "option --cache-sizes: 0K is not a size such as 32K, 512K or 32M (in 0K)"},
+        {{"--cache-sizes", "32K,,1M", "a.csv"},
+         "option --cache-sizes: an empty item is not a size such as 32K, 512K or 32M (in 32K,,1M)"},
+        {{"--cache-sizes", "32K,", "a.csv"},
+         "option --cache-sizes: an empty item is not a size such as 32K, 512K or 32M (in 32K,)"},
+        {{"--cache-sizes=", "a.csv"},
+         "option --cache-sizes needs sizes such as 32K,512K,32M, not an empty list"},
+        {{"--cache-sizes", "1024K,1M", "a.csv"}, "option --cache-sizes: 1M is given twice (in 1024K,1M)"},
+        {{"--ghz", "-1", "a.csv"}, "option --ghz needs a clock rate in GHz above 0, such as 2.45, not -1"},
+        {{"--ghz", "inf", "a.csv"}, "option --ghz needs a clock rate in GHz above 0, such as 2.45, not inf"},
+        {{"--ghz", "nan", "a.csv"}, "option --ghz needs a clock rate in GHz above 0, such as 2.45, not nan"},
+        {{"--ghz", "1e999", "a.csv"},
+         "option --ghz needs a clock rate in GHz above 0, such as 2.45, not 1e999"},
+        {{"--ghz", "2.45GHz", "a.csv"},
+         "option --ghz needs a clock rate in GHz above 0, such as 2.45, not 2.45GHz"},
+        {{"--ghz=", "a.csv"}, "option --ghz needs a clock rate in GHz above 0, such as 2.45, not "},
+        {{"--format", "xml", "a.csv"}, "option --format takes text, markdown, csv or json, not xml"},
+        {{"--format", "JSON", "a.csv"}, "option --format takes text, markdown, csv or json, not JSON"},
+        {{"--caches", "--cache-sizes", "32K", "a.csv"},
+         "options --caches and --cache-sizes exclude each other"},
+        {{"--cache-sizes", "32K", "a.csv", "--caches"},
+         "options --caches and --cache-sizes exclude each other"},
+        {{"--regions", "--ghz", "2", "a.csv"}, "option --ghz does not apply to --regions"},
+        {{"--caches", "--regions", "a.csv"}, "option --caches does not apply to --regions"},
+        {{"--regions", "--cache-sizes", "1M", "a.csv"}, "option --cache-sizes does not apply to --regions"},
+    };
+    for (const Case& c : cases) {
+        ReportCommand command = parse_report_command(c.args);
+        EXPECT_EQ(command.action, ReportAction::kUsageError) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(command.error, c.error);
+    }
+}
+
+TEST(ReportOptions, CapacitiesAreTheGivenTheMachinesOrTheCurves)
+{
+    const MachineCaches machine{
+        std::vector<CacheLevel>{{"L1d 32K", 32}, {"L2 1M", 1024}, {"L3 1M", 1024}, {"L3 32M", 32768}}, ""};
+    const MachineCaches unreadable{std::nullopt, "/sys/devices/system/cpu/cpu0/cache is missing"};
+    const MachineCaches none{std::vector<CacheLevel>{}, ""};
+    struct Case {
+        Args args;
+        const MachineCaches& machine;
+        std::string expected;  // "source sizes|warning"
+    };
+    const std::vector<Case> cases = {
+        {{"a.csv"}, machine, "curve|"},
+        {{"--cache-sizes", "1M,64K", "a.csv"}, machine, "given 64 1024|"},
+        {{"--caches", "a.csv"}, machine, "machine 32 1024 32768|"},
+        {{"--caches", "a.csv"},
+         unreadable,
+         "curve|/sys/devices/system/cpu/cpu0/cache is missing; the capacities are found from the curve"},
+        {{"--caches", "a.csv"},
+         none,
+         "curve|this machine reports no data or unified cache; the capacities are found from the curve"},
+    };
+    const char* sources[] = {"curve", "machine", "given"};
+    for (const Case& c : cases) {
+        ReportCapacities capacities = report_capacities(parse_report_command(c.args), c.machine);
+        std::string shown = sources[static_cast<int>(capacities.source)];
+        for (int64_t size_kb : capacities.sizes_kb)
+            shown += ' ' + std::to_string(size_kb);
+        EXPECT_EQ(shown + '|' + capacities.warning, c.expected) << c.args[0];
+    }
+}
