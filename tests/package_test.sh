@@ -25,12 +25,18 @@ for lib in libc6 libstdc++6; do
 done
 for file in ./usr/bin/latladder ./usr/bin/latladder-plot ./usr/bin/latladder-report \
             ./usr/share/man/man1/latladder.1 ./usr/share/man/man1/latladder-plot.1 \
-            ./usr/share/man/man1/latladder-report.1 ./usr/share/doc/latladder/README.md; do
+            ./usr/share/man/man1/latladder-report.1 ./usr/share/doc/latladder/README.md \
+            ./usr/share/doc/latladder/copyright; do
     dpkg-deb -c "$deb" | awk '{print $6}' | grep -qx "$file" || fail "$file is not in the package"
 done
 
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
+copyright="$root/usr/share/doc/latladder/copyright"
+head -n 1 "$copyright" | grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
+    || fail "the copyright file is not in Debian's machine-readable form"
+grep -qx "License: Expat" "$copyright" || fail "the copyright file names no licence"
+grep -q "^ Permission is hereby granted, free of charge" "$copyright" || fail "the copyright file lacks the licence's text"
 set +e
 out=$("$root/usr/bin/latladder" -x </dev/null)
 status=$?

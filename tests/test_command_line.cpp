@@ -1,10 +1,12 @@
 // The programs as a user runs them: the real latladder where it ends at once,
 // the same driver over a short ladder (small_ladder) where it measures.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "results/result_format.h"
 #include "run_process.h"
 
 namespace {
@@ -24,7 +26,11 @@ void expect_complete_run(const ProcessResult& run, const std::vector<std::string
         size_t end = run.out.find('\n', at);
         ASSERT_NE(end, std::string::npos) << run.out;
         std::string line = run.out.substr(at, end - at);
-        EXPECT_EQ(line.substr(0, size.size() + 1), size + ",") << line;
+        ASSERT_EQ(line.substr(0, size.size() + 1), size + ",") << line;
+        // In the form latladder writes, which reads back to the same text.
+        double ns = std::strtod(line.c_str() + size.size() + 1, nullptr);
+        EXPECT_EQ(line, result_line(std::stoi(size), ns));
+        EXPECT_GT(ns, 0.0) << line;
         at = end + 1;
     }
     EXPECT_EQ(run.out.substr(at), kPrompt);
@@ -87,6 +93,10 @@ TEST(CommandLine, OutputThatCannotBeWrittenFailsAtOnce)
         EXPECT_EQ(run.exit_status, 2) << program;
         EXPECT_EQ(run.err, "latladder: cannot write to standard output: No space left on device\n");
     }
+    // A refusal that cannot be written is still a refusal, and says why.
+    ProcessResult refused = run_process({LATLADDER_BIN, "-x"}, to_full);
+    EXPECT_EQ(refused.exit_status, 1);
+    EXPECT_EQ(refused.err, "latladder: cannot write to standard output: No space left on device\n");
 }
 
 #ifndef LATLADDER_SANITIZE

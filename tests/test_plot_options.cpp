@@ -16,7 +16,12 @@ std::string summary(const PlotCommand& command)
     std::string text = command.out + "|" + command.title.value_or("(none)") + "|";
     for (const SeriesFiles& series : command.series)
         text += series.name + ";";
-    text += std::string("|") + (command.log_y ? "log" : "lin") + (command.caches ? " caches" : "") + "|";
+    text += std::string("|") + (command.log_y ? "log" : "lin") + (command.caches ? " caches" : "");
+    for (int64_t size_kb : command.cache_sizes_kb) {
+        text += ' ';
+        text += std::to_string(size_kb);
+    }
+    text += "|";
     for (const SeriesFiles& series : command.series)
         for (const std::string& file : series.files)
             text += file + ";";
@@ -43,7 +48,9 @@ TEST(PlotOptions, AcceptsWhatGetoptLongAccepted)
         {{"--title", "-x", "a.csv"}, "|-x|a;|lin|a.csv;"},
         {{"--label", "one", "a.csv", "--label=two", "b.csv"}, "|(none)|one;two;|lin|a.csv;b.csv;"},
         {{"a.csv", "--log-y", "--caches"}, "|(none)|a;|log caches|a.csv;"},
-        {{"--ti", "T", "--lo", "--lab", "L", "--c", "a.csv"}, "|T|L;|log caches|a.csv;"},
+        {{"--ti", "T", "--lo", "--lab", "L", "--caches", "a.csv"}, "|T|L;|log caches|a.csv;"},
+        {{"--cache-sizes", "16M,32K,512K", "a.csv"}, "|(none)|a;|lin 32 512 16384|a.csv;"},
+        {{"--cache-s=1G", "a.csv", "--cache-sizes", "48K"}, "|(none)|a;|lin 48|a.csv;"},  // the last decides
         {{"--series", "zen3", "a.csv", "b.csv", "--se=m2", "c.csv"},
          "|(none)|zen3;m2;|lin|a.csv;b.csv;c.csv;"},
         {{"x.csv", "--label", "X", "--series", "s", "a.csv", "--", "-o"}, "|(none)|X;s;|lin|x.csv;a.csv;-o;"},
@@ -78,6 +85,21 @@ TEST(PlotOptions, TheFirstOfHelpVersionOrAMistakeDecides)
         {{"--bogus=1", "run.csv"}, PlotAction::kUsageError, "unknown option --bogus"},
         {{"--=x", "run.csv"}, PlotAction::kUsageError, "unknown option --=x"},
         {{"--l", "x", "run.csv"}, PlotAction::kUsageError, "option --l is ambiguous: --label, --log-y"},
+        {{"--cache", "run.csv"},
+         PlotAction::kUsageError,
+         "option --cache is ambiguous: --caches, --cache-sizes"},
+        {{"--caches", "--cache-sizes", "32K", "run.csv"},
+         PlotAction::kUsageError,
+         "options --caches and --cache-sizes exclude each other"},
+        {{"--cache-sizes", "32K,32K", "run.csv"},
+         PlotAction::kUsageError,
+         "option --cache-sizes: 32K is given twice (in 32K,32K)"},
+        {{"--cache-sizes", "32Q", "run.csv"},
+         PlotAction::kUsageError,
+         "option --cache-sizes: 32Q is not a size such as 32K, 512K or 32M (in 32Q)"},
+        {{"--cache-sizes=", "run.csv"},
+         PlotAction::kUsageError,
+         "option --cache-sizes needs sizes such as 32K,512K,32M, not an empty list"},
         {{"--log-y=1", "run.csv"}, PlotAction::kUsageError, "option --log-y takes no value"},
         {{"--lo=1", "run.csv"}, PlotAction::kUsageError, "option --log-y takes no value"},
         {{"--help=1"}, PlotAction::kUsageError, "option --help takes no value"},

@@ -64,3 +64,30 @@ TEST(RunTest, NoLoadsPrintsTheNoticeAndDividesByZero)
     EXPECT_EQ(out, "sum == 0 (?)\n");
     EXPECT_TRUE(std::isnan(latency) || std::isinf(latency)) << latency;
 }
+
+TEST(LatencyNs, WholeMicrosecondsTimesAThousandOverTheLoads)
+{
+    struct Case {
+        const char* what;
+        WholeTime start, end;
+        uint64_t loads;
+        double ns;
+    };
+    const Case cases[] = {
+        {"seconds and microseconds", {5, 250000}, {7, 750000}, 1000000, 2500.0},
+        {"within one second", {10, 20}, {10, 1020}, 1000, 1000.0},
+        {"a borrow across a second", {1, 999999}, {2, 1}, 4, 500.0},
+        {"a borrow of several seconds", {3, 900000}, {6, 100000}, 2200000, 1000.0},
+        {"a fraction of a nanosecond", {0, 0}, {0, 1}, 3, 1000.0 / 3},
+        {"a long walk", {100, 0}, {283, 456789}, 183456789, 1000.0},
+        {"no time at all", {8, 8}, {8, 8}, 12, 0.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(latency_ns(c.start, c.end, c.loads), c.ns) << c.what;
+}
+
+TEST(LatencyNs, NoLoadsDivideByZero)
+{
+    EXPECT_EQ(latency_ns({1, 0}, {1, 7}, 0), INFINITY);
+    EXPECT_TRUE(std::isnan(latency_ns({1, 7}, {1, 7}, 0)));
+}

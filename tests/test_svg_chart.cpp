@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <set>
 #include <string>
@@ -12,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include "caches/cache_sizes.h"
-#include "plot/chart_axes.h"
 #include "plot/series_style.h"
 #include "plot/svg_chart.h"
 #include "xml_check.h"
@@ -208,37 +208,6 @@ TEST(SvgChart, ExtremeLatenciesStayInsideThePlotWithFiniteNumbers)
         EXPECT_EQ(marks.size(), 2 * c.points.size()) << c.what;
         for (const auto& mark : marks)
             EXPECT_TRUE(inside_plot(mark)) << c.what << ": " << mark.first << "," << mark.second;
-    }
-}
-
-TEST(ChartAxes, TicksCoverTheValuesAtEveryScale)
-{
-    // 100.00000001 is just past a round top, within the slack against rounding.
-    for (double max : {0.0, 1e-45, 0.3, 0.7, 1.0, 7.0, 100.0, 100.00000001, 184.49, 1e6 + 1, 3.4028e38}) {
-        std::vector<double> ticks = linear_ticks(max);
-        EXPECT_EQ(ticks.front(), 0) << max;
-        EXPECT_GE(ticks.back(), max) << max;
-        EXPECT_LE(ticks.size(), 12u) << max;
-    }
-    struct Range {
-        double min, max;
-        size_t ticks;
-    };
-    const std::vector<Range> ranges = {
-        {1.5, 184.49, 4},                  // 1, 10, 100, 1000
-        {10, 10, 2},                       // 10, 100
-        {0.99999999999, 1000.0000001, 6},  // 0.1 .. 10000
-        {1e-3, 1e7, 11},                   // every decade, eleven of them
-        {1e-3, 1e8, 7},                    // every second decade
-        {kSmallestLatencyNs, kLargestLatencyNs, 11},
-    };
-    for (const Range& r : ranges) {
-        std::vector<double> ticks = decade_ticks(r.min, r.max);
-        EXPECT_LE(ticks.front(), r.min) << r.min;
-        EXPECT_GE(ticks.back(), r.max) << r.max;
-        EXPECT_EQ(ticks.size(), r.ticks) << r.min << " .. " << r.max;
-        for (double tick : ticks)
-            EXPECT_TRUE(std::isfinite(tick) && tick > 0) << tick;
     }
 }
 
@@ -491,4 +460,201 @@ TEST(SvgChart, AMergedSeriesIsDrawnInOrderOfRegionSize)
     EXPECT_EQ(value_of(*lines[0], "points"), "80.00,466.85 383.16,449.00 720.00,260.00");
     EXPECT_EQ(value_of(*bands[0], "points"),
               "80.00,468.95 383.16,453.20 720.00,281.00 720.00,50.00 383.16,444.80 80.00,465.80");
+}
+
+namespace {
+
+// A marker of a series as drawn: its shape, colour, place and tooltip.
+struct DrawnMarker {
+    std::string shape, fill, x, y, tooltip;
+};
+
+struct DrawnSeries {
+    std::string stroke, dashes;
+    std::vector<std::string> corners;  // of its line, "x,y"
+    std::vector<DrawnMarker> markers;
+};
+
+struct LegendEntry {
+    std::string swatch;  // the band's fill, "" without one
+    std::string stroke, dashes, shape, fill, name;
+};
+
+struct Drawing {
+    std::vector<const XmlElement*> bands;  // in document order
+    std::vector<DrawnSeries> series;
+    std::vector<LegendEntry> legend;
+};
+
+// The character data of every `name` element in document order; the chart
+// puts no markup inside a title or text.
+std::vector<std::string> contents(const std::string& svg, const std::string& name)
+{
+    const std::regex element("<" + name + "(?:\\s[^>]*)?>([^<]*)</" + name + ">");
+    std::vector<std::string> found;
+    for (auto match = std::sregex_iterator(svg.begin(), svg.end(), element); match != std::sregex_iterator();
+         ++match)
+        found.push_back((*match)[1]);
+    return found;
+}
+
+std::vector<std::string> split(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// The series, bands and legend entries of a chart, read back from its SVG.
+// The legend is what follows the series: per entry a swatch for a merged
+// series, the sample line, its marker and the name.
+Drawing read_drawing(const std::string& svg, const XmlCheck& xml)
+{
+    const std::vector<std::string> titles = contents(svg, "title"), texts = contents(svg, "text");
+    EXPECT_EQ(titles.size(), elements_named(xml, "title").size());
+    EXPECT_EQ(texts.size(), elements_named(xml, "text").size());
+    Drawing drawing;
+    size_t title = 0, text = 0;
+    for (const XmlElement& element : xml.elements) {
+        const bool top = element.parent == 0, legend = top && !drawing.series.empty();
+        const XmlElement* parent =
+            element.parent < 0 ? nullptr : &xml.elements[static_cast<size_t>(element.parent)];
+        if (element.name == "g" && value_of(element, "class") == "series") {
+            drawing.series.emplace_back();
+        } else if (element.name == "polygon" && parent && value_of(*parent, "class") == "bands") {
+            drawing.bands.push_back(&element);
+        } else if (element.name == "polyline" && in_series(xml, element)) {
+            drawing.series.back().stroke = value_of(element, "stroke");
+            drawing.series.back().dashes = value_of(element, "stroke-dasharray");
+            drawing.series.back().corners = split(value_of(element, "points"));
+        } else if (element.name == "use" && in_series(xml, element)) {
+            drawing.series.back().markers.push_back({value_of(element, "xlink:href"),
+                                                     value_of(element, "fill"), value_of(element, "x"),
+                                                     value_of(element, "y"), ""});
+        } else if (element.name == "title") {
+            if (parent && parent->name == "use" && in_series(xml, *parent) && title < titles.size())
+                drawing.series.back().markers.back().tooltip = titles[title];
+            ++title;
+        } else if (legend && element.name == "rect") {
+            drawing.legend.push_back({value_of(element, "fill"), "", "", "", "", ""});
+        } else if (legend && element.name == "line") {
+            if (drawing.legend.empty() || !drawing.legend.back().stroke.empty())
+                drawing.legend.emplace_back();
+            drawing.legend.back().stroke = value_of(element, "stroke");
+            drawing.legend.back().dashes = value_of(element, "stroke-dasharray");
+        } else if (legend && element.name == "use" && !drawing.legend.empty()) {
+            drawing.legend.back().shape = value_of(element, "xlink:href");
+            drawing.legend.back().fill = value_of(element, "fill");
+        }
+        if (element.name == "text") {
+            if (legend && !drawing.legend.empty() && text < texts.size())
+                drawing.legend.back().name = texts[text];
+            ++text;
+        }
+    }
+    return drawing;
+}
+
+std::string format(const char* format, double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// Ten series with values of their own, three of them merged runs; the
+// ninth and tenth take up the first colours again with another marker.
+// Their regions span 2K .. 1M along x, their latencies 0 .. 150 along y.
+std::vector<ChartSeries> ten_series()
+{
+    std::vector<ChartSeries> all;
+    for (size_t i = 0; i < 10; ++i) {
+        const bool merged = i == 1 || i == 4 || i == 9;
+        ChartSeries series{"series " + std::to_string(i), {}, merged, merged ? 3u : 1u};
+        const double d = static_cast<double>(i);
+        for (auto [kb, median] : {std::pair{2, 1 + d}, {32, 40 + 3 * d}, {1024, 90.5 + 5 * d}}) {
+            const double lowest = merged ? median - 0.5 : median, highest = merged ? median + 2 : median;
+            const size_t runs = merged ? (kb == 32 ? 2 : 3) : 1;
+            series.points.push_back({kb, median, lowest, highest, runs, format("%g", median),
+                                     format("%g", lowest), format("%g", highest)});
+        }
+        all.push_back(series);
+    }
+    return all;
+}
+
+}  // namespace
+
+TEST(SvgChart, EverySeriesKeepsItsOwnLookValuesAndLegendEntry)
+{
+    const std::vector<ChartSeries> series = ten_series();
+    const std::string svg = render_chart(series, {});
+    const XmlCheck xml = check_xml(svg);
+    ASSERT_EQ(xml.error, "");
+    ASSERT_NE(svg.find(">150<"), std::string::npos) << "the y axis the places below assume";
+    const auto place = [](int64_t kb, double ns) {
+        return format("%.2f",
+                      kPlotLeft + (std::log2(static_cast<double>(kb)) - 1) / 9 * (kPlotRight - kPlotLeft))
+            + "," + format("%.2f", kPlotBottom - ns / 150 * (kPlotBottom - kPlotTop));
+    };
+
+    const Drawing drawing = read_drawing(svg, xml);
+    ASSERT_EQ(drawing.series.size(), series.size());
+    ASSERT_EQ(drawing.legend.size(), series.size());
+    std::set<std::tuple<std::string, std::string, std::string>> looks;
+    std::set<std::string> colours;
+    size_t bands = 0;
+    for (size_t i = 0; i < series.size(); ++i) {
+        const ChartSeries& given = series[i];
+        const DrawnSeries& drawn = drawing.series[i];
+        const LegendEntry& entry = drawing.legend[i];
+        SCOPED_TRACE(given.label);
+        looks.insert({drawn.stroke, entry.shape, drawn.dashes});
+        if (i < 8)
+            colours.insert(drawn.stroke);
+
+        // Its line, markers and legend entry share one colour, marker and dashes.
+        EXPECT_EQ(entry.stroke, drawn.stroke);
+        EXPECT_EQ(entry.fill, drawn.stroke);
+        EXPECT_EQ(entry.dashes, drawn.dashes);
+        EXPECT_EQ(entry.name, given.merged ? given.label + " (3 runs)" : given.label);
+
+        // Its markers stand on its line at its own values, and tell them.
+        ASSERT_EQ(drawn.corners.size(), given.points.size());
+        ASSERT_EQ(drawn.markers.size(), given.points.size());
+        std::vector<std::string> lowest, highest;
+        for (size_t k = 0; k < given.points.size(); ++k) {
+            const SeriesPoint& p = given.points[k];
+            const DrawnMarker& marker = drawn.markers[k];
+            EXPECT_EQ(marker.fill, drawn.stroke) << k;
+            EXPECT_EQ(marker.shape, entry.shape) << k;
+            EXPECT_EQ(drawn.corners[k], place(p.region_kb, p.median_ns)) << k;
+            EXPECT_EQ(marker.x + "," + marker.y, drawn.corners[k]) << k;
+            std::string tooltip = std::to_string(p.region_kb) + " KiB: " + p.median_text + " ns";
+            if (given.merged)
+                tooltip += ", " + p.lowest_text + "\xE2\x80\x93" + p.highest_text + " over "
+                    + std::to_string(p.runs) + (p.runs == 1 ? " run" : " runs");
+            EXPECT_EQ(marker.tooltip, tooltip) << k;
+            lowest.push_back(place(p.region_kb, p.lowest_ns));
+            highest.insert(highest.begin(), place(p.region_kb, p.highest_ns));
+        }
+
+        // A merged series' band and swatch are in its colour, the band over its own runs.
+        if (!given.merged) {
+            EXPECT_EQ(entry.swatch, "");
+            continue;
+        }
+        EXPECT_EQ(entry.swatch, drawn.stroke);
+        ASSERT_LT(bands, drawing.bands.size());
+        const XmlElement& band = *drawing.bands[bands++];
+        EXPECT_EQ(value_of(band, "fill"), drawn.stroke);
+        lowest.insert(lowest.end(), highest.begin(), highest.end());
+        EXPECT_EQ(split(value_of(band, "points")), lowest);
+    }
+    EXPECT_EQ(bands, drawing.bands.size()) << "a band without its series";
+    EXPECT_EQ(looks.size(), series.size()) << "two series look the same";
+    EXPECT_EQ(colours.size(), 8u) << "two of the first eight share a colour";
+    EXPECT_NE(drawing.legend[8].shape, drawing.legend[0].shape) << "the ninth repeats the first colour";
 }

@@ -1,4 +1,4 @@
-// The data and unified caches of this machine, for marking them on the chart.
+// Cache sizes: as labels, as given on a command line, and this machine's.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,11 @@ std::string size_label(int64_t size_kb);
 // A size as sysfs and size_label write it, "32K", "512K", "32768K", "1M",
 // "1G", in KiB; 0 when it is not one.
 int64_t parse_size_kb(const std::string& text);
+
+// --cache-sizes "32K,512K,32M" as distinct sizes in KiB, smallest first,
+// into `sizes_kb`; else why not ("option --cache-sizes: 32Q is not a size
+// such as 32K, 512K or 32M (in 32Q,1M)"), and `sizes_kb` is left alone.
+std::string parse_cache_sizes(const std::string& list, std::vector<int64_t>& sizes_kb);
 
 struct CacheLevel {
     std::string label;  // "L1d 32K", "L2 512K", "L3 32M"

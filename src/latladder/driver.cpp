@@ -11,15 +11,16 @@ int run_ladder(int argc, char* argv[], std::span<const int32_t> sizes_kb, uint64
 {
     OptionScan scan = scan_options(argc, argv);
     if (scan.refused) {
+        // Refused whether or not the message could be written.
         std::printf("Unknown option '%c' provided.\n", scan.option);
-        std::fflush(stdout);
+        flush_output();
         return 1;
     }
 
     out_line(kResultHeader.data());
     for (int32_t size_kb : sizes_kb) {
         float latency = RunTest(static_cast<uint32_t>(size_kb), iterations);
-        out_format("%d,%.5g\n", size_kb, static_cast<double>(latency));
+        out_line(result_line(size_kb, static_cast<double>(latency)).c_str());
     }
 
     out_format("\n%s", kClosingPrompt.data());

@@ -1,6 +1,11 @@
 // Standard output that is never lost, and the one way a run fails.
 #pragma once
 
+// Flushes standard output.  If it cannot be written, says so on standard
+// error ("latladder: cannot write to standard output: <reason>") and returns
+// false.
+bool flush_output();
+
 // Writes `text` and a line end to standard output and flushes it.
 void out_line(const char* text);
 

@@ -15,6 +15,14 @@ uint64_t scale_iterations(uint32_t size_kb, uint64_t iterations)
     return static_cast<uint64_t>(loads);
 }
 
+double latency_ns(const WholeTime& start, const WholeTime& end, uint64_t loads)
+{
+    double elapsed_us = static_cast<double>(end.tv_sec - start.tv_sec) * 1000000.0
+        + static_cast<double>(end.tv_usec - start.tv_usec);
+    uint64_t time_diff_us = static_cast<uint64_t>(elapsed_us);
+    return static_cast<double>(time_diff_us) * 1000.0 / static_cast<double>(loads);
+}
+
 float RunTest(uint32_t size_kb, uint64_t iterations)
 {
     uint32_t list_size = size_kb * 1024 / 4;
@@ -33,13 +41,7 @@ float RunTest(uint32_t size_kb, uint64_t iterations)
     ChaseWalk walk = walk_chase_list(A, scaled_iterations);
     ClockReading end = read_clock();
 
-    WholeTime startTv = to_whole_time(start);
-    WholeTime endTv = to_whole_time(end);
-
-    double elapsed_us = static_cast<double>(endTv.tv_sec - startTv.tv_sec) * 1000000.0
-        + static_cast<double>(endTv.tv_usec - startTv.tv_usec);
-    uint64_t time_diff_ms = static_cast<uint64_t>(elapsed_us);  // microseconds
-    double latency = static_cast<double>(time_diff_ms) * 1000.0 / static_cast<double>(scaled_iterations);
+    double latency = latency_ns(to_whole_time(start), to_whole_time(end), scaled_iterations);
 
     std::free(A);
     if (walk.sum == 0)

@@ -3,8 +3,15 @@
 
 #include <cstdint>
 
+#include "walk_clock.h"
+
 // The number of timed loads for a region: floor(10 * iterations / size_kb^(1/4)).
 uint64_t scale_iterations(uint32_t size_kb, uint64_t iterations);
+
+// Nanoseconds per load of a walk of `loads` loads between two readings of
+// the walk's clock: the whole microseconds between them, times 1000, over
+// the load count (inf or NaN for no loads).
+double latency_ns(const WholeTime& start, const WholeTime& end, uint64_t loads);
 
 // Builds a chase list over a fresh block of size_kb KiB, walks it for
 // scale_iterations(size_kb, iterations) loads under the monotonic clock and

@@ -50,19 +50,23 @@ double power_of_ten(int e)
 
 std::vector<double> decade_ticks(double min, double max)
 {
-    const int first = static_cast<int>(std::floor(std::log10(min) + 1e-9));
-    const int last = std::max(static_cast<int>(std::ceil(std::log10(max) - 1e-9)), first + 1);
+    // The decades at or below min and at or above max. The slack keeps an
+    // exact power of ten whose log10 is a hair off it; the powers themselves
+    // settle a value the slack took the wrong way.
+    int first = static_cast<int>(std::floor(std::log10(min) + 1e-9));
+    int last = static_cast<int>(std::ceil(std::log10(max) - 1e-9));
+    while (power_of_ten(first) > min)
+        --first;
+    while (power_of_ten(last) < max)
+        ++last;
+    last = std::max(last, first + 1);
     // Ticks at the multiples of `step` decades, the fewest decades apart
     // that give at most 11 of them.
     constexpr int kMostTicks = 11;
     int step = 1;
     while ((multiple_above(last, step) - multiple_below(first, step)) / step + 1 > kMostTicks)
         ++step;
-    int low = multiple_below(first, step), high = multiple_above(last, step);
-    while (power_of_ten(low) > min)  // the slack above went the wrong way
-        low -= step;
-    while (power_of_ten(high) < max)
-        high += step;
+    const int low = multiple_below(first, step), high = multiple_above(last, step);
     std::vector<double> ticks;
     for (int e = low; e <= high; e += step)
         ticks.push_back(power_of_ten(e));

@@ -29,6 +29,9 @@ const char* const kUsage = "usage: latladder-plot [options] FILE...\n"
                            "                  lowest to the highest run\n"
                            "  --log-y         logarithmic latency axis\n"
                            "  --caches        mark this machine's data and unified cache sizes\n"
+                           "  --cache-sizes LIST\n"
+                           "                  mark these cache sizes instead (32K,512K,32M), for\n"
+                           "                  files from another machine\n"
                            "  -h, --help      show this help and exit\n"
                            "  --version       show the version and exit\n";
 
@@ -65,6 +68,14 @@ int plot(const Program& program, const std::vector<std::string>& args)
             chart.caches = *caches.levels;
         else
             warn(program, caches.unavailable + "; no cache sizes marked");
+    }
+    for (size_t i = 0; i < command.cache_sizes_kb.size(); ++i) {
+        int64_t size_kb = command.cache_sizes_kb[i];
+        std::string label = "L";  // built up in steps: g++ 12 sees a false overlap in "L" + ...
+        label += std::to_string(i + 1);
+        label += ' ';
+        label += size_label(size_kb);
+        chart.caches.push_back({label, size_kb});
     }
 
     std::string svg = render_chart(series, chart);

@@ -2,15 +2,17 @@
 
 #include <iterator>
 
+#include "caches/cache_sizes.h"
 #include "command_line/argument_scan.h"
 
 namespace {
 
-enum Option { kOut, kTitle, kLabel, kSeries, kLogY, kCaches, kHelp, kVersion };
+enum Option { kOut, kTitle, kLabel, kSeries, kLogY, kCaches, kCacheSizes, kHelp, kVersion };
 
 constexpr OptionSpec kOptions[] = {
-    {"", 'o', true},     {"title", 0, true},   {"label", 0, true},   {"series", 0, true},
-    {"log-y", 0, false}, {"caches", 0, false}, {"help", 'h', false}, {"version", 0, false},
+    {"", 'o', true},          {"title", 0, true},   {"label", 0, true},
+    {"series", 0, true},      {"log-y", 0, false},  {"caches", 0, false},
+    {"cache-sizes", 0, true}, {"help", 'h', false}, {"version", 0, false},
 };
 static_assert(std::size(kOptions) == kVersion + 1);
 
@@ -45,12 +47,18 @@ PlotCommand parse_plot_command(const std::vector<std::string>& args)
             break;
         case kLogY: command.log_y = true; break;
         case kCaches: command.caches = true; break;
+        case kCacheSizes:
+            if (std::string error = parse_cache_sizes(value, command.cache_sizes_kb); !error.empty())
+                return refused(error);
+            break;
         case kHelp: command.action = PlotAction::kHelp; return command;
         case kVersion: command.action = PlotAction::kVersion; return command;
         }
     }
     if (!scanned.error.empty())
         return refused(scanned.error);
+    if (command.caches && !command.cache_sizes_kb.empty())
+        return refused("options --caches and --cache-sizes exclude each other");
     if (std::string error = finish_series(series); !error.empty())
         return refused(error);
     command.series = std::move(series.series);

@@ -1,6 +1,7 @@
 // latladder-plot's command line, read into plain data.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,17 +12,19 @@ enum class PlotAction { kDraw, kHelp, kVersion, kUsageError };
 
 struct PlotCommand {
     PlotAction action = PlotAction::kDraw;
-    std::string error;                 // with kUsageError: "unknown option -x"
-    std::string out;                   // -o OUT; empty for standard output (also -o -)
-    std::optional<std::string> title;  // --title TEXT
-    bool log_y = false;                // --log-y
-    bool caches = false;               // --caches
-    std::vector<SeriesFiles> series;   // each FILE, or the FILEs after --series NAME, named
+    std::string error;                    // with kUsageError: "unknown option -x"
+    std::string out;                      // -o OUT; empty for standard output (also -o -)
+    std::optional<std::string> title;     // --title TEXT
+    bool log_y = false;                   // --log-y
+    bool caches = false;                  // --caches
+    std::vector<int64_t> cache_sizes_kb;  // --cache-sizes 32K,512K,32M: distinct, smallest first
+    std::vector<SeriesFiles> series;      // each FILE, or the FILEs after --series NAME, named
 };
 
 // Reads the arguments that follow the program's name, as scan_arguments
 // does (command_line/argument_scan.h). Whichever of -h/--help, --version or
 // a mistake comes first decides; mistakes are those of scan_arguments, an
-// empty OUT or series name, and those of finish_series (no file, a --series
-// without files, more labels than files).
+// empty OUT or series name, a --cache-sizes list that parse_cache_sizes
+// refuses, --caches with --cache-sizes, and those of finish_series (no file,
+// a --series without files, more labels than files).
 PlotCommand parse_plot_command(const std::vector<std::string>& args);

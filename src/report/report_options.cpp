@@ -27,38 +27,6 @@ ReportCommand refused(const std::string& error)
     return command;
 }
 
-// Why `item` of the --cache-sizes `list` is refused.
-std::string refused_size(const std::string& item, const std::string& list, const std::string& why)
-{
-    return "option --cache-sizes: " + (item.empty() ? std::string("an empty item") : item) + why + " (in "
-        + list + ")";
-}
-
-// "32K,512K,32M" as capacities in order of size; else why not.
-std::string parse_cache_sizes(const std::string& list, std::vector<int64_t>& sizes_kb)
-{
-    if (list.empty())
-        return "option --cache-sizes needs sizes such as 32K,512K,32M, not an empty list";
-    std::vector<int64_t> sizes;
-    size_t start = 0;
-    while (true) {
-        size_t comma = list.find(',', start);
-        std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        int64_t size_kb = parse_size_kb(item);
-        if (size_kb <= 0)
-            return refused_size(item, list, " is not a size such as 32K, 512K or 32M");
-        if (std::find(sizes.begin(), sizes.end(), size_kb) != sizes.end())
-            return refused_size(item, list, " is given twice");
-        sizes.push_back(size_kb);
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
-    }
-    std::sort(sizes.begin(), sizes.end());
-    sizes_kb = std::move(sizes);
-    return "";
-}
-
 // A clock rate in GHz: a finite number above 0, as the whole of `text`.
 bool parse_ghz(const std::string& text, double& ghz)
 {

@@ -22,3 +22,9 @@ inline std::string latency_text(double ns)
     std::snprintf(text, sizeof text, "%.5g", ns);
     return text;
 }
+
+// A region's line, without its line end: "2,1.5729", "1048576,184.49".
+inline std::string result_line(int region_kb, double ns)
+{
+    return std::to_string(region_kb) + "," + latency_text(ns);
+}
