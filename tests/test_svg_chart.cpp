@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <set>
 #include <string>
@@ -490,11 +489,17 @@ struct Drawing {
 // puts no markup inside a title or text.
 std::vector<std::string> contents(const std::string& svg, const std::string& name)
 {
-    const std::regex element("<" + name + "(?:\\s[^>]*)?>([^<]*)</" + name + ">");
+    const std::string close = "</" + name + ">";
     std::vector<std::string> found;
-    for (auto match = std::sregex_iterator(svg.begin(), svg.end(), element); match != std::sregex_iterator();
-         ++match)
-        found.push_back((*match)[1]);
+    for (size_t at = svg.find("<" + name); at != std::string::npos; at = svg.find("<" + name, at + 1)) {
+        char after = svg[at + 1 + name.size()];
+        if (after != '>' && after != ' ')
+            continue;  // another element whose name begins the same
+        size_t start = svg.find('>', at) + 1;
+        size_t end = svg.find('<', start);
+        if (svg.compare(end, close.size(), close) == 0)
+            found.push_back(svg.substr(start, end - start));
+    }
     return found;
 }
 
