@@ -1,5 +1,6 @@
 // Axis ticks and labels: exact tables for both axis kinds.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -97,6 +98,10 @@ TEST(ChartAxes, DecadeTicksSpanTheValuesEveryDecadeOrEveryFewOnAWideAxis)
         {0.99999999999, 1000.0000001, "0.1 1 10 100 1000 10000"},  // just past the powers
         {999.9999999, 999.9999999, "100 1000"},
         {1000.0000001, 1000.0000001, "1000 10000"},
+        // One double from a power, where log10 rounds to the power itself.
+        {std::nextafter(1000.0, 0.0), 5000, "100 1000 10000"},
+        {50, std::nextafter(1000.0, 1e9), "10 100 1000 10000"},
+        {std::nextafter(0.01, 0.0), std::nextafter(0.1, 1.0), "0.001 0.01 0.1 1"},
         // Every decade up to eleven ticks; past them every second decade or more.
         {1, 1e10, "1 10 100 1000 10000 100000 1e+06 1e+07 1e+08 1e+09 1e+10"},
         {0.001, 1e7, "0.001 0.01 0.1 1 10 100 1000 10000 100000 1e+06 1e+07"},

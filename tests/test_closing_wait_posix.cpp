@@ -98,7 +98,11 @@ TEST(ClosingWait, TheProgramWaitsAfterThePromptUntilOneCharacterComes)
     ASSERT_TRUE(out.ends_with("\n\nPress the ENTER key to continue...")) << out;
 
     // The prompt is out and standard input is open but empty: it waits.
-    EXPECT_EQ(wait_for(child.pid, std::chrono::milliseconds(500)), -1) << "it ended without waiting";
+    if (int status = wait_for(child.pid, std::chrono::milliseconds(500)); status != -1) {
+        close(child.to_stdin);
+        close(child.from_stdout);
+        FAIL() << "it ended without waiting, wait status " << status;
+    }
 
     ASSERT_EQ(write(child.to_stdin, "y", 1), 1);
     int status = wait_for(child.pid, std::chrono::seconds(30));

@@ -246,3 +246,53 @@ TEST(LevelEstimate, ACurveWithNoStepIsOneLevelAndSaysSo)
     // With a step there is no such note.
     EXPECT_TRUE(estimate_levels(ladder(kMachines[4], 0, 0), {}).notes.empty());
 }
+
+TEST(LevelEstimate, ARiseOfLessThanFifteenPercentIsNoLevelOfItsOwn)
+{
+    // Found from the curve, a level must be at least 15% slower than the one
+    // below it; a smaller rise is the curve's own unevenness.
+    struct Case {
+        Machine machine;
+        size_t levels;
+    };
+    const std::vector<Case> cases = {
+        {{"32K, 5% slower past it", {32}, {1.5, 1.575}}, 1},
+        {{"512K, 10% slower past it", {512}, {1.5, 1.65}}, 1},
+        {{"32K, 20% slower past it", {32}, {1.5, 1.8}}, 2},
+        {{"512K, 25% slower past it", {512}, {1.5, 1.875}}, 2},
+    };
+    for (const Case& c : cases) {
+        LevelReport found = estimate_levels(ladder(c.machine, 0, 0), {});
+        ASSERT_EQ(found.levels.size(), c.levels) << c.machine.name << ": " << describe(found);
+        if (c.levels == 1) {
+            ASSERT_EQ(found.notes.size(), 1u) << c.machine.name;
+            EXPECT_NE(found.notes[0].find("no step"), std::string::npos) << c.machine.name;
+        } else {
+            EXPECT_EQ(found.levels[0].capacity_kb, c.machine.capacities_kb[0]) << c.machine.name;
+            expect_levels(c.machine, found, 1e-9, c.machine.name);
+        }
+    }
+}
+
+TEST(LevelEstimate, ALatencyOfZeroIsNoMeasurementAndIsLeftOut)
+{
+    // A clock that did not advance over a walk gives 0 ns: the estimate is
+    // the one of the ladder without that region.
+    const Machine& m = kMachines[0];
+    std::vector<LadderPoint> with_zero = ladder(m, 0.02, 3);
+    std::vector<LadderPoint> without;
+    for (LadderPoint& p : with_zero) {
+        if (p.region_kb == 4 || p.region_kb == 65536)
+            p.latency_ns = 0;
+        else
+            without.push_back(p);
+    }
+    for (const std::vector<int64_t>& capacities : {m.capacities_kb, std::vector<int64_t>{}}) {
+        LevelReport expected = estimate_levels(without, capacities);
+        LevelReport report = estimate_levels(with_zero, capacities);
+        EXPECT_EQ(describe(report), describe(expected));
+        ASSERT_EQ(report.levels.size(), m.latencies_ns.size()) << describe(report);
+        EXPECT_EQ(report.levels[0].regions, expected.levels[0].regions);
+        expect_levels(m, report, 0.05, "with two regions at 0 ns");
+    }
+}

@@ -1,6 +1,7 @@
 // latladder-plot as a user runs it.
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "caches/cache_sizes.h"
 #include "scratch_folder.h"
 #include "run_process.h"
 #include "xml_check.h"
@@ -424,4 +426,34 @@ TEST_F(PlotCommand, OnALogarithmicAxisTheBandLeavesOutLatenciesOfZero)
     EXPECT_EQ(count_of(run.out, "<polygon"), 1u);
     for (const char* absent : {"nan", "inf"})
         EXPECT_EQ(run.out.find(absent), std::string::npos) << absent;
+}
+
+TEST_F(PlotCommand, CachesOfOneSizeAreMarkedInOrderOfTheirNamesWhateverTheFolderOrder)
+{
+    // The same cache folder listed in both orders: the chart marks the same
+    // caches the same way on every run.
+    struct Index {
+        const char* level;
+        const char* type;
+        const char* size;
+    };
+    const std::vector<Index> indices = {
+        {"3", "Unified", "1M"}, {"2", "Unified", "1024K"}, {"1", "Data", "32K"}};
+    for (bool reversed : {false, true}) {
+        fs::path caches = folder_ / (reversed ? "reversed" : "in-order");
+        for (size_t i = 0; i < indices.size(); ++i) {
+            const Index& index = indices[reversed ? indices.size() - 1 - i : i];
+            fs::path entry = caches / ("index" + std::to_string(i));
+            fs::create_directories(entry);
+            std::ofstream(entry / "level") << index.level << "\n";
+            std::ofstream(entry / "type") << index.type << "\n";
+            std::ofstream(entry / "size") << index.size << "\n";
+        }
+        std::optional<std::vector<CacheLevel>> levels = read_cache_levels(caches.string());
+        ASSERT_TRUE(levels.has_value());
+        std::vector<std::string> labels;
+        for (const CacheLevel& level : *levels)
+            labels.push_back(level.label);
+        EXPECT_EQ(labels, (std::vector<std::string>{"L1d 32K", "L2 1M", "L3 1M"})) << caches;
+    }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "xml_check.h"
+#include "plot/legend_layout.h"
 #include "plot/xml_text.h"
 
 namespace {
@@ -86,4 +87,28 @@ TEST(PlotText, TheCheckRefusesWhatIsNotWellFormed)
     EXPECT_EQ(good.elements[1].attributes,
               (std::vector<std::pair<std::string, std::string>>{{"class", "series"}}));
     EXPECT_EQ(good.elements[3].parent, 0);
+}
+
+TEST(PlotText, LegendNamesAreAWholeEmWideFromU1100OnAndNarrowerBelow)
+{
+    // The legend's font is 13 units: most characters below U+1100 take
+    // about 0.68 em, the wide scripts from there on a whole em.
+    constexpr double kNarrow = 13 * 0.68, kWide = 13;
+    struct Case {
+        const char* what;
+        std::string name;
+        double width;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", "", 0},
+        {"Latin", "zen3", 4 * kNarrow},
+        {"accented Latin (two bytes each)", "\xC3\xA9t\xC3\xA9", 3 * kNarrow},
+        {"Devanagari and Thai (three bytes, below U+1000)", "\xE0\xA4\x85\xE0\xB8\x81", 2 * kNarrow},
+        {"Hangul Jamo at U+1100", "\xE1\x84\x80", kWide},
+        {"CJK", "\xE4\xB8\xAD\xE6\x96\x87", 2 * kWide},
+        {"an emoji (four bytes)", "\xF0\x9F\x98\x80", kWide},
+        {"mixed", "L3 \xE4\xB8\xAD", 3 * kNarrow + kWide},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(name_width_estimate(c.name), c.width) << c.what;
 }

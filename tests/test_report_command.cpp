@@ -159,6 +159,16 @@ TEST_F(ReportCommand, BadInputNamesFileAndLineAndWritesNothing)
         EXPECT_EQ(run.out, "");
         EXPECT_FALSE(fs::exists(out)) << c.err;
     }
+
+    // Standard input goes by <stdin> in every message, "-" in none.
+    ProcessOptions options;
+    options.stdin_text = "Region,Latency (ns)\n2,nan\n";
+    ProcessResult from_stdin = report({"-"}, options);
+    EXPECT_EQ(from_stdin.exit_status, 2);
+    EXPECT_EQ(from_stdin.err,
+              "latladder-report: warning: <stdin>:2: region 2 KiB has no latency (nan), left out\n"
+              "latladder-report: <stdin>: no latency to report\n");
+    EXPECT_EQ(from_stdin.out, "");
 }
 
 TEST_F(ReportCommand, EachFormatHasARowPerLevelOfEachSeriesWithCyclesAndRatios)

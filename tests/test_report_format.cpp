@@ -7,7 +7,9 @@
 
 #include "report/json_text.h"
 #include "report/report_format.h"
+#include "report/report_json.h"
 #include "report/report_table.h"
+#include "report/text_grid.h"
 #include "text/utf8_text.h"
 #include "test_report_json.h"
 
@@ -307,6 +309,19 @@ TEST(ReportFormat, MeasuredValuesAreWrittenAsTheFilesWroteThem)
               "region  s median  s lowest  s highest  s runs\n"
               "    2K      1.65       1.1        2.2       2\n"
               "    4K         6      2.00        1e1       2\n");
+
+    // A text that is no number, or only starts as one, gives way to the value.
+    struct Case {
+        std::string text;
+        double value;
+        std::string json;
+    };
+    const std::vector<Case> cases = {
+        {"1.10", 1.1, "1.1"}, {"1.5x", 2.25, "2.25"}, {"1.5 ", 2.25, "2.25"},
+        {"", 3.5, "3.5"},     {"nan", NAN, "null"},   {"1e999", 7, "7"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(measured_number(c.text, c.value), c.json) << "'" << c.text << "'";
 }
 
 TEST(ReportFormat, ARegionOneRunGaveTwiceIsMergedAsTwoRunsWouldBe)
@@ -375,6 +390,17 @@ TEST(ReportFormat, AnyBytesInALabelGiveValidJsonAndCleanText)
         std::string::npos);
     EXPECT_NE(format_level_table(levels, ReportFormat::kCsv).find("\n\"a" + fffd + "\"\"b\\"),
               std::string::npos);
+}
+
+TEST(ReportFormat, MarkdownEscapesEachCharacterThatCouldStartMarkup)
+{
+    // Code, emphasis, links, HTML, cells, strike-through, entities and
+    // headings; the rest of the text stays as it is.
+    for (char c : std::string("\\`*_[]<>|~&#")) {
+        std::string text = std::string("zen") + c + "3";
+        EXPECT_EQ(markdown_text(text), std::string("zen\\") + c + "3") << c;
+    }
+    EXPECT_EQ(markdown_text("epyc-vm (2.45 GHz), run 1: ok!"), "epyc-vm (2.45 GHz), run 1: ok!");
 }
 
 TEST(ReportFormat, TextIsMadeSafeOneSequenceAtATime)

@@ -129,6 +129,8 @@ TEST(ResultFile, AnythingElseIsAnErrorNamingFileAndLine)
         {kHeader + "2,1.5x\n", "run.csv:2: expected REGION,LATENCY"},
         {kHeader + "2,1e999\n", "run.csv:2: expected REGION,LATENCY"},
         {kHeader + "99999999999,1.5\n", "run.csv:2: expected REGION,LATENCY"},
+        // Longer than any region latladder writes, whatever its value.
+        {kHeader + "00000000002,1.5\n", "run.csv:2: expected REGION,LATENCY"},
         {kHeader + "\"2\",\"1.5\"\n", "run.csv:2: expected REGION,LATENCY"},
         // A last line without line end that latladder could not have begun.
         {kHeader + "2,1.5\nhello", "run.csv:3: expected REGION,LATENCY"},

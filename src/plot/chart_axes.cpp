@@ -50,15 +50,20 @@ double power_of_ten(int e)
 
 std::vector<double> decade_ticks(double min, double max)
 {
-    // The decades at or below min and at or above max. The slack keeps an
-    // exact power of ten whose log10 is a hair off it; the powers themselves
-    // settle a value the slack took the wrong way.
-    int first = static_cast<int>(std::floor(std::log10(min) + 1e-9));
-    int last = static_cast<int>(std::ceil(std::log10(max) - 1e-9));
+    // The highest decade at or below min and the lowest at or above max.
+    // log10 gives them roughly; the exact powers settle them, so that a
+    // log10 a hair off at or near a power of ten costs no decade and adds
+    // none.
+    int first = static_cast<int>(std::floor(std::log10(min)));
     while (power_of_ten(first) > min)
         --first;
+    while (power_of_ten(first + 1) <= min)
+        ++first;
+    int last = static_cast<int>(std::ceil(std::log10(max)));
     while (power_of_ten(last) < max)
         ++last;
+    while (power_of_ten(last - 1) >= max)
+        --last;
     last = std::max(last, first + 1);
     // Ticks at the multiples of `step` decades, the fewest decades apart
     // that give at most 11 of them.
