@@ -313,10 +313,26 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     ProcessResult result;
     PROCESS_INFORMATION child{};
     std::wstring folder = widen(options.working_directory);
-    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
-                        environment.empty() ? nullptr : environment.data(),
-                        folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &child)) {
+    // Under Wine a start now and then fails for a moment while the Wine server is busy; a
+    // program that is missing or cannot run fails every time, and ends as a failed exec does.
+    DWORD start_error = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (attempt != 0)
+            Sleep(200);
+        if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
+                           environment.empty() ? nullptr : environment.data(),
+                           folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &child)) {
+            start_error = ERROR_SUCCESS;
+            break;
+        }
+        start_error = GetLastError();
+        if (start_error == ERROR_FILE_NOT_FOUND || start_error == ERROR_PATH_NOT_FOUND
+            || start_error == ERROR_BAD_EXE_FORMAT)
+            break;
+    }
+    if (start_error != ERROR_SUCCESS) {
         result.exit_status = 127;  // as when exec fails
+        result.err = "cannot start " + argv[0] + ": Windows error " + std::to_string(start_error) + "\n";
         return result;
     }
     Handle process(child.hProcess), thread(child.hThread);
