@@ -61,7 +61,6 @@ ReportCommand parse_report_command(const std::vector<std::string>& args)
     ReportCommand command;
     SeriesArguments series;
     bool caches = false;
-    bool cache_sizes = false;
     for (const ScannedItem& item : scanned.items) {
         const std::string& value = item.value;
         switch (item.option) {
@@ -79,7 +78,6 @@ ReportCommand parse_report_command(const std::vector<std::string>& args)
         case kCacheSizes:
             if (std::string error = parse_cache_sizes(value, command.cache_sizes_kb); !error.empty())
                 return refused(error);
-            cache_sizes = true;
             break;
         case kGhz: {
             double ghz = 0;
@@ -99,6 +97,7 @@ ReportCommand parse_report_command(const std::vector<std::string>& args)
     }
     if (!scanned.error.empty())
         return refused(scanned.error);
+    const bool cache_sizes = !command.cache_sizes_kb.empty();
     if (caches && cache_sizes)
         return refused("options --caches and --cache-sizes exclude each other");
     if (command.regions) {
