@@ -22,10 +22,10 @@ const char* const kMemoryNote =
 SeriesReport zen3()
 {
     SeriesReport series{"zen3", 1, {}};
-    series.report.levels = {{"L1", 32, 32, 1.5, 2, 32, 7},
-                            {"L2", 512, 512, 4.25, 48, 512, 7},
-                            {"L3", 8192, 32768, 20.375, 600, 8192, 10},
-                            {"memory", 0, 0, 120, 10240, 1048576, 12}};
+    series.report.levels = {{"L1", 32, 32, 1.5, 2, 32, 7, ""},
+                            {"L2", 512, 512, 4.25, 48, 512, 7, ""},
+                            {"L3", 8192, 32768, 20.375, 600, 8192, 10, ""},
+                            {"memory", 0, 0, 120, 10240, 1048576, 12, ""}};
     series.report.notes = {
         "L3: the curve shows about 8M of it, not the 32M given; that is what this run had"};
     return series;
@@ -35,10 +35,10 @@ SeriesReport zen3()
 SeriesReport m2()
 {
     SeriesReport series{"m2", 3, {}};
-    series.report.levels = {{"L1", 32, 32, 1.0, 2, 32, 7},
-                            {"L2", 512, 512, 8.5, 48, 512, 7},
-                            {"L3", 32768, 32768, NAN, 0, 0, 0},
-                            {"memory", 0, 0, 90, 48, 48, 1}};
+    series.report.levels = {{"L1", 32, 32, 1.0, 2, 32, 7, ""},
+                            {"L2", 512, 512, 8.5, 48, 512, 7, ""},
+                            {"L3", 32768, 32768, NAN, 0, 0, 0, ""},
+                            {"memory", 0, 0, 90, 48, 48, 1, ""}};
     return series;
 }
 
@@ -195,15 +195,15 @@ TEST(ReportFormat, RatiosMatchLevelsByNameAndNeedALatencyAboveZero)
 {
     // Found from the curve, the series need not have the same levels.
     SeriesReport first{"first", 1, {}};
-    first.report.levels = {{"L1", 32, 0, 2, 2, 32, 7},
-                           {"L2", 1024, 0, 0, 48, 1024, 9},
-                           {"memory", 0, 0, 100, 1536, 1048576, 20}};
+    first.report.levels = {{"L1", 32, 0, 2, 2, 32, 7, ""},
+                           {"L2", 1024, 0, 0, 48, 1024, 9, ""},
+                           {"memory", 0, 0, 100, 1536, 1048576, 20, ""}};
     first.report.found_from_curve = true;
     SeriesReport second{"second", 1, {}};
-    second.report.levels = {{"L1", 48, 0, 3, 2, 48, 8},
-                            {"L2", 512, 0, 5, 64, 512, 6},
-                            {"L3", 8192, 0, 20, 600, 8192, 10},
-                            {"memory", 0, 0, 150, 10240, 1048576, 12}};
+    second.report.levels = {{"L1", 48, 0, 3, 2, 48, 8, ""},
+                            {"L2", 512, 0, 5, 64, 512, 6, ""},
+                            {"L3", 8192, 0, 20, 600, 8192, 10, ""},
+                            {"memory", 0, 0, 150, 10240, 1048576, 12, ""}};
     second.report.found_from_curve = true;
     LevelTable table = level_table({first, second}, CapacitySource::kCurve, {}, std::nullopt);
     ASSERT_EQ(table.series.size(), 2u);

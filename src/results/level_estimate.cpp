@@ -339,7 +339,8 @@ LevelReport estimate_levels(const std::vector<LadderPoint>& ladder, const std::v
                             kNone,
                             0,
                             0,
-                            0};
+                            0,
+                            ""};
         for (const LadderPoint& p : points) {
             double r = static_cast<double>(p.region_kb);
             if (r <= low || r > high)

@@ -27,6 +27,10 @@ struct LevelEstimate {
     double latency_ns;    // the level's own load-to-use latency; NaN when no region falls in the level
     int64_t first_kb, last_kb;  // the regions it was estimated from
     size_t regions;             // how many; 0 when none
+    // Why the level has no latency the curve can stand behind ("not seen in
+    // this run: no region past 4M", "no step at 32M"); "" when latency_ns is
+    // one. When it is not "", latency_ns is NaN.
+    std::string missing;
 };
 
 struct LevelReport {

@@ -33,7 +33,7 @@ SeriesPoint summarise(int64_t region_kb, std::vector<Sample>& samples)
 
 RunSeries merge_runs(std::string name, const std::vector<std::vector<ResultPoint>>& runs)
 {
-    RunSeries series{std::move(name), runs.size(), {}};
+    RunSeries series{std::move(name), runs.size(), {}, {}};
     if (runs.size() == 1) {
         for (const ResultPoint& p : runs[0])
             series.points.push_back({p.region_kb, p.latency_ns, p.latency_ns, p.latency_ns, 1, p.latency_text,

@@ -18,10 +18,22 @@ struct SeriesPoint {
     std::string median_text, lowest_text, highest_text;
 };
 
+// One run of a series as its file gave it.
+struct RunPoint {
+    int64_t region_kb;
+    double latency_ns;
+};
+struct SeriesRun {
+    std::string file;               // as given on the command line; "-" for standard input
+    std::vector<RunPoint> points;   // in file order
+    bool closed = false;            // the file ends with latladder's closing prompt
+};
+
 struct RunSeries {
     std::string name;
     size_t run_count = 0;             // the runs merged
     std::vector<SeriesPoint> points;  // see merge_runs
+    std::vector<SeriesRun> runs;      // each run as read, in command-line order (load_series fills it)
 };
 
 // One run is its points as they are, in file order. Several runs give one
