@@ -91,7 +91,11 @@ TEST_F(ReportCommand, UsageMistakesExit64NamingWhatWasRefused)
         {{"-q", good}, "unknown option -q"},
         {{good, "-o"}, "option -o needs a value"},
         {{"-o", "", good}, "option -o needs a file name, not an empty one"},
-        {{"--ghz", "0", good}, "option --ghz needs a clock rate in GHz above 0, such as 2.45, not 0"},
+        {{"--ghz", "0", good}, "option --ghz needs a clock rate in GHz from 0.1 to 20, such as 2.45, not 0"},
+        {{"--ghz", "1e308", good},
+         "option --ghz needs a clock rate in GHz from 0.1 to 20, such as 2.45, not 1e308"},
+        {{"--format", "tidy", good}, "--format tidy is a table of regions: it needs --regions"},
+        {{good, "--huge-pages", "huge"}, "option --huge-pages: no series is called huge"},
         {{"--cache-sizes", "32K,big", good},
          "option --cache-sizes: big is not a size such as 32K, 512K or 32M (in 32K,big)"},
         {{"--format", "yaml", good}, "option --format takes text, markdown, csv or json, not yaml"},
@@ -216,10 +220,10 @@ TEST_F(ReportCommand, EachFormatHasARowPerLevelOfEachSeriesWithCyclesAndRatios)
     ASSERT_EQ(rows.size(), 9u) << csv.out;
     EXPECT_EQ(rows[0],
               "series,level,capacity_kb,given_kb,latency_ns,cycles,ratio,first_region_kb,last_region_kb,"
-              "regions");
+              "regions,missing");
     for (size_t i = 1; i < rows.size(); ++i) {
         std::vector<std::string> cells = fields(rows[i], ',');
-        ASSERT_EQ(cells.size(), 10u) << rows[i];
+        ASSERT_EQ(cells.size(), 11u) << rows[i];
         EXPECT_EQ(cells[0], i <= 4 ? "a" : "b");
         EXPECT_EQ(cells[1], levels[(i - 1) % 4]);
         EXPECT_EQ(cells[6], "1");

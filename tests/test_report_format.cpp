@@ -17,11 +17,12 @@ namespace {
 
 const char* const kMemoryNote =
     "memory: what a load costs past the caches, page-table walks included (past the "
-    "TLB's reach every load also walks the page table)";
+    "TLB's reach every load also walks the page table); memory's own latency needs a run on huge pages as "
+    "well: latladder-huge </dev/null > huge.csv, then latladder-report run.csv huge.csv --huge-pages huge";
 
 SeriesReport zen3()
 {
-    SeriesReport series{"zen3", 1, {}};
+    SeriesReport series{"zen3", 1, {}, std::nullopt, {}, false};
     series.report.levels = {{"L1", 32, 32, 1.5, 2, 32, 7, ""},
                             {"L2", 512, 512, 4.25, 48, 512, 7, ""},
                             {"L3", 8192, 32768, 20.375, 600, 8192, 10, ""},
@@ -34,7 +35,7 @@ SeriesReport zen3()
 // A second machine: an L3 with no region in it, memory from one region.
 SeriesReport m2()
 {
-    SeriesReport series{"m2", 3, {}};
+    SeriesReport series{"m2", 3, {}, std::nullopt, {}, false};
     series.report.levels = {{"L1", 32, 32, 1.0, 2, 32, 7, ""},
                             {"L2", 512, 512, 8.5, 48, 512, 7, ""},
                             {"L3", 32768, 32768, NAN, 0, 0, 0, ""},
@@ -44,12 +45,15 @@ SeriesReport m2()
 
 LevelTable one_series()
 {
-    return level_table({zen3()}, CapacitySource::kGiven, {32, 512, 32768}, std::nullopt);
+    return level_table({zen3()}, CapacitySource::kGiven, {32, 512, 32768});
 }
 
 LevelTable two_series_at_2ghz()
 {
-    return level_table({zen3(), m2()}, CapacitySource::kGiven, {32, 512, 32768}, 2.0);
+    SeriesReport a = zen3();
+    SeriesReport b = m2();
+    a.ghz = b.ghz = 2.0;
+    return level_table({a, b}, CapacitySource::kGiven, {32, 512, 32768});
 }
 
 std::vector<ResultPoint> run(const std::vector<std::pair<int64_t, std::string>>& points)
@@ -95,13 +99,13 @@ TEST(ReportFormat, TheLevelTableInEachFormat)
         "- capacities: as given, 32K, 512K and 32M\n"
         "- zen3: L3: the curve shows about 8M of it, not the 32M given; that is what this "
         "run had\n- "
-        + std::string(kMemoryNote) + "\n";
+        + markdown_text(kMemoryNote) + "\n";
     const std::string csv =
-        "series,level,capacity_kb,given_kb,latency_ns,first_region_kb,last_region_kb,regions\n"
-        "zen3,L1,32,32,1.5,2,32,7\n"
-        "zen3,L2,512,512,4.25,48,512,7\n"
-        "zen3,L3,8192,32768,20.375,600,8192,10\n"
-        "zen3,memory,,,120,10240,1048576,12\n";
+        "series,level,capacity_kb,given_kb,latency_ns,first_region_kb,last_region_kb,regions,missing\n"
+        "zen3,L1,32,32,1.5,2,32,7,\n"
+        "zen3,L2,512,512,4.25,48,512,7,\n"
+        "zen3,L3,8192,32768,20.375,600,8192,10,\n"
+        "zen3,memory,,,120,10240,1048576,12,\n";
     const std::string json =
         "{\n"
         "  \"report\": \"levels\",\n"
@@ -112,22 +116,29 @@ TEST(ReportFormat, TheLevelTableInEachFormat)
         "    {\n"
         "      \"name\": \"zen3\",\n"
         "      \"runs\": 1,\n"
+        "      \"ghz\": null,\n"
+        "      \"huge_pages\": false,\n"
         "      \"levels\": [\n"
         "        {\"level\": \"L1\", \"capacity_kb\": 32, \"given_kb\": 32, \"latency_ns\": 1.5, \"cycles\": "
         "null, "
-        "\"ratio\": null, \"first_region_kb\": 2, \"last_region_kb\": 32, \"regions\": 7},\n"
+        "\"ratio\": null, \"first_region_kb\": 2, \"last_region_kb\": 32, \"regions\": 7, \"missing\": "
+        "null},\n"
         "        {\"level\": \"L2\", \"capacity_kb\": 512, \"given_kb\": 512, \"latency_ns\": 4.25, "
         "\"cycles\": null, "
-        "\"ratio\": null, \"first_region_kb\": 48, \"last_region_kb\": 512, \"regions\": 7},\n"
+        "\"ratio\": null, \"first_region_kb\": 48, \"last_region_kb\": 512, \"regions\": 7, \"missing\": "
+        "null},\n"
         "        {\"level\": \"L3\", \"capacity_kb\": 8192, \"given_kb\": 32768, \"latency_ns\": 20.375, "
         "\"cycles\": "
-        "null, \"ratio\": null, \"first_region_kb\": 600, \"last_region_kb\": 8192, \"regions\": 10},\n"
+        "null, \"ratio\": null, \"first_region_kb\": 600, \"last_region_kb\": 8192, \"regions\": 10, "
+        "\"missing\": null},\n"
         "        {\"level\": \"memory\", \"capacity_kb\": null, \"given_kb\": null, \"latency_ns\": 120, "
         "\"cycles\": "
-        "null, \"ratio\": null, \"first_region_kb\": 10240, \"last_region_kb\": 1048576, \"regions\": 12}\n"
+        "null, \"ratio\": null, \"first_region_kb\": 10240, \"last_region_kb\": 1048576, \"regions\": 12, "
+        "\"missing\": null}\n"
         "      ]\n"
         "    }\n"
         "  ],\n"
+        "  \"page_walks\": [],\n"
         "  \"notes\": [\n"
         "    \"capacities: as given, 32K, 512K and 32M\",\n"
         "    \"zen3: L3: the curve shows about 8M of it, not the 32M given; that is what this run had\",\n"
@@ -146,14 +157,14 @@ TEST(ReportFormat, TwoSeriesGetRatiosToTheFirstAndGhzGivesCycles)
 {
     LevelTable table = two_series_at_2ghz();
     EXPECT_EQ(format_level_table(table, ReportFormat::kText),
-              "series  level   capacity      ns  cycles  ratio  regions\n"
+              "series  level   capacity      ns  cycles  ratio  regions       missing\n"
               "zen3    L1           32K    1.50     3.0   1.00  2K-32K (7)\n"
               "zen3    L2          512K    4.25     8.5   1.00  48K-512K (7)\n"
               "zen3    L3            8M   20.38    40.8   1.00  600K-8M (10)\n"
               "zen3    memory         -  120.00   240.0   1.00  10M-1G (12)\n"
               "m2      L1           32K    1.00     2.0   0.67  2K-32K (7)\n"
               "m2      L2          512K    8.50    17.0   2.00  48K-512K (7)\n"
-              "m2      L3           32M       -       -      -  none\n"
+              "m2      L3           32M       -       -      -  none          no region falls in the level\n"
               "m2      memory         -   90.00   180.0   0.75  48K (1)\n"
               "\n"
               "capacities: as given, 32K, 512K and 32M\n"
@@ -161,15 +172,16 @@ TEST(ReportFormat, TwoSeriesGetRatiosToTheFirstAndGhzGivesCycles)
                   + std::string(kMemoryNote) + "\n");
     EXPECT_EQ(
         format_level_table(table, ReportFormat::kCsv),
-        "series,level,capacity_kb,given_kb,latency_ns,cycles,ratio,first_region_kb,last_region_kb,regions\n"
-        "zen3,L1,32,32,1.5,3,1,2,32,7\n"
-        "zen3,L2,512,512,4.25,8.5,1,48,512,7\n"
-        "zen3,L3,8192,32768,20.375,40.75,1,600,8192,10\n"
-        "zen3,memory,,,120,240,1,10240,1048576,12\n"
-        "m2,L1,32,32,1,2,0.666667,2,32,7\n"
-        "m2,L2,512,512,8.5,17,2,48,512,7\n"
-        "m2,L3,32768,32768,,,,,,0\n"
-        "m2,memory,,,90,180,0.75,48,48,1\n");
+        "series,level,capacity_kb,given_kb,latency_ns,cycles,ratio,first_region_kb,last_region_kb,regions,"
+        "missing\n"
+        "zen3,L1,32,32,1.5,3,1,2,32,7,\n"
+        "zen3,L2,512,512,4.25,8.5,1,48,512,7,\n"
+        "zen3,L3,8192,32768,20.375,40.75,1,600,8192,10,\n"
+        "zen3,memory,,,120,240,1,10240,1048576,12,\n"
+        "m2,L1,32,32,1,2,0.666667,2,32,7,\n"
+        "m2,L2,512,512,8.5,17,2,48,512,7,\n"
+        "m2,L3,32768,32768,,,,,,0,no region falls in the level\n"
+        "m2,memory,,,90,180,0.75,48,48,1,\n");
 
     JsonRead read = read_json(format_level_table(table, ReportFormat::kJson));
     ASSERT_EQ(read.error, "");
@@ -185,27 +197,27 @@ TEST(ReportFormat, TwoSeriesGetRatiosToTheFirstAndGhzGivesCycles)
         EXPECT_TRUE(empty_level[field].is_null()) << field;
     EXPECT_EQ(empty_level["regions"].text, "0");
     EXPECT_EQ(doc["series"][0]["levels"][3]["ratio"].text, "1");
-    const std::vector<std::string> fields = {"level",           "capacity_kb",    "given_kb",
-                                             "latency_ns",      "cycles",         "ratio",
-                                             "first_region_kb", "last_region_kb", "regions"};
+    const std::vector<std::string> fields = {"level",   "capacity_kb", "given_kb",        "latency_ns",
+                                             "cycles",  "ratio",       "first_region_kb", "last_region_kb",
+                                             "regions", "missing"};
     EXPECT_EQ(second["levels"][3].order, fields);
 }
 
 TEST(ReportFormat, RatiosMatchLevelsByNameAndNeedALatencyAboveZero)
 {
     // Found from the curve, the series need not have the same levels.
-    SeriesReport first{"first", 1, {}};
+    SeriesReport first{"first", 1, {}, std::nullopt, {}, false};
     first.report.levels = {{"L1", 32, 0, 2, 2, 32, 7, ""},
                            {"L2", 1024, 0, 0, 48, 1024, 9, ""},
                            {"memory", 0, 0, 100, 1536, 1048576, 20, ""}};
     first.report.found_from_curve = true;
-    SeriesReport second{"second", 1, {}};
+    SeriesReport second{"second", 1, {}, std::nullopt, {}, false};
     second.report.levels = {{"L1", 48, 0, 3, 2, 48, 8, ""},
                             {"L2", 512, 0, 5, 64, 512, 6, ""},
                             {"L3", 8192, 0, 20, 600, 8192, 10, ""},
                             {"memory", 0, 0, 150, 10240, 1048576, 12, ""}};
     second.report.found_from_curve = true;
-    LevelTable table = level_table({first, second}, CapacitySource::kCurve, {}, std::nullopt);
+    LevelTable table = level_table({first, second}, CapacitySource::kCurve, {});
     ASSERT_EQ(table.series.size(), 2u);
     ASSERT_EQ(table.series[1].rows.size(), 4u);
     EXPECT_DOUBLE_EQ(table.series[1].rows[0].ratio, 1.5);
@@ -218,7 +230,7 @@ TEST(ReportFormat, RatiosMatchLevelsByNameAndNeedALatencyAboveZero)
               "capacities: found from the curve; --caches or --cache-sizes gives known ones");
     EXPECT_EQ(table.notes.back(), kMemoryNote);
 
-    LevelTable alone = level_table({second}, CapacitySource::kMachine, {32, 512}, std::nullopt);
+    LevelTable alone = level_table({second}, CapacitySource::kMachine, {32, 512});
     EXPECT_FALSE(alone.ratios);
     EXPECT_TRUE(std::isnan(alone.series[0].rows[0].ratio));
     EXPECT_EQ(alone.notes.front(), "capacities: this machine's caches, 32K and 512K");
@@ -257,6 +269,7 @@ TEST(ReportFormat, TheRegionTableInEachFormat)
         "    {\"name\": \"a\", \"runs\": 2},\n"
         "    {\"name\": \"b\", \"runs\": 1}\n"
         "  ],\n"
+        "  \"pairs\": [],\n"
         "  \"regions\": [\n"
         "    {\n"
         "      \"region_kb\": 2,\n"
@@ -264,7 +277,8 @@ TEST(ReportFormat, TheRegionTableInEachFormat)
         "        {\"median_ns\": 1.375, \"lowest_ns\": 1.25, \"highest_ns\": 1.5, \"runs\": 2, \"ratio\": "
         "null},\n"
         "        {\"median_ns\": 3, \"lowest_ns\": 3, \"highest_ns\": 3, \"runs\": 1, \"ratio\": 2.18182}\n"
-        "      ]\n"
+        "      ],\n"
+        "      \"page_walks_ns\": []\n"
         "    },\n"
         "    {\n"
         "      \"region_kb\": 4,\n"
@@ -272,7 +286,8 @@ TEST(ReportFormat, TheRegionTableInEachFormat)
         "        {\"median_ns\": 1.875, \"lowest_ns\": 1.75, \"highest_ns\": 2, \"runs\": 2, \"ratio\": "
         "null},\n"
         "        null\n"
-        "      ]\n"
+        "      ],\n"
+        "      \"page_walks_ns\": []\n"
         "    },\n"
         "    {\n"
         "      \"region_kb\": 8,\n"
@@ -280,14 +295,16 @@ TEST(ReportFormat, TheRegionTableInEachFormat)
         "        {\"median_ns\": 4, \"lowest_ns\": 3, \"highest_ns\": 5, \"runs\": 2, \"ratio\": null},\n"
         "        {\"median_ns\": 4.5, \"lowest_ns\": 4.5, \"highest_ns\": 4.5, \"runs\": 1, \"ratio\": "
         "1.125}\n"
-        "      ]\n"
+        "      ],\n"
+        "      \"page_walks_ns\": []\n"
         "    },\n"
         "    {\n"
         "      \"region_kb\": 16,\n"
         "      \"series\": [\n"
         "        null,\n"
         "        {\"median_ns\": 9, \"lowest_ns\": 9, \"highest_ns\": 9, \"runs\": 1, \"ratio\": null}\n"
-        "      ]\n"
+        "      ],\n"
+        "      \"page_walks_ns\": []\n"
         "    }\n"
         "  ]\n"
         "}\n");
@@ -358,7 +375,7 @@ TEST(ReportFormat, AnyBytesInALabelGiveValidJsonAndCleanText)
 
     SeriesReport series = zen3();
     series.name = label;
-    LevelTable levels = level_table({series}, CapacitySource::kCurve, {}, std::nullopt);
+    LevelTable levels = level_table({series}, CapacitySource::kCurve, {});
     JsonRead read = read_json(format_level_table(levels, ReportFormat::kJson));
     ASSERT_EQ(read.error, "");
     EXPECT_EQ(read.value["series"][0]["name"].text, decoded);

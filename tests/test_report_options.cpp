@@ -1,4 +1,6 @@
 // latladder-report's command line, read in-process.
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,8 +22,14 @@ std::string summary(const ReportCommand& command)
         + sources[static_cast<int>(command.capacities)];
     for (int64_t size_kb : command.cache_sizes_kb)
         text += ' ' + std::to_string(size_kb);
-    text += '|' + (command.ghz ? std::to_string(*command.ghz) : std::string("-")) + '|'
-        + (command.regions ? "regions" : "levels") + '|';
+    // Each series' clock, or "-" when no series has one.
+    std::string clocks;
+    for (const std::optional<double>& ghz : command.ghz)
+        clocks += ghz ? std::to_string(*ghz) + ";" : std::string("none;");
+    bool any = std::find_if(command.ghz.begin(), command.ghz.end(),
+                            [](const std::optional<double>& ghz) { return ghz.has_value(); })
+        != command.ghz.end();
+    text += '|' + (any ? clocks : std::string("-")) + '|' + (command.regions ? "regions" : "levels") + '|';
     for (const SeriesFiles& series : command.series)
         text += series.name + ";";
     text += "|";
@@ -48,9 +56,10 @@ TEST(ReportOptions, AcceptsEachOptionAsGetoptLongWould)
         {{"--cache-sizes", "32M,32K,512K", "a.csv"}, "|text|given 32 512 32768|-|levels|a;|a.csv;"},
         {{"--cache-sizes=1G,2K", "a.csv"}, "|text|given 2 1048576|-|levels|a;|a.csv;"},
         {{"--cache-sizes", "8K", "--cache-sizes", "16K", "a.csv"}, "|text|given 16|-|levels|a;|a.csv;"},
-        {{"--ghz", "2.45", "a.csv"}, "|text|curve|2.450000|levels|a;|a.csv;"},
-        {{"--ghz=3", "a.csv"}, "|text|curve|3.000000|levels|a;|a.csv;"},
-        {{"--ghz", "1e-3", "a.csv"}, "|text|curve|0.001000|levels|a;|a.csv;"},
+        {{"--ghz", "2.45", "a.csv"}, "|text|curve|2.450000;|levels|a;|a.csv;"},
+        {{"--ghz=3", "a.csv"}, "|text|curve|3.000000;|levels|a;|a.csv;"},
+        {{"--ghz", "0.1", "a.csv"}, "|text|curve|0.100000;|levels|a;|a.csv;"},
+        {{"--ghz", "20", "a.csv"}, "|text|curve|20.000000;|levels|a;|a.csv;"},
         {{"--format", "markdown", "a.csv"}, "|markdown|curve|-|levels|a;|a.csv;"},
         {{"--format=csv", "a.csv"}, "|csv|curve|-|levels|a;|a.csv;"},
         {{"--fo", "json", "a.csv"}, "|json|curve|-|levels|a;|a.csv;"},
@@ -86,7 +95,7 @@ TEST(ReportOptions, TheFirstOfHelpVersionOrAMistakeDecides)
         {{"--caches", "--cache-sizes", "32K", "--help"}, ReportAction::kHelp, ""},
         {{"--ghz", "0", "--help"},
          kUsage,
-         "option --ghz needs a clock rate in GHz above 0, such as 2.45, not 0"},
+         "option --ghz needs a clock rate in GHz from 0.1 to 20, such as 2.45, not 0"},
         {{"--bogus", "--help"}, kUsage, "unknown option --bogus"},
         {{"-x", "run.csv"}, kUsage, "unknown option -x"},
         {{"--c", "run.csv"}, kUsage, "option --c is ambiguous: --caches, --cache-sizes"},
@@ -125,14 +134,32 @@ TEST(ReportOptions, RefusesValuesThatAreNotWhatTheOptionTakes)
         {{"--cache-sizes=", "a.csv"},
          "option --cache-sizes needs sizes such as 32K,512K,32M, not an empty list"},
         {{"--cache-sizes", "1024K,1M", "a.csv"}, "option --cache-sizes: 1M is given twice (in 1024K,1M)"},
-        {{"--ghz", "-1", "a.csv"}, "option --ghz needs a clock rate in GHz above 0, such as 2.45, not -1"},
-        {{"--ghz", "inf", "a.csv"}, "option --ghz needs a clock rate in GHz above 0, such as 2.45, not inf"},
-        {{"--ghz", "nan", "a.csv"}, "option --ghz needs a clock rate in GHz above 0, such as 2.45, not nan"},
+        {{"--ghz", "-1", "a.csv"},
+         "option --ghz needs a clock rate in GHz from 0.1 to 20, such as 2.45, not -1"},
+        {{"--ghz", "inf", "a.csv"},
+         "option --ghz needs a clock rate in GHz from 0.1 to 20, such as 2.45, not inf"},
+        {{"--ghz", "nan", "a.csv"},
+         "option --ghz needs a clock rate in GHz from 0.1 to 20, such as 2.45, not nan"},
         {{"--ghz", "1e999", "a.csv"},
-         "option --ghz needs a clock rate in GHz above 0, such as 2.45, not 1e999"},
+         "option --ghz needs a clock rate in GHz from 0.1 to 20, such as 2.45, not 1e999"},
         {{"--ghz", "2.45GHz", "a.csv"},
-         "option --ghz needs a clock rate in GHz above 0, such as 2.45, not 2.45GHz"},
-        {{"--ghz=", "a.csv"}, "option --ghz needs a clock rate in GHz above 0, such as 2.45, not "},
+         "option --ghz needs a clock rate in GHz from 0.1 to 20, such as 2.45, not 2.45GHz"},
+        {{"--ghz=", "a.csv"}, "option --ghz needs a clock rate in GHz from 0.1 to 20, such as 2.45, not "},
+        {{"--ghz", "1e308", "a.csv"},
+         "option --ghz needs a clock rate in GHz from 0.1 to 20, such as 2.45, not 1e308"},
+        {{"--ghz", "1e-5", "a.csv"},
+         "option --ghz needs a clock rate in GHz from 0.1 to 20, such as 2.45, not 1e-5"},
+        {{"--ghz", "0.0999", "a.csv"},
+         "option --ghz needs a clock rate in GHz from 0.1 to 20, such as 2.45, not 0.0999"},
+        {{"--ghz", "20.001", "a.csv"},
+         "option --ghz needs a clock rate in GHz from 0.1 to 20, such as 2.45, not 20.001"},
+        {{"--format", "tidy", "a.csv"}, "--format tidy is a table of regions: it needs --regions"},
+        {{"--huge-pages", "b", "a.csv"}, "option --huge-pages: no series is called b"},
+        {{"--huge-pages", "a", "a.csv"},
+         "option --huge-pages: a has no series on 4 KiB pages to pair with; give the run on 4 KiB pages too"},
+        {{"--huge-pages", "a", "--huge-pages", "b", "a.csv", "b.csv"},
+         "option --huge-pages: a has no series on 4 KiB pages to pair with; give the run on 4 KiB pages too"},
+        {{"--huge-pages", "a.csv", "a.csv", "b.csv"}, "option --huge-pages: no series is called a.csv"},
         {{"--format", "xml", "a.csv"}, "option --format takes text, markdown, csv or json, not xml"},
         {{"--format", "JSON", "a.csv"}, "option --format takes text, markdown, csv or json, not JSON"},
         {{"--caches", "--cache-sizes", "32K", "a.csv"},
@@ -180,4 +207,79 @@ TEST(ReportOptions, CapacitiesAreTheGivenTheMachinesOrTheCurves)
             shown += ' ' + std::to_string(size_kb);
         EXPECT_EQ(shown + '|' + capacities.warning, c.expected) << c.args[0];
     }
+}
+
+TEST(ReportOptions, EachGhzIsForTheSeriesAfterItAndTheFirstAlsoForThoseBefore)
+{
+    struct Case {
+        Args args;
+        std::string clocks;  // each series' GHz, or an error
+    };
+    const std::vector<Case> cases = {
+        {{"a.csv", "--ghz", "3"}, "3;"},
+        {{"a.csv", "b.csv", "--ghz", "2"}, "2;2;"},
+        {{"--ghz", "2", "a.csv", "--ghz", "3", "b.csv"}, "2;3;"},
+        {{"a.csv", "--ghz", "2", "b.csv", "--ghz", "3", "c.csv"}, "2;2;3;"},
+        {{"--series", "s", "a1.csv", "--ghz", "3", "a2.csv", "--series", "t", "b.csv"}, "3;3;"},
+        {{"--ghz", "2", "--series", "s", "a1.csv", "--ghz", "3", "a2.csv", "--series", "t", "b.csv"}, "2;3;"},
+        {{"a.csv", "b.csv"}, "none;none;"},
+        {{"--ghz", "2", "a.csv", "--ghz", "3"},
+         "option --ghz 3 applies to no series: it is for the series after it, up to the next --ghz"},
+        {{"--ghz", "2", "--ghz", "3", "a.csv"},
+         "option --ghz 2 applies to no series: it is for the series after it, up to the next --ghz"},
+    };
+    for (const Case& c : cases) {
+        ReportCommand command = parse_report_command(c.args);
+        std::string clocks = command.error;
+        for (const std::optional<double>& ghz : command.ghz) {
+            char text[32] = "none";
+            if (ghz)
+                std::snprintf(text, sizeof text, "%g", *ghz);
+            clocks += std::string(text) + ";";
+        }
+        EXPECT_EQ(clocks, c.clocks) << c.args[0] << " " << c.args[1];
+        if (command.action == ReportAction::kReport) {
+            EXPECT_EQ(command.ghz.size(), command.series.size());
+        }
+    }
+}
+
+TEST(ReportOptions, AHugePageSeriesPairsWithTheNearestBeforeItOrElseAfterIt)
+{
+    using Names = std::vector<std::string>;
+    struct Case {
+        Names series, huge;
+        std::string pairs;  // "small-huge;" each, or the error
+    };
+    const std::vector<Case> cases = {
+        {{"a", "h"}, {"h"}, "0-1;"},
+        {{"h", "a"}, {"h"}, "1-0;"},
+        {{"a", "b", "h"}, {"h"}, "1-2;"},
+        {{"a", "h1", "h2"}, {"h1", "h2"}, "0-1;0-2;"},
+        {{"h1", "a", "h2", "b"}, {"h2", "h1"}, "1-0;1-2;"},
+        {{"a", "b"}, {}, ""},
+        {{"h"},
+         {"h"},
+         "option --huge-pages: h has no series on 4 KiB pages to pair with; give the run on 4 KiB "
+         "pages too"},
+        {{"a", "b"}, {"c"}, "option --huge-pages: no series is called c"},
+    };
+    for (const Case& c : cases) {
+        HugePagePairing pairing = pair_huge_pages(c.series, c.huge);
+        std::string shown = pairing.error;
+        for (const HugePagePair& pair : pairing.pairs)
+            shown += std::to_string(pair.small_pages) + "-" + std::to_string(pair.huge_pages) + ";";
+        EXPECT_EQ(shown, c.pairs) << c.series[0];
+    }
+
+    // On the command line, by the names the report shows.
+    ReportCommand command = parse_report_command(
+        {"--huge-pages", "huge", "--series", "small", "a.csv", "--series", "huge", "b.csv"});
+    ASSERT_EQ(command.action, ReportAction::kReport) << command.error;
+    ASSERT_EQ(command.huge_pairs.size(), 1u);
+    EXPECT_EQ(command.huge_pairs[0].small_pages, 0u);
+    EXPECT_EQ(command.huge_pairs[0].huge_pages, 1u);
+    command = parse_report_command({"runs/epyc.csv", "runs/epyc-huge.csv", "--huge-pages", "epyc-huge"});
+    ASSERT_EQ(command.huge_pairs.size(), 1u) << command.error;
+    EXPECT_EQ(command.huge_pairs[0].huge_pages, 1u);
 }

@@ -55,15 +55,31 @@ std::string regions_text(const LevelEstimate& level)
     return span + " (" + std::to_string(level.regions) + ")";
 }
 
+bool any_missing(const LevelTable& table)
+{
+    for (const SeriesLevels& series : table.series)
+        for (const LevelRow& row : series.rows)
+            if (!row.level.missing.empty())
+                return true;
+    for (const PairLevels& pair : table.pairs)
+        for (const LevelRow& row : pair.rows)
+            if (!row.level.missing.empty())
+                return true;
+    return false;
+}
+
 TextGrid level_grid(const LevelTable& table, Readers readers)
 {
     bool people = readers == Readers::kPeople;
+    // For people a column of reasons only when a row has one; programs get
+    // the same columns whatever the data.
+    bool reasons = !people || any_missing(table);
     TextGrid grid;
     grid.columns = {{"series", false}, {"level", false}, {people ? "capacity" : "capacity_kb", true}};
     if (!people)
         grid.columns.push_back({"given_kb", true});
     grid.columns.push_back({people ? "ns" : "latency_ns", true});
-    if (table.ghz)
+    if (table.cycles)
         grid.columns.push_back({"cycles", true});
     if (table.ratios)
         grid.columns.push_back({"ratio", true});
@@ -73,27 +89,36 @@ TextGrid level_grid(const LevelTable& table, Readers readers)
         for (const char* name : {"first_region_kb", "last_region_kb", "regions"})
             grid.columns.push_back({name, true});
     }
-    for (const SeriesLevels& series : table.series)
-        for (const LevelRow& row : series.rows) {
-            const LevelEstimate& level = row.level;
-            std::vector<std::string> cells = {series.name, level.name, size_for(readers, level.capacity_kb)};
-            if (!people)
-                cells.push_back(size_for(readers, level.given_kb));
-            cells.push_back(for_readers(readers, level.latency_ns, 2));
-            if (table.ghz)
-                cells.push_back(for_readers(readers, row.cycles, 1));
-            if (table.ratios)
-                cells.push_back(for_readers(readers, row.ratio, 2));
-            if (people) {
-                cells.push_back(regions_text(level));
-            } else {
-                bool any = level.regions > 0;
-                cells.push_back(any ? std::to_string(level.first_kb) : "");
-                cells.push_back(any ? std::to_string(level.last_kb) : "");
-                cells.push_back(std::to_string(level.regions));
-            }
-            grid.rows.push_back(std::move(cells));
+    if (reasons)
+        grid.columns.push_back({"missing", false});
+    auto add_row = [&](const std::string& name, const LevelRow& row) {
+        const LevelEstimate& level = row.level;
+        std::vector<std::string> cells = {name, level.name, size_for(readers, level.capacity_kb)};
+        if (!people)
+            cells.push_back(size_for(readers, level.given_kb));
+        cells.push_back(for_readers(readers, level.latency_ns, 2));
+        if (table.cycles)
+            cells.push_back(for_readers(readers, row.cycles, 1));
+        if (table.ratios)
+            cells.push_back(for_readers(readers, row.ratio, 2));
+        if (people) {
+            cells.push_back(regions_text(level));
+        } else {
+            bool any = level.regions > 0;
+            cells.push_back(any ? std::to_string(level.first_kb) : "");
+            cells.push_back(any ? std::to_string(level.last_kb) : "");
+            cells.push_back(std::to_string(level.regions));
         }
+        if (reasons)
+            cells.push_back(level.missing);
+        grid.rows.push_back(std::move(cells));
+    };
+    for (const SeriesLevels& series : table.series)
+        for (const LevelRow& row : series.rows)
+            add_row(series.name, row);
+    for (const PairLevels& pair : table.pairs)
+        for (const LevelRow& row : pair.rows)
+            add_row(pair.name, row);
     return grid;
 }
 
@@ -110,6 +135,8 @@ TextGrid region_grid(const RegionTable& table, Readers readers)
         if (s > 0)
             grid.columns.push_back({name + " ratio", true});
     }
+    for (const std::string& pair : table.pairs)
+        grid.columns.push_back({pair + (people ? " page walks" : " page_walks_ns"), true});
     auto value = [readers](const std::string& text, double ns) {
         return readers == Readers::kPeople ? text : measured_number(text, ns);
     };
@@ -130,6 +157,8 @@ TextGrid region_grid(const RegionTable& table, Readers readers)
             if (s > 0)
                 cells.push_back(for_readers(readers, cell.ratio, 2));
         }
+        for (double cost : row.page_walks)
+            cells.push_back(for_readers(readers, cost, 2));
         grid.rows.push_back(std::move(cells));
     }
     return grid;
@@ -155,7 +184,8 @@ std::string format_level_table(const LevelTable& table, ReportFormat format)
     case ReportFormat::kMarkdown:
         return grid_as_markdown(level_grid(table, Readers::kPeople)) + text_notes(table.notes, true);
     case ReportFormat::kCsv: return grid_as_csv(level_grid(table, Readers::kPrograms));
-    case ReportFormat::kJson: break;
+    case ReportFormat::kJson:
+    case ReportFormat::kTidy: break;
     }
     return level_table_json(table);
 }
@@ -166,7 +196,28 @@ std::string format_region_table(const RegionTable& table, ReportFormat format)
     case ReportFormat::kText: return grid_as_text(region_grid(table, Readers::kPeople));
     case ReportFormat::kMarkdown: return grid_as_markdown(region_grid(table, Readers::kPeople));
     case ReportFormat::kCsv: return grid_as_csv(region_grid(table, Readers::kPrograms));
-    case ReportFormat::kJson: break;
+    case ReportFormat::kJson:
+    case ReportFormat::kTidy: break;
     }
     return region_table_json(table);
+}
+
+std::string format_tidy_table(const std::vector<RunSeries>& series)
+{
+    TextGrid grid;
+    grid.columns = {{"series", false}, {"run", true}, {"region_kb", true}, {"latency_ns", true}};
+    for (const RunSeries& s : series) {
+        auto add = [&](size_t run, int64_t region_kb, double latency_ns) {
+            grid.rows.push_back(
+                {s.name, std::to_string(run), std::to_string(region_kb), json_number(latency_ns)});
+        };
+        for (size_t r = 0; r < s.runs.size(); ++r)
+            for (const RunPoint& p : s.runs[r].points)
+                add(r + 1, p.region_kb, p.latency_ns);
+        // A one-run series made without its runs: its points are that run.
+        if (s.runs.empty() && s.run_count == 1)
+            for (const SeriesPoint& p : s.points)
+                add(1, p.region_kb, p.median_ns);
+    }
+    return grid_as_csv(grid);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "report_options.h"
 #include "report_table.h"
@@ -12,3 +13,9 @@ std::string format_level_table(const LevelTable& table, ReportFormat format);
 
 // The region table alone, with no notes.
 std::string format_region_table(const RegionTable& table, ReportFormat format);
+
+// Each run of each series as it was read, one row per region: CSV with the
+// header series,run,region_kb,latency_ns, runs numbered from 1 in
+// command-line order, latencies with the fewest digits that read back as
+// the same double.
+std::string format_tidy_table(const std::vector<RunSeries>& series);

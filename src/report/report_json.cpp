@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 #include "json_text.h"
 
@@ -40,7 +41,13 @@ std::string level_object(const LevelRow& row)
         + ", \"ratio\": " + worked_out(row.ratio)
         + ", \"first_region_kb\": " + (regions ? std::to_string(level.first_kb) : "null")
         + ", \"last_region_kb\": " + (regions ? std::to_string(level.last_kb) : "null")
-        + ", \"regions\": " + std::to_string(level.regions) + "}";
+        + ", \"regions\": " + std::to_string(level.regions) + ", \"missing\": "
+        + (level.missing.empty() ? std::string("null") : json_string(level.missing)) + "}";
+}
+
+std::string ghz_or_null(std::optional<double> ghz)
+{
+    return json_number(ghz.value_or(NAN));
 }
 
 std::string cell_object(const RegionCell& cell)
@@ -92,9 +99,20 @@ std::string level_table_json(const LevelTable& table)
         levels.reserve(s.rows.size());
         for (const LevelRow& row : s.rows)
             levels.push_back(level_object(row));
-        series.push_back("{\n      \"name\": " + json_string(s.name)
-                         + ",\n      \"runs\": " + std::to_string(s.runs)
+        series.push_back("{\n      \"name\": " + json_string(s.name) + ",\n      \"runs\": "
+                         + std::to_string(s.runs) + ",\n      \"ghz\": " + ghz_or_null(s.ghz)
+                         + ",\n      \"huge_pages\": " + (s.huge_pages ? "true" : "false")
                          + ",\n      \"levels\": " + array(levels, "      ") + "\n    }");
+    }
+    std::vector<std::string> pairs;
+    for (const PairLevels& p : table.pairs) {
+        std::vector<std::string> levels;
+        for (const LevelRow& row : p.rows)
+            levels.push_back(level_object(row));
+        pairs.push_back("{\n      \"name\": " + json_string(p.name) + ",\n      \"series\": "
+                        + json_string(p.small_pages) + ",\n      \"huge_pages\": " + json_string(p.huge_pages)
+                        + ",\n      \"ghz\": " + ghz_or_null(p.ghz)
+                        + ",\n      \"levels\": " + array(levels, "      ") + "\n    }");
     }
     std::vector<std::string> notes;
     notes.reserve(table.notes.size());
@@ -102,8 +120,8 @@ std::string level_table_json(const LevelTable& table)
         notes.push_back(json_string(note));
     return "{\n  \"report\": \"levels\",\n  \"capacities\": \""
         + std::string(capacities_name(table.capacities)) + "\",\n  \"capacities_kb\": " + capacity_list
-        + ",\n  \"ghz\": " + json_number(table.ghz.value_or(NAN)) + ",\n  \"series\": " + array(series, "  ")
-        + ",\n  \"notes\": " + array(notes, "  ") + "\n}\n";
+        + ",\n  \"ghz\": " + ghz_or_null(table.ghz) + ",\n  \"series\": " + array(series, "  ")
+        + ",\n  \"page_walks\": " + array(pairs, "  ") + ",\n  \"notes\": " + array(notes, "  ") + "\n}\n";
 }
 
 std::string region_table_json(const RegionTable& table)
@@ -120,9 +138,16 @@ std::string region_table_json(const RegionTable& table)
         cells.reserve(row.cells.size());
         for (const RegionCell& cell : row.cells)
             cells.push_back(cell_object(cell));
+        std::string walks = ",\n      \"page_walks_ns\": [";
+        for (size_t p = 0; p < row.page_walks.size(); ++p)
+            walks += (p > 0 ? ", " : "") + worked_out(row.page_walks[p]);
+        walks += "]";
         rows.push_back("{\n      \"region_kb\": " + std::to_string(row.region_kb)
-                       + ",\n      \"series\": " + array(cells, "      ") + "\n    }");
+                       + ",\n      \"series\": " + array(cells, "      ") + walks + "\n    }");
     }
+    std::vector<std::string> pairs;
+    for (const std::string& pair : table.pairs)
+        pairs.push_back(json_string(pair));
     return "{\n  \"report\": \"regions\",\n  \"series\": " + array(series, "  ")
-        + ",\n  \"regions\": " + array(rows, "  ") + "\n}\n";
+        + ",\n  \"pairs\": " + array(pairs, "  ") + ",\n  \"regions\": " + array(rows, "  ") + "\n}\n";
 }

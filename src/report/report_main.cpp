@@ -32,9 +32,15 @@ const char* const kUsage =
     "  --caches            use this machine's cache capacities\n"
     "  --cache-sizes LIST  use these capacities, such as 32K,512K,32M\n"
     "                      (with neither, the capacities are found from the curve)\n"
-    "  --ghz F             also give each latency in cycles at F GHz\n"
+    "  --ghz F             also give each latency in cycles at F GHz (0.1 to 20), for the\n"
+    "                      series after it up to the next --ghz (the first also for\n"
+    "                      those before it)\n"
+    "  --huge-pages NAME   the series NAME was measured on huge pages (latladder-huge):\n"
+    "                      paired with the series before it, the report gives what\n"
+    "                      page walks add on 4 KiB pages\n"
     "  --regions           print the merged table of regions instead of the levels\n"
-    "  --format FORMAT     text (the default), markdown, csv or json\n"
+    "  --format FORMAT     text (the default), markdown, csv or json; with --regions\n"
+    "                      also tidy: one row per series, run and region\n"
     "  -h, --help          show this help and exit\n"
     "  --version           show the version and exit\n";
 
@@ -53,14 +59,25 @@ int report(const Program& program, const std::vector<std::string>& args)
     std::optional<std::vector<RunSeries>> loaded = load_all_series(program, command.series, false, "report");
     if (!loaded)
         return kFailureStatus;
+    std::string text;
+    if (command.format == ReportFormat::kTidy) {
+        text = format_tidy_table(*loaded);
+        std::string error =
+            command.out.empty() ? write_to_standard_output(text) : write_to_file(command.out, text);
+        return error.empty() ? 0 : failure(program, error);
+    }
     std::vector<RunSeries> series;
     series.reserve(loaded->size());
     for (RunSeries& s : *loaded)
         series.push_back(distinct_regions(std::move(s)));
+    std::vector<PairReport> pairs;
+    pairs.reserve(command.huge_pairs.size());
+    for (const HugePagePair& pair : command.huge_pairs)
+        pairs.push_back({pair.small_pages, pair.huge_pages,
+                         page_walks(series[pair.small_pages], series[pair.huge_pages])});
 
-    std::string text;
     if (command.regions) {
-        text = format_region_table(region_table(series), command.format);
+        text = format_region_table(region_table(series, pairs), command.format);
     } else {
         MachineCaches machine;
         if (command.capacities == CapacitySource::kMachine)
@@ -70,9 +87,14 @@ int report(const Program& program, const std::vector<std::string>& args)
             warn(program, capacities.warning);
         std::vector<SeriesReport> reports;
         reports.reserve(series.size());
-        for (const RunSeries& s : series)
-            reports.push_back({s.name, s.run_count, estimate_levels(ladder_of(s), capacities.sizes_kb)});
-        text = format_level_table(level_table(reports, capacities.source, capacities.sizes_kb, command.ghz),
+        for (size_t i = 0; i < series.size(); ++i) {
+            const RunSeries& s = series[i];
+            reports.push_back({s.name, s.run_count, estimate_levels(ladder_of(s), capacities.sizes_kb),
+                               command.ghz[i], s.runs, false});
+        }
+        for (const PairReport& pair : pairs)
+            reports[pair.huge_pages].huge_pages = true;
+        text = format_level_table(level_table(reports, capacities.source, capacities.sizes_kb, pairs),
                                   command.format);
     }
     std::string error =

@@ -2,20 +2,32 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <iterator>
+#include <utility>
 
 #include "caches/cache_sizes.h"
 #include "command_line/argument_scan.h"
 
 namespace {
 
-enum Option { kOut, kSeries, kLabel, kCaches, kCacheSizes, kGhz, kRegions, kFormat, kHelp, kVersion };
+enum Option {
+    kOut,
+    kSeries,
+    kLabel,
+    kCaches,
+    kCacheSizes,
+    kGhz,
+    kRegions,
+    kFormat,
+    kHugePages,
+    kHelp,
+    kVersion
+};
 
 constexpr OptionSpec kOptions[] = {
-    {"", 'o', true},          {"series", 0, true},   {"label", 0, true},    {"caches", 0, false},
-    {"cache-sizes", 0, true}, {"ghz", 0, true},      {"regions", 0, false}, {"format", 0, true},
-    {"help", 'h', false},     {"version", 0, false},
+    {"", 'o', true},          {"series", 0, true},  {"label", 0, true},    {"caches", 0, false},
+    {"cache-sizes", 0, true}, {"ghz", 0, true},     {"regions", 0, false}, {"format", 0, true},
+    {"huge-pages", 0, true},  {"help", 'h', false}, {"version", 0, false},
 };
 static_assert(std::size(kOptions) == kVersion + 1);
 
@@ -27,12 +39,12 @@ ReportCommand refused(const std::string& error)
     return command;
 }
 
-// A clock rate in GHz: a finite number above 0, as the whole of `text`.
+// A clock rate in GHz that a core can run at, as the whole of `text`.
 bool parse_ghz(const std::string& text, double& ghz)
 {
     const char* end = text.data() + text.size();
     auto [stop, error] = std::from_chars(text.data(), end, ghz);
-    return error == std::errc() && stop == end && std::isfinite(ghz) && ghz > 0;
+    return error == std::errc() && stop == end && ghz >= kLowestGhz && ghz <= kHighestGhz;
 }
 
 bool parse_format(const std::string& text, ReportFormat& format)
@@ -44,7 +56,8 @@ bool parse_format(const std::string& text, ReportFormat& format)
     static constexpr Name kNames[] = {{"text", ReportFormat::kText},
                                       {"markdown", ReportFormat::kMarkdown},
                                       {"csv", ReportFormat::kCsv},
-                                      {"json", ReportFormat::kJson}};
+                                      {"json", ReportFormat::kJson},
+                                      {"tidy", ReportFormat::kTidy}};
     for (const Name& n : kNames)
         if (text == n.name) {
             format = n.format;
@@ -61,6 +74,12 @@ ReportCommand parse_report_command(const std::vector<std::string>& args)
     ReportCommand command;
     SeriesArguments series;
     bool caches = false;
+    // The --ghz in force when each series starts.
+    std::optional<double> ghz, first_ghz;
+    std::vector<std::optional<double>> series_ghz;
+    // Each --ghz as given, and how many series start while it is in force.
+    std::vector<std::pair<std::string, size_t>> ghz_uses;
+    std::vector<std::string> huge_names;
     for (const ScannedItem& item : scanned.items) {
         const std::string& value = item.value;
         switch (item.option) {
@@ -80,12 +99,18 @@ ReportCommand parse_report_command(const std::vector<std::string>& args)
                 return refused(error);
             break;
         case kGhz: {
-            double ghz = 0;
-            if (!parse_ghz(value, ghz))
-                return refused("option --ghz needs a clock rate in GHz above 0, such as 2.45, not " + value);
-            command.ghz = ghz;
+            double rate = 0;
+            if (!parse_ghz(value, rate))
+                return refused("option --ghz needs a clock rate in GHz from 0.1 to 20, such as 2.45, not "
+                               + value);
+            ghz = rate;
+            if (!first_ghz)
+                first_ghz = rate;
+            // The first also applies to the series before it.
+            ghz_uses.emplace_back(value, ghz_uses.empty() ? series.series.size() : 0);
             break;
         }
+        case kHugePages: huge_names.push_back(value); break;
         case kRegions: command.regions = true; break;
         case kFormat:
             if (!parse_format(value, command.format))
@@ -94,6 +119,9 @@ ReportCommand parse_report_command(const std::vector<std::string>& args)
         case kHelp: command.action = ReportAction::kHelp; return command;
         case kVersion: command.action = ReportAction::kVersion; return command;
         }
+        if (series.series.size() > series_ghz.size() && !ghz_uses.empty())
+            ghz_uses.back().second += series.series.size() - series_ghz.size();
+        series_ghz.resize(series.series.size(), ghz);
     }
     if (!scanned.error.empty())
         return refused(scanned.error);
@@ -103,13 +131,30 @@ ReportCommand parse_report_command(const std::vector<std::string>& args)
     if (command.regions) {
         const char* level_option = caches ? "--caches"
             : cache_sizes                 ? "--cache-sizes"
-            : command.ghz                 ? "--ghz"
+            : first_ghz                   ? "--ghz"
                                           : "";
         if (*level_option != '\0')
             return refused(std::string("option ") + level_option + " does not apply to --regions");
     }
+    for (const auto& [value, uses] : ghz_uses)
+        if (uses == 0 && !command.regions)
+            return refused("option --ghz " + value
+                           + " applies to no series: it is for the series after it, up to the next --ghz");
+    if (command.format == ReportFormat::kTidy && !command.regions)
+        return refused("--format tidy is a table of regions: it needs --regions");
     if (std::string error = finish_series(series); !error.empty())
         return refused(error);
+    std::vector<std::string> names;
+    for (const SeriesFiles& s : series.series)
+        names.push_back(s.name);
+    HugePagePairing pairing = pair_huge_pages(names, huge_names);
+    if (!pairing.error.empty())
+        return refused(pairing.error);
+    command.huge_pairs = std::move(pairing.pairs);
+    for (std::optional<double>& rate : series_ghz)
+        if (!rate)
+            rate = first_ghz;
+    command.ghz = std::move(series_ghz);
     command.capacities = caches ? CapacitySource::kMachine
         : cache_sizes           ? CapacitySource::kGiven
                                 : CapacitySource::kCurve;

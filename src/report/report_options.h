@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "command_line/series_arguments.h"
+#include "huge_pages.h"
 
 enum class ReportAction { kReport, kHelp, kVersion, kUsageError };
-enum class ReportFormat { kText, kMarkdown, kCsv, kJson };
+enum class ReportFormat { kText, kMarkdown, kCsv, kJson, kTidy };
 enum class CapacitySource { kCurve, kMachine, kGiven };
 
 struct ReportCommand {
@@ -19,16 +20,24 @@ struct ReportCommand {
     ReportFormat format = ReportFormat::kText;           // --format
     CapacitySource capacities = CapacitySource::kCurve;  // --caches, --cache-sizes, or neither
     std::vector<int64_t> cache_sizes_kb;                 // --cache-sizes, in order of size
-    std::optional<double> ghz;                           // --ghz F
     bool regions = false;                                // --regions
     std::vector<SeriesFiles> series;                     // each FILE, or the FILEs after --series NAME, named
+    // Per series: the --ghz before it, or, before the first --ghz, that one;
+    // all empty without --ghz.
+    std::vector<std::optional<double>> ghz;
+    std::vector<HugePagePair> huge_pairs;  // from --huge-pages NAME
 };
+
+// The lowest and the highest clock rate --ghz takes, in GHz.
+constexpr double kLowestGhz = 0.1;
+constexpr double kHighestGhz = 20;
 
 // Reads the arguments that follow the program's name, as scan_arguments
 // does (command_line/argument_scan.h). Whichever of -h/--help, --version or
 // a mistake comes first decides. Mistakes are those of scan_arguments; an
 // empty OUT or series name; a --cache-sizes list that is not sizes; a --ghz
-// that is not a finite number above 0; a --format other than text,
-// markdown, csv and json; --caches with --cache-sizes; --regions with an
-// option that only the level table uses; and those of finish_series.
+// that is not a number from kLowestGhz to kHighestGhz; a --format other than
+// text, markdown, csv, json and tidy; tidy without --regions; --caches with
+// --cache-sizes; --regions with an option that only the level table uses;
+// those of finish_series; and those of pair_huge_pages.
 ReportCommand parse_report_command(const std::vector<std::string>& args);

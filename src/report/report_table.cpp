@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -39,44 +40,158 @@ std::string capacity_note(CapacitySource capacities, const std::vector<int64_t>&
     return "capacities: found from the curve; --caches or --cache-sizes gives known ones";
 }
 
-const char* const kMemoryNote = "memory: what a load costs past the caches, page-table walks included (past "
-                                "the TLB's reach every load also walks the page table)";
+constexpr int64_t kOneGiBKb = 1048576;
+
+const char* const kMemoryNote =
+    "memory: what a load costs past the caches, page-table walks included (past "
+    "the TLB's reach every load also walks the page table); memory's own latency "
+    "needs a run on huge pages as well: latladder-huge </dev/null > huge.csv, then "
+    "latladder-report run.csv huge.csv --huge-pages huge";
+
+// "3.21 GHz".
+std::string ghz_text(double ghz)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g GHz", ghz);
+    return text;
+}
+
+// When the series have clocks of more than one rate: each series' clock.
+std::string clock_note(const std::vector<SeriesReport>& reports)
+{
+    bool differ = false;
+    for (const SeriesReport& report : reports)
+        differ = differ || report.ghz != reports.front().ghz;
+    if (!differ)
+        return "";
+    std::string note = "cycles: each series at its own clock: ";
+    for (size_t i = 0; i < reports.size(); ++i)
+        note += (i > 0 ? ", " : "") + reports[i].name + " at "
+            + (reports[i].ghz ? ghz_text(*reports[i].ghz) : std::string("no clock"));
+    return note;
+}
+
+std::string memory_note(const std::vector<SeriesReport>& reports, const std::vector<PairReport>& pairs)
+{
+    if (pairs.empty())
+        return kMemoryNote;
+    std::string huge;
+    for (size_t i = 0; i < pairs.size(); ++i)
+        huge += (i == 0 ? "" : i + 1 == pairs.size() ? " and " : ", ") + reports[pairs[i].huge_pages].name;
+    return "memory: what a load costs past the caches; on 4 KiB pages page-table walks included, on huge "
+           "pages next to none: the memory row of "
+        + huge + " is memory's own latency";
+}
+
+std::string pair_note(const PairLevels& pair, bool noise_assumed)
+{
+    std::string note = pair.name + ": page walks: what page-table walks add to a load on the 4 KiB pages of "
+        + pair.small_pages + ": its medians less those of " + pair.huge_pages
+        + " (huge pages), over the regions from which the difference stays above the noise (past the TLB's "
+          "reach), and at 1G";
+    if (noise_assumed)
+        note += "; a series with one run shows no spread, so the noise is taken as a tenth of the huge-page "
+                "latency (more runs of each, with --series, give it from their spread)";
+    return note;
+}
+
+LevelRow pair_row(const LevelEstimate& level, std::optional<double> ghz)
+{
+    double cycles = ghz && missing_latency(level).empty() ? level.latency_ns * *ghz : NAN;
+    return {level, cycles, NAN};
+}
 
 }  // namespace
 
+std::string missing_latency(const LevelEstimate& level)
+{
+    if (!level.missing.empty())
+        return level.missing;
+    if (std::isfinite(level.latency_ns))
+        return "";
+    return level.regions == 0 ? "no region falls in the level" : "no latency the curve can stand behind";
+}
+
+std::vector<std::string> cut_off_notes(const std::string& name, const std::vector<SeriesRun>& runs)
+{
+    std::vector<std::string> notes;
+    for (const SeriesRun& run : runs) {
+        int64_t largest = 0;
+        for (const RunPoint& p : run.points)
+            largest = std::max(largest, p.region_kb);
+        bool early = largest < kOneGiBKb;
+        if (!early && run.closed)
+            continue;
+        std::string note =
+            name + ": " + (run.file == "-" ? std::string("<stdin>") : run.file) + " is cut off: ";
+        if (run.points.empty())
+            note += "it has no result";
+        else if (early)
+            note += "it stops at " + size_label(largest) + ", before 1G";
+        else
+            note += "it reaches 1G";
+        if (!run.closed)
+            note += early ? ", without latladder's closing prompt" : " but lacks latladder's closing prompt";
+        if (early)
+            note += "; memory is reported only if the curve shows it";
+        notes.push_back(std::move(note));
+    }
+    return notes;
+}
+
 LevelTable level_table(const std::vector<SeriesReport>& reports, CapacitySource capacities,
-                       const std::vector<int64_t>& capacities_kb, std::optional<double> ghz)
+                       const std::vector<int64_t>& capacities_kb, const std::vector<PairReport>& pairs)
 {
     LevelTable table;
     table.capacities = capacities;
     table.capacities_kb = capacities_kb;
-    table.ghz = ghz;
+    for (const SeriesReport& report : reports)
+        table.cycles = table.cycles || report.ghz.has_value();
+    std::string clocks = clock_note(reports);
+    if (clocks.empty() && !reports.empty())
+        table.ghz = reports.front().ghz;
     table.ratios = reports.size() >= 2;
     table.notes.push_back(capacity_note(capacities, table.capacities_kb));
+    if (!clocks.empty())
+        table.notes.push_back(clocks);
 
     const std::vector<LevelEstimate> no_levels;
     const std::vector<LevelEstimate>& first = reports.empty() ? no_levels : reports.front().report.levels;
     auto first_latency = [&first](const std::string& name) {
         for (const LevelEstimate& level : first)
             if (level.name == name)
-                return level.latency_ns;
+                return missing_latency(level).empty() ? level.latency_ns : static_cast<double>(NAN);
         return static_cast<double>(NAN);
     };
 
     table.series.reserve(reports.size());
     for (const SeriesReport& report : reports) {
-        SeriesLevels series{report.name, report.runs, {}};
+        SeriesLevels series{report.name, report.runs, report.ghz, report.huge_pages, {}};
         series.rows.reserve(report.report.levels.size());
-        for (const LevelEstimate& level : report.report.levels) {
-            double cycles = ghz ? level.latency_ns * *ghz : NAN;
+        for (LevelEstimate level : report.report.levels) {
+            if (!missing_latency(level).empty()) {
+                level.missing = missing_latency(level);
+                level.latency_ns = NAN;
+            }
+            double cycles = report.ghz ? level.latency_ns * *report.ghz : NAN;
             double to_first = table.ratios ? ratio(level.latency_ns, first_latency(level.name)) : NAN;
             series.rows.push_back({level, cycles, to_first});
         }
         for (const std::string& note : report.report.notes)
             table.notes.push_back(report.name + ": " + note);
+        for (std::string& note : cut_off_notes(report.name, report.run_files))
+            table.notes.push_back(std::move(note));
         table.series.push_back(std::move(series));
     }
-    table.notes.emplace_back(kMemoryNote);
+    for (const PairReport& pair : pairs) {
+        const SeriesReport& small = reports[pair.small_pages];
+        const SeriesReport& huge = reports[pair.huge_pages];
+        PairLevels levels{small.name + " vs " + huge.name, small.name, huge.name, small.ghz, {}};
+        levels.rows = {pair_row(pair.walks.past_reach, small.ghz), pair_row(pair.walks.at_1g, small.ghz)};
+        table.notes.push_back(pair_note(levels, pair.walks.noise_assumed));
+        table.pairs.push_back(std::move(levels));
+    }
+    table.notes.push_back(memory_note(reports, pairs));
     return table;
 }
 
@@ -97,6 +212,7 @@ RunSeries distinct_regions(RunSeries series)
     // With an empty second run, merge_runs takes each region's points as runs.
     RunSeries merged = merge_runs(std::move(series.name), {run, {}});
     merged.run_count = 1;
+    merged.runs = std::move(series.runs);
     return merged;
 }
 
@@ -109,23 +225,29 @@ std::vector<LadderPoint> ladder_of(const RunSeries& series)
     return ladder;
 }
 
-RegionTable region_table(const std::vector<RunSeries>& series)
+RegionTable region_table(const std::vector<RunSeries>& series, const std::vector<PairReport>& pairs)
 {
     RegionTable table;
+    for (const PairReport& pair : pairs)
+        table.pairs.push_back(series[pair.small_pages].name + " vs " + series[pair.huge_pages].name);
     std::unordered_map<int64_t, size_t> row_of;
     for (const RunSeries& s : series) {
         table.series.push_back(s.name);
         table.runs.push_back(s.run_count);
         for (const SeriesPoint& p : s.points)
             if (row_of.emplace(p.region_kb, table.rows.size()).second)
-                table.rows.push_back({p.region_kb, {}});
+                table.rows.push_back({p.region_kb, {}, {}});
     }
     std::sort(table.rows.begin(), table.rows.end(),
               [](const RegionRow& a, const RegionRow& b) { return a.region_kb < b.region_kb; });
     for (size_t i = 0; i < table.rows.size(); ++i) {
         row_of[table.rows[i].region_kb] = i;
         table.rows[i].cells.assign(series.size(), RegionCell{std::nullopt, NAN});
+        table.rows[i].page_walks.assign(pairs.size(), NAN);
     }
+    for (size_t p = 0; p < pairs.size(); ++p)
+        for (const RegionWalk& walk : pairs[p].walks.regions)
+            table.rows[row_of[walk.region_kb]].page_walks[p] = walk.cost_ns;
     for (size_t s = 0; s < series.size(); ++s)
         for (const SeriesPoint& p : series[s].points)
             table.rows[row_of[p.region_kb]].cells[s].point = p;

@@ -7,30 +7,45 @@
 #include <string>
 #include <vector>
 
+#include "page_walks.h"
 #include "report_options.h"
 #include "results/level_estimate.h"
 #include "results/run_series.h"
 
 struct LevelRow {
-    LevelEstimate level;
-    double cycles;  // latency_ns x GHz; NaN without --ghz, or without a latency
-    double ratio;   // latency_ns over the first series' at the level of that name; NaN when there is none
+    LevelEstimate level;  // latency_ns NaN, and missing saying why, when there is no latency
+    double cycles;        // latency_ns x the series' GHz; NaN without --ghz, or without a latency
+    double ratio;  // latency_ns over the first series' at the level of that name; NaN when there is none
 };
 
 struct SeriesLevels {
     std::string name;
     size_t runs;
+    std::optional<double> ghz;   // the clock its cycles are at
+    bool huge_pages = false;     // measured on huge pages (--huge-pages)
     std::vector<LevelRow> rows;  // the caches in order of size, then memory
+};
+
+// What page walks add on the 4 KiB pages of a pair: its rows are
+// "page walks" and "page walks at 1G", with no ratio.
+struct PairLevels {
+    std::string name;                     // "SMALL vs HUGE"
+    std::string small_pages, huge_pages;  // the two series' names
+    std::optional<double> ghz;            // the 4 KiB series' clock
+    std::vector<LevelRow> rows;
 };
 
 struct LevelTable {
     CapacitySource capacities = CapacitySource::kCurve;  // where the capacities came from
     std::vector<int64_t> capacities_kb;                  // those given or this machine's; none from the curve
-    std::optional<double> ghz;
-    bool ratios = false;  // two or more series: each row has a ratio
+    bool cycles = false;                                 // --ghz was given: each row has cycles
+    std::optional<double> ghz;                           // the clock of every series, when they share one
+    bool ratios = false;                                 // two or more series: each row has a ratio
     std::vector<SeriesLevels> series;
-    // Lines under the table: where the capacities came from, what memory's
-    // row holds, and each series' notes as "NAME: ...".
+    std::vector<PairLevels> pairs;
+    // Lines under the table: where the capacities came from, the clocks
+    // when the series have different ones, each series' notes as
+    // "NAME: ...", the pairs' and what memory's row holds.
     std::vector<std::string> notes;
 };
 
@@ -38,12 +53,28 @@ struct SeriesReport {
     std::string name;
     size_t runs;
     LevelReport report;
+    std::optional<double> ghz;         // --ghz for this series
+    std::vector<SeriesRun> run_files;  // each run as read; none when that is not known
+    bool huge_pages = false;
+};
+
+struct PairReport {
+    size_t small_pages, huge_pages;  // indices of the two series
+    PageWalks walks;
 };
 
 // The level table of `reports`, in order; the first is what the ratios
-// compare with.
+// compare with. `pairs` name series of `reports`.
 LevelTable level_table(const std::vector<SeriesReport>& reports, CapacitySource capacities,
-                       const std::vector<int64_t>& capacities_kb, std::optional<double> ghz);
+                       const std::vector<int64_t>& capacities_kb, const std::vector<PairReport>& pairs = {});
+
+// Why `level` has no latency ("" when it has one): the estimate's reason,
+// or, where it gives none, that no region falls in the level.
+std::string missing_latency(const LevelEstimate& level);
+
+// A note for each run of `series` that is cut off: it stops before 1 GiB or
+// lacks latladder's closing prompt ("NAME: run.csv is cut off: ...").
+std::vector<std::string> cut_off_notes(const std::string& name, const std::vector<SeriesRun>& runs);
 
 // `series` with one point per region: a region that its one run gave twice
 // merged as two runs would be (several runs are merged so already).
@@ -59,16 +90,19 @@ struct RegionCell {
 
 struct RegionRow {
     int64_t region_kb;
-    std::vector<RegionCell> cells;  // one per series
+    std::vector<RegionCell> cells;   // one per series
+    std::vector<double> page_walks;  // one per pair: what page walks add; NaN where that is no cost
 };
 
 struct RegionTable {
     std::vector<std::string> series;  // names, in order
     std::vector<size_t> runs;         // each series' runs
+    std::vector<std::string> pairs;   // "SMALL vs HUGE", in order
     std::vector<RegionRow> rows;      // every region of any series, smallest first
 };
 
 // The merged regions of `series`: per region, each series' median, lowest,
-// highest and count, and the ratio of its median to the first series'.
-// Each series has one point per region (distinct_regions).
-RegionTable region_table(const std::vector<RunSeries>& series);
+// highest and count, the ratio of its median to the first series', and
+// each pair's page-walk cost. Each series has one point per region
+// (distinct_regions).
+RegionTable region_table(const std::vector<RunSeries>& series, const std::vector<PairReport>& pairs = {});

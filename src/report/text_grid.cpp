@@ -21,9 +21,14 @@ void end_line(std::string& out, std::string& line)
     line.clear();
 }
 
-std::string csv_cell(const std::string& cell)
+// A text cell that a spreadsheet would read as a formula starts with an
+// apostrophe, which makes it text there; numbers are left as they are.
+std::string csv_cell(const std::string& cell, bool numeric)
 {
     std::string text = printable_text(cell);
+    if (!numeric && !text.empty()
+        && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
+        text.insert(text.begin(), '\'');
     if (text.find_first_of(",\"") == std::string::npos)
         return text;
     std::string quoted = "\"";
@@ -121,7 +126,7 @@ std::string grid_as_csv(const TextGrid& grid)
     for (size_t c = 0; c < grid.columns.size(); ++c) {
         if (c > 0)
             out += ',';
-        out += csv_cell(grid.columns[c].header);
+        out += csv_cell(grid.columns[c].header, false);
     }
     out += '\n';
     for (const std::vector<std::string>& row : grid.rows) {
@@ -129,7 +134,7 @@ std::string grid_as_csv(const TextGrid& grid)
             if (c > 0)
                 out += ',';
             if (c < row.size())
-                out += csv_cell(row[c]);
+                out += csv_cell(row[c], grid.columns[c].numeric);
         }
         out += '\n';
     }

@@ -24,7 +24,9 @@ std::string grid_as_text(const TextGrid& grid);
 std::string grid_as_markdown(const TextGrid& grid);
 
 // CSV as RFC 4180 writes it, with LF line ends: a cell holding a comma or a
-// quote in quotes, its quotes doubled.
+// quote in quotes, its quotes doubled. A header or a cell of a column that
+// is not numeric that starts with =, +, -, @, a tab or a CR gets a leading
+// apostrophe, so that a spreadsheet shows it as text, not a formula.
 std::string grid_as_csv(const TextGrid& grid);
 
 // `text` as a line of Markdown prose, escaped as cells are.

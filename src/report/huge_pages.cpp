@@ -1,0 +1,40 @@
+#include "huge_pages.h"
+
+#include <algorithm>
+
+HugePagePairing pair_huge_pages(const std::vector<std::string>& series_names,
+                                const std::vector<std::string>& huge_names)
+{
+    HugePagePairing pairing;
+    std::vector<bool> huge(series_names.size(), false);
+    for (const std::string& name : huge_names) {
+        auto found = std::find(series_names.begin(), series_names.end(), name);
+        if (found == series_names.end()) {
+            pairing.error = "option --huge-pages: no series is called " + name;
+            return pairing;
+        }
+        for (size_t i = 0; i < series_names.size(); ++i)
+            huge[i] = huge[i] || series_names[i] == name;
+    }
+    for (size_t h = 0; h < series_names.size(); ++h) {
+        if (!huge[h])
+            continue;
+        size_t partner = series_names.size();
+        for (size_t i = h; i-- > 0;)
+            if (!huge[i]) {
+                partner = i;
+                break;
+            }
+        for (size_t i = h + 1; partner == series_names.size() && i < series_names.size(); ++i)
+            if (!huge[i])
+                partner = i;
+        if (partner == series_names.size()) {
+            pairing.error = "option --huge-pages: " + series_names[h]
+                + " has no series on 4 KiB pages to pair with; give the run on 4 KiB pages too";
+            pairing.pairs.clear();
+            return pairing;
+        }
+        pairing.pairs.push_back({partner, h});
+    }
+    return pairing;
+}

@@ -1,0 +1,24 @@
+// Series measured on huge pages, each paired with a series of the same
+// machine on 4 KiB pages.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+struct HugePagePair {
+    size_t small_pages;  // the index of the series on 4 KiB pages
+    size_t huge_pages;   // the index of the series on huge pages
+};
+
+struct HugePagePairing {
+    std::vector<HugePagePair> pairs;  // in the order of the huge-page series
+    std::string error;                // "" or why the names were refused
+};
+
+// `huge_names`: the names --huge-pages gave. Each series of such a name is
+// on huge pages, and pairs with the nearest series before it on the command
+// line that is not, or, when there is none before it, the nearest after it.
+// Refused: a name that no series has, and no series left on 4 KiB pages.
+HugePagePairing pair_huge_pages(const std::vector<std::string>& series_names,
+                                const std::vector<std::string>& huge_names);
