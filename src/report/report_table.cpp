@@ -125,13 +125,12 @@ std::vector<std::string> cut_off_notes(const std::string& name, const std::vecto
         std::string note =
             name + ": " + (run.file == "-" ? std::string("<stdin>") : run.file) + " is cut off: ";
         if (run.points.empty())
-            note += "it has no result";
+            note += run.closed ? "it has no result" : "it has no result and no closing prompt of latladder's";
         else if (early)
-            note += "it stops at " + size_label(largest) + ", before 1G";
+            note += "it stops at " + size_label(largest) + ", before 1G"
+                + (run.closed ? "" : ", without latladder's closing prompt");
         else
-            note += "it reaches 1G";
-        if (!run.closed)
-            note += early ? ", without latladder's closing prompt" : " but lacks latladder's closing prompt";
+            note += "it reaches 1G but lacks latladder's closing prompt";
         if (early)
             note += "; memory is reported only if the curve shows it";
         notes.push_back(std::move(note));

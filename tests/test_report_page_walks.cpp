@@ -1,0 +1,226 @@
+// What page walks add on 4 KiB pages, from a series on them and one of the
+// same machine on huge pages: the differences, and the rows they make.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "report/page_walks.h"
+#include "report/report_format.h"
+#include "report/report_table.h"
+#include "test_report_json.h"
+
+namespace {
+
+const std::vector<int64_t> kRegions = {2, 16, 64, 256, 1024, 4096, 16384, 65536, 262144, 1048576};
+const std::vector<double> kHuge = {2, 2, 4, 6, 12, 25, 90, 110, 120, 130};
+
+// One run per entry of `runs`, each a latency per region of `regions`.
+RunSeries series(const std::string& name, const std::vector<std::vector<double>>& runs,
+                 const std::vector<int64_t>& regions = kRegions)
+{
+    std::vector<std::vector<ResultPoint>> files;
+    for (const std::vector<double>& run : runs) {
+        std::vector<ResultPoint> points;
+        for (size_t i = 0; i < run.size() && i < regions.size(); ++i)
+            points.push_back({regions[i], run[i], std::to_string(run[i])});
+        files.push_back(std::move(points));
+    }
+    return distinct_regions(merge_runs(name, files));
+}
+
+std::vector<double> plus(const std::vector<double>& base, const std::vector<double>& added)
+{
+    std::vector<double> sum = base;
+    for (size_t i = 0; i < sum.size() && i < added.size(); ++i)
+        sum[i] += added[i];
+    return sum;
+}
+
+// "NAME NS FIRST-LAST (N)" or "NAME: why".
+std::string shown(const LevelEstimate& level)
+{
+    if (!level.missing.empty())
+        return level.name + ": " + level.missing + (std::isnan(level.latency_ns) ? "" : " (and a number)");
+    char text[160];
+    std::snprintf(text, sizeof text, "%s %g %lld-%lld (%zu)", level.name.c_str(), level.latency_ns,
+                  static_cast<long long>(level.first_kb), static_cast<long long>(level.last_kb),
+                  level.regions);
+    return text;
+}
+
+const char* const kEverywhere =
+    "the two series differ from the smallest region on, in the caches too: not page walks (are they one "
+    "machine?)";
+
+}  // namespace
+
+TEST(ReportPageWalks, TheCostIsTheDifferenceFromWhereItStaysAboveTheNoise)
+{
+    struct Case {
+        const char* what;
+        RunSeries small, huge;
+        std::string past_reach, at_1g;
+    };
+    const std::vector<Case> cases = {
+        {"from 4M on", series("s", {plus(kHuge, {0, 0.1, 0, 0, 0.5, 30, 60, 80, 100, 200})}),
+         series("h", {kHuge}), "page walks 80 4096-1048576 (5)", "page walks at 1G 200 1048576-1048576 (1)"},
+        {"a dip into the noise at 16M: from 64M on",
+         series("s", {plus(kHuge, {0, 0, 0, 0, 0, 30, 5, 80, 100, 200})}), series("h", {kHuge}),
+         "page walks 100 65536-1048576 (3)", "page walks at 1G 200 1048576-1048576 (1)"},
+        {"faster at 1G", series("s", {plus(kHuge, {0, 0, 0, 0, 0, 30, 60, 80, 100, -10})}),
+         series("h", {kHuge}),
+         "page walks: no page-walk cost: at 1G, the largest region of both, the 4 KiB pages are not slower "
+         "there",
+         "page walks at 1G: no page-walk cost at 1G: the 4 KiB pages are not slower there"},
+        {"within the noise at 1G: below a tenth of 130",
+         series("s", {plus(kHuge, {0, 0, 0, 0, 0, 30, 60, 80, 100, 12.9})}), series("h", {kHuge}),
+         "page walks: no page-walk cost: at 1G, the largest region of both, the difference is within the "
+         "noise "
+         "there",
+         "page walks at 1G: no page-walk cost at 1G: the difference is within the noise there"},
+        {"within the spread of the huge-page runs at 1G",
+         series("s",
+                {plus(kHuge, {0, 0, 0, 0, 0, 30, 60, 80, 100, 100}),
+                 plus(kHuge, {0, 0, 0, 0, 0, 30, 60, 80, 100, 100})}),
+         series("h",
+                {plus(kHuge, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), plus(kHuge, {0, 0, 0, 0, 0, 0, 0, 0, 0, 110})}),
+         "page walks: no page-walk cost: at 1G, the largest region of both, the difference is within the "
+         "noise "
+         "there",
+         "page walks at 1G: no page-walk cost at 1G: the difference is within the noise there"},
+        {"slower everywhere", series("s", {plus(kHuge, kHuge)}), series("h", {kHuge}),
+         std::string("page walks: ") + kEverywhere, std::string("page walks at 1G: ") + kEverywhere},
+        {"both stop at 256M",
+         series("s", {plus(kHuge, {0, 0, 0, 0, 0, 30, 60, 80, 100})},
+                {2, 16, 64, 256, 1024, 4096, 16384, 65536, 262144}),
+         series("h", {kHuge}, {2, 16, 64, 256, 1024, 4096, 16384, 65536, 262144}),
+         "page walks 70 4096-262144 (4)",
+         "page walks at 1G: not seen in this pair: no 1G region in both series"},
+        {"no region in common", series("s", {{3, 4}}, {2, 4}), series("h", {{3, 4}}, {8, 16}),
+         "page walks: the two series have no region in common",
+         "page walks at 1G: the two series have no region in common"},
+    };
+    for (const Case& c : cases) {
+        PageWalks walks = page_walks(c.small, c.huge);
+        EXPECT_EQ(shown(walks.past_reach), c.past_reach) << c.what;
+        EXPECT_EQ(shown(walks.at_1g), c.at_1g) << c.what;
+    }
+
+    // Per region: the cost from where it stays above the noise, NaN before.
+    PageWalks dip = page_walks(cases[1].small, cases[1].huge);
+    ASSERT_EQ(dip.regions.size(), kRegions.size());
+    for (size_t i = 0; i < kRegions.size(); ++i) {
+        EXPECT_EQ(dip.regions[i].region_kb, kRegions[i]);
+        EXPECT_EQ(std::isnan(dip.regions[i].cost_ns), kRegions[i] < 65536) << kRegions[i];
+    }
+    EXPECT_DOUBLE_EQ(dip.regions.back().cost_ns, 200);
+    EXPECT_TRUE(dip.noise_assumed) << "one run each";
+    EXPECT_FALSE(page_walks(cases[4].small, cases[4].huge).noise_assumed) << "two runs each";
+}
+
+TEST(ReportPageWalks, TheReferencePairGivesTheCostAt1GAndMemoryFromTheHugePages)
+{
+    LoadedSeries small = load_series("4k", {std::string(TEST_DATA_DIR) + "/epyc-f23-4k-pages.csv"}, false);
+    LoadedSeries huge = load_series("huge", {std::string(TEST_DATA_DIR) + "/epyc-f23-huge-pages.csv"}, false);
+    ASSERT_EQ(small.error, "");
+    ASSERT_EQ(huge.error, "");
+    // The two runs' medians at 1 GiB, as the files give them.
+    const double kDifference = 536.66 - 176.78;
+    PageWalks walks = page_walks(distinct_regions(small.series), distinct_regions(huge.series));
+    EXPECT_EQ(walks.at_1g.missing, "");
+    EXPECT_NEAR(walks.at_1g.latency_ns, kDifference, 0.1 * kDifference);
+    EXPECT_EQ(walks.past_reach.missing, "");
+    EXPECT_EQ(walks.past_reach.first_kb, 4096) << "this machine's second TLB covers about 6M of 4 KiB pages";
+    EXPECT_EQ(walks.past_reach.last_kb, 1048576);
+    EXPECT_GT(walks.past_reach.latency_ns, 0);
+}
+
+TEST(ReportPageWalks, APairGetsItsRowsInEachFormat)
+{
+    RunSeries small = series("4k", {plus(kHuge, {0, 0.1, 0, 0, 0.5, 30, 60, 80, 100, 200})});
+    RunSeries huge = series("huge", {kHuge});
+    std::vector<PairReport> pairs = {{0, 1, page_walks(small, huge)}};
+    SeriesReport a{"4k", 1, {}, 2.5, {}, false};
+    a.report.levels = {{"L1", 32, 0, 2, 2, 16, 2, ""}, {"memory", 0, 0, 160, 64, 1048576, 8, ""}};
+    SeriesReport h{"huge", 1, {}, 2.5, {}, true};
+    h.report.levels = {{"L1", 32, 0, 2, 2, 16, 2, ""}, {"memory", 0, 0, 100, 64, 1048576, 8, ""}};
+    LevelTable table = level_table({a, h}, CapacitySource::kCurve, {}, pairs);
+
+    std::string text = format_level_table(table, ReportFormat::kText);
+    EXPECT_NE(text.find("\n4k vs huge  page walks               -   80.00   200.0      -  4M-1G (5)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n4k vs huge  page walks at 1G         -  200.00   500.0      -  1G (1)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(
+        text.find("\n4k vs huge: page walks: what page-table walks add to a load on the 4 KiB pages of 4k: "
+                  "its medians less those of huge (huge pages)"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find("the noise is taken as a tenth of the huge-page latency"), std::string::npos) << text;
+    EXPECT_NE(
+        text.find("\nmemory: what a load costs past the caches; on 4 KiB pages page-table walks included, "
+                  "on huge pages next to none: the memory row of huge is memory's own latency\n"),
+        std::string::npos)
+        << text;
+
+    std::string csv = format_level_table(table, ReportFormat::kCsv);
+    EXPECT_NE(csv.find("\n4k vs huge,page walks,,,80,200,,4096,1048576,5,\n"
+                       "4k vs huge,page walks at 1G,,,200,500,,1048576,1048576,1,\n"),
+              std::string::npos)
+        << csv;
+
+    JsonRead read = read_json(format_level_table(table, ReportFormat::kJson));
+    ASSERT_EQ(read.error, "");
+    EXPECT_EQ(read.value["series"][0]["huge_pages"].type, JsonValue::Type::kBool);
+    EXPECT_FALSE(read.value["series"][0]["huge_pages"].boolean);
+    EXPECT_TRUE(read.value["series"][1]["huge_pages"].boolean);
+    const JsonValue& pair = read.value["page_walks"][0];
+    EXPECT_EQ(pair["name"].text, "4k vs huge");
+    EXPECT_EQ(pair["series"].text, "4k");
+    EXPECT_EQ(pair["huge_pages"].text, "huge");
+    EXPECT_EQ(pair["ghz"].text, "2.5");
+    EXPECT_EQ(pair["levels"][0]["level"].text, "page walks");
+    EXPECT_EQ(pair["levels"][0]["latency_ns"].text, "80");
+    EXPECT_EQ(pair["levels"][0]["first_region_kb"].text, "4096");
+    EXPECT_EQ(pair["levels"][1]["cycles"].text, "500");
+    EXPECT_TRUE(pair["levels"][1]["ratio"].is_null());
+    EXPECT_TRUE(pair["levels"][1]["missing"].is_null());
+
+    // A pair without a cost says why, and gives no number.
+    RunSeries faster = series("4k", {plus(kHuge, {0, 0, 0, 0, 0, 30, 60, 80, 100, -10})});
+    LevelTable none = level_table({a, h}, CapacitySource::kCurve, {}, {{0, 1, page_walks(faster, huge)}});
+    std::string none_csv = format_level_table(none, ReportFormat::kCsv);
+    EXPECT_NE(
+        none_csv.find("\n4k vs huge,page walks at 1G,,,,,,,,0,no page-walk cost at 1G: the 4 KiB pages are "
+                      "not slower there\n"),
+        std::string::npos)
+        << none_csv;
+    JsonRead none_json = read_json(format_level_table(none, ReportFormat::kJson));
+    ASSERT_EQ(none_json.error, "");
+    EXPECT_TRUE(none_json.value["page_walks"][0]["levels"][1]["latency_ns"].is_null());
+    EXPECT_TRUE(none_json.value["page_walks"][0]["levels"][1]["cycles"].is_null());
+
+    // The region table: a column of what page walks add, where they do.
+    RegionTable regions = region_table({small, huge}, pairs);
+    ASSERT_EQ(regions.pairs, std::vector<std::string>{"4k vs huge"});
+    std::string region_csv = format_region_table(regions, ReportFormat::kCsv);
+    EXPECT_TRUE(
+        region_csv.starts_with("region_kb,4k median_ns,4k lowest_ns,4k highest_ns,4k runs,huge median_ns,"
+                               "huge lowest_ns,huge highest_ns,huge runs,huge ratio,4k vs huge "
+                               "page_walks_ns\n"))
+        << region_csv;
+    EXPECT_NE(region_csv.find("\n1024,12.5,12.5,12.5,1,12,12,12,1,0.96,\n"), std::string::npos) << region_csv;
+    EXPECT_NE(region_csv.find("\n1048576,330,330,330,1,130,130,130,1,0.393939,200\n"), std::string::npos)
+        << region_csv;
+    JsonRead region_json = read_json(format_region_table(regions, ReportFormat::kJson));
+    ASSERT_EQ(region_json.error, "");
+    EXPECT_EQ(region_json.value["pairs"][0].text, "4k vs huge");
+    EXPECT_TRUE(region_json.value["regions"][4]["page_walks_ns"][0].is_null());
+    EXPECT_EQ(region_json.value["regions"][9]["page_walks_ns"][0].text, "200");
+    std::string region_text = format_region_table(regions, ReportFormat::kText);
+    EXPECT_NE(region_text.find("4k vs huge page walks"), std::string::npos) << region_text;
+}
