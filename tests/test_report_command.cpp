@@ -383,3 +383,108 @@ TEST_F(ReportCommand, AThousandFilesMergeIntoOneSeries)
     EXPECT_EQ(two["lowest_ns"].text, "1");
     EXPECT_EQ(two["highest_ns"].text, "10");
 }
+
+TEST_F(ReportCommand, TheReferencePairGivesPageWalksAt1GAndMemoryFromItsHugePages)
+{
+    const std::string small = std::string(TEST_DATA_DIR) + "/epyc-f23-4k-pages.csv";
+    const std::string huge = std::string(TEST_DATA_DIR) + "/epyc-f23-huge-pages.csv";
+    ProcessResult run =
+        report({"--format", "json", "--ghz", "3", small, huge, "--huge-pages", "epyc-f23-huge-pages"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    JsonRead read = read_json(run.out);
+    ASSERT_EQ(read.error, "") << run.out;
+    const JsonValue& pair = read.value["page_walks"][0];
+    EXPECT_EQ(pair["series"].text, "epyc-f23-4k-pages");
+    EXPECT_EQ(pair["huge_pages"].text, "epyc-f23-huge-pages");
+    const JsonValue& at_1g = pair["levels"][1];
+    EXPECT_EQ(at_1g["level"].text, "page walks at 1G");
+    const double kDifference = 536.66 - 176.78;  // the two files at 1 GiB
+    EXPECT_NEAR(at_1g["latency_ns"].number, kDifference, 0.1 * kDifference) << run.out;
+    EXPECT_NEAR(at_1g["cycles"].number, 3 * at_1g["latency_ns"].number, 1e-3 * at_1g["cycles"].number);
+    EXPECT_TRUE(read.value["series"][1]["huge_pages"].boolean);
+
+    // Memory's own latency is the huge-page series' memory row, as its
+    // report alone gives it.
+    ProcessResult alone = report({"--format", "json", huge});
+    ASSERT_EQ(alone.exit_status, 0) << alone.err;
+    JsonRead alone_read = read_json(alone.out);
+    ASSERT_EQ(alone_read.error, "");
+    const JsonValue& memory = read.value["series"][1]["levels"].items.back();
+    EXPECT_EQ(memory["level"].text, "memory");
+    EXPECT_EQ(memory["latency_ns"].text,
+              alone_read.value["series"][0]["levels"].items.back()["latency_ns"].text);
+    EXPECT_TRUE(read.value["notes"].items.back().text.ends_with(
+        "the memory row of epyc-f23-huge-pages is memory's own latency"))
+        << read.value["notes"].items.back().text;
+
+    // Without the pair the memory note says how to make one.
+    EXPECT_NE(alone.out.find("latladder-huge </dev/null > huge.csv, then latladder-report run.csv huge.csv "
+                             "--huge-pages huge"),
+              std::string::npos);
+
+    // The huge-page series may come first; text and CSV give the rows too.
+    ProcessResult text = report({huge, small, "--huge-pages=epyc-f23-huge-pages"});
+    ASSERT_EQ(text.exit_status, 0) << text.err;
+    EXPECT_NE(text.out.find("\nepyc-f23-4k-pages vs epyc-f23-huge-pages  page walks at 1G"),
+              std::string::npos)
+        << text.out;
+    ProcessResult regions =
+        report({"--regions", "--format", "csv", small, huge, "--huge-pages", "epyc-f23-huge-pages"});
+    ASSERT_EQ(regions.exit_status, 0) << regions.err;
+    EXPECT_NE(regions.out.find(",epyc-f23-4k-pages vs epyc-f23-huge-pages page_walks_ns\n"),
+              std::string::npos)
+        << regions.out;
+}
+
+TEST_F(ReportCommand, EachSeriesHasTheClockGivenBeforeIt)
+{
+    ProcessResult run = report(
+        {"--format", "json", "--ghz", "2", "--label", "a", kRealRun, "--ghz", "4", "--label", "b", kRealRun});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    JsonRead read = read_json(run.out);
+    ASSERT_EQ(read.error, "");
+    EXPECT_TRUE(read.value["ghz"].is_null());
+    const double clocks[] = {2, 4};
+    for (size_t s = 0; s < 2; ++s) {
+        EXPECT_EQ(read.value["series"][s]["ghz"].number, clocks[s]);
+        for (const JsonValue& level : read.value["series"][s]["levels"].items)
+            EXPECT_NEAR(level["cycles"].number, clocks[s] * level["latency_ns"].number,
+                        1e-5 * level["cycles"].number)
+                << level["level"].text;
+    }
+    ProcessResult text =
+        report({"--ghz", "2", "--label", "a", kRealRun, "--ghz", "4", "--label", "b", kRealRun});
+    EXPECT_NE(text.out.find("\ncycles: each series at its own clock: a at 2 GHz, b at 4 GHz\n"),
+              std::string::npos)
+        << text.out;
+}
+
+TEST_F(ReportCommand, CsvNeverHandsASpreadsheetAFormula)
+{
+    std::string formula = file("=1+2.csv", read(kRealRun));
+    const std::string link = "=HYPERLINK(\"http://example.com\",\"x\")";
+    ProcessResult levels = report({"--format", "csv", formula, "--series", link, kRealRun});
+    ASSERT_EQ(levels.exit_status, 0) << levels.err;
+    EXPECT_NE(levels.out.find("\n'=1+2,L1,"), std::string::npos) << levels.out;
+    EXPECT_NE(levels.out.find("\n\"'=HYPERLINK(\"\"http://example.com\"\",\"\"x\"\")\",L1,"),
+              std::string::npos)
+        << levels.out;
+    for (const std::string& line : lines(levels.out))
+        EXPECT_TRUE(line.find_first_of("=+-@") != 0) << line;
+
+    ProcessResult regions = report({"--regions", "--format", "csv", formula});
+    ASSERT_EQ(regions.exit_status, 0) << regions.err;
+    EXPECT_TRUE(regions.out.starts_with("region_kb,'=1+2 median_ns,'=1+2 lowest_ns,")) << regions.out;
+    ProcessResult tidy = report({"--regions", "--format", "tidy", formula});
+    EXPECT_NE(tidy.out.find("\n'=1+2,1,2,"), std::string::npos) << tidy.out;
+}
+
+TEST_F(ReportCommand, TheTidyTableHasARowPerSeriesRunAndRegion)
+{
+    std::string a =
+        file("a.csv", "Region,Latency (ns)\n2,1.50\n4,2.25\n\nPress the ENTER key to continue...");
+    std::string b = file("b.csv", "Region,Latency (ns)\n2,3e0\n");
+    ProcessResult run = report({"--regions", "--format", "tidy", a, b});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "series,run,region_kb,latency_ns\na,1,2,1.5\na,1,4,2.25\nb,1,2,3\n");
+}

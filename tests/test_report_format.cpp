@@ -345,7 +345,11 @@ TEST(ReportFormat, ARegionOneRunGaveTwiceIsMergedAsTwoRunsWouldBe)
 {
     RunSeries twice = merge_runs("s", {run({{2, "1.5"}, {4, "3"}, {2, "2.5"}})});
     ASSERT_EQ(twice.points.size(), 3u);
+    twice.runs = {{"s.csv", {{2, 1.5}, {4, 3}, {2, 2.5}}, false}};
     RunSeries distinct = distinct_regions(twice);
+    ASSERT_EQ(distinct.runs.size(), 1u) << "the run as read stays, for the notes and the tidy table";
+    EXPECT_EQ(distinct.runs[0].file, "s.csv");
+    EXPECT_EQ(distinct.runs[0].points.size(), 3u);
     EXPECT_EQ(distinct.name, "s");
     EXPECT_EQ(distinct.run_count, 1u);
     ASSERT_EQ(distinct.points.size(), 2u);

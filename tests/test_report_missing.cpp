@@ -126,6 +126,12 @@ TEST(ReportMissing, ALevelWithoutALatencyGivesItsReasonAndNoNumberInEachFormat)
     EXPECT_TRUE(l1["missing"].is_null());
     EXPECT_EQ(l1["latency_ns"].text, "3");
     EXPECT_EQ(l1["ratio"].text, "2");
+
+    // First, the level with a reason gives no ratio either, its number
+    // notwithstanding.
+    LevelTable reversed = level_table({whole(), cut_short()}, CapacitySource::kGiven, {32, 512, 32768});
+    EXPECT_TRUE(std::isnan(reversed.series[1].rows[1].ratio));
+    EXPECT_DOUBLE_EQ(reversed.series[1].rows[0].ratio, 0.5);
 }
 
 TEST(ReportMissing, WithoutAReasonTextAndMarkdownHaveNoMissingColumn)
