@@ -116,8 +116,9 @@ TEST_F(ReportCommand, HelpListsEveryOptionAndVersionPrintsIt)
     ProcessResult help = report({"--help"});
     EXPECT_EQ(help.exit_status, 0);
     EXPECT_TRUE(help.out.starts_with(kUsageLine)) << help.out;
-    for (const char* option : {"-o OUT", "--series NAME", "--label NAME", "--caches", "--cache-sizes LIST",
-                               "--ghz F", "--huge-pages NAME", "--regions", "--format FORMAT", "-h, --help", "--version"})
+    for (const char* option :
+         {"-o OUT", "--series NAME", "--label NAME", "--caches", "--cache-sizes LIST", "--ghz F",
+          "--huge-pages NAME", "--regions", "--format FORMAT", "-h, --help", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     ProcessResult version = report({"--version"});
     EXPECT_EQ(version.exit_status, 0);

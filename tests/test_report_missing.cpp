@@ -146,8 +146,9 @@ TEST(ReportMissing, WithoutAReasonTextAndMarkdownHaveNoMissingColumn)
 
 TEST(ReportMissing, ACutOffRunGetsANoteNamingIt)
 {
-    auto ladder = [](std::vector<int64_t> regions) {
+    auto ladder = [](const std::vector<int64_t>& regions) {
         std::vector<RunPoint> points;
+        points.reserve(regions.size());
         for (int64_t region : regions)
             points.push_back({region, 2.5});
         return points;
