@@ -220,14 +220,15 @@ TEST_F(ReportCommand, EachFormatHasARowPerLevelOfEachSeriesWithCyclesAndRatios)
     std::vector<std::string> rows = lines(csv.out);
     ASSERT_EQ(rows.size(), 9u) << csv.out;
     EXPECT_EQ(rows[0],
-              "series,level,capacity_kb,given_kb,latency_ns,cycles,ratio,first_region_kb,last_region_kb,"
+              "series,level,capacity_kb,given_kb,latency_ns,cycles,ghz,ratio,first_region_kb,last_region_kb,"
               "regions,missing");
     for (size_t i = 1; i < rows.size(); ++i) {
         std::vector<std::string> cells = fields(rows[i], ',');
-        ASSERT_EQ(cells.size(), 11u) << rows[i];
+        ASSERT_EQ(cells.size(), 12u) << rows[i];
         EXPECT_EQ(cells[0], i <= 4 ? "a" : "b");
         EXPECT_EQ(cells[1], levels[(i - 1) % 4]);
-        EXPECT_EQ(cells[6], "1");
+        EXPECT_EQ(cells[6], "2.5");
+        EXPECT_EQ(cells[7], "1");
     }
 
     args[0] = "--format=text";

@@ -170,18 +170,18 @@ TEST(ReportFormat, TwoSeriesGetRatiosToTheFirstAndGhzGivesCycles)
               "capacities: as given, 32K, 512K and 32M\n"
               "zen3: L3: the curve shows about 8M of it, not the 32M given; that is what this run had\n"
                   + std::string(kMemoryNote) + "\n");
-    EXPECT_EQ(
-        format_level_table(table, ReportFormat::kCsv),
-        "series,level,capacity_kb,given_kb,latency_ns,cycles,ratio,first_region_kb,last_region_kb,regions,"
-        "missing\n"
-        "zen3,L1,32,32,1.5,3,1,2,32,7,\n"
-        "zen3,L2,512,512,4.25,8.5,1,48,512,7,\n"
-        "zen3,L3,8192,32768,20.375,40.75,1,600,8192,10,\n"
-        "zen3,memory,,,120,240,1,10240,1048576,12,\n"
-        "m2,L1,32,32,1,2,0.666667,2,32,7,\n"
-        "m2,L2,512,512,8.5,17,2,48,512,7,\n"
-        "m2,L3,32768,32768,,,,,,0,no region falls in the level\n"
-        "m2,memory,,,90,180,0.75,48,48,1,\n");
+    EXPECT_EQ(format_level_table(table, ReportFormat::kCsv),
+              "series,level,capacity_kb,given_kb,latency_ns,cycles,ghz,ratio,first_region_kb,last_region_kb,"
+              "regions,"
+              "missing\n"
+              "zen3,L1,32,32,1.5,3,2,1,2,32,7,\n"
+              "zen3,L2,512,512,4.25,8.5,2,1,48,512,7,\n"
+              "zen3,L3,8192,32768,20.375,40.75,2,1,600,8192,10,\n"
+              "zen3,memory,,,120,240,2,1,10240,1048576,12,\n"
+              "m2,L1,32,32,1,2,2,0.666667,2,32,7,\n"
+              "m2,L2,512,512,8.5,17,2,2,48,512,7,\n"
+              "m2,L3,32768,32768,,,2,,,,0,no region falls in the level\n"
+              "m2,memory,,,90,180,2,0.75,48,48,1,\n");
 
     JsonRead read = read_json(format_level_table(table, ReportFormat::kJson));
     ASSERT_EQ(read.error, "");

@@ -100,13 +100,13 @@ TEST(ReportMissing, ALevelWithoutALatencyGivesItsReasonAndNoNumberInEachFormat)
     // CSV: empty number cells, the reason in its own column.
     std::vector<std::string> csv = lines(format_level_table(table, ReportFormat::kCsv));
     ASSERT_EQ(csv.size(), 9u);
-    EXPECT_EQ(
-        csv[0],
-        "series,level,capacity_kb,given_kb,latency_ns,cycles,ratio,first_region_kb,last_region_kb,regions,"
-        "missing");
-    EXPECT_EQ(csv[3], "short,L3,32768,32768,,,,,,0,not seen in this run: no region past 4M");
-    EXPECT_EQ(csv[6], "whole,L2,512,512,,,,48,512,7,no step at 512K");
-    EXPECT_EQ(csv[7], "whole,L3,32768,32768,40,80,,600,32768,10,") << "no ratio to a level without latency";
+    EXPECT_EQ(csv[0],
+              "series,level,capacity_kb,given_kb,latency_ns,cycles,ghz,ratio,first_region_kb,last_region_kb,"
+              "regions,"
+              "missing");
+    EXPECT_EQ(csv[3], "short,L3,32768,32768,,,2,,,,0,not seen in this run: no region past 4M");
+    EXPECT_EQ(csv[6], "whole,L2,512,512,,,2,,48,512,7,no step at 512K");
+    EXPECT_EQ(csv[7], "whole,L3,32768,32768,40,80,2,,600,32768,10,") << "no ratio to a level without latency";
 
     // JSON: null numbers and the reason; null where there is a number.
     JsonRead read = read_json(format_level_table(table, ReportFormat::kJson));

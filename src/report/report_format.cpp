@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "caches/cache_sizes.h"
 #include "json_text.h"
@@ -81,6 +82,10 @@ TextGrid level_grid(const LevelTable& table, Readers readers)
     grid.columns.push_back({people ? "ns" : "latency_ns", true});
     if (table.cycles)
         grid.columns.push_back({"cycles", true});
+    // Programs read no notes: each row says the clock its cycles are at.
+    bool clocks = table.cycles && !people;
+    if (clocks)
+        grid.columns.push_back({"ghz", true});
     if (table.ratios)
         grid.columns.push_back({"ratio", true});
     if (people) {
@@ -91,7 +96,7 @@ TextGrid level_grid(const LevelTable& table, Readers readers)
     }
     if (reasons)
         grid.columns.push_back({"missing", false});
-    auto add_row = [&](const std::string& name, const LevelRow& row) {
+    auto add_row = [&](const std::string& name, std::optional<double> ghz, const LevelRow& row) {
         const LevelEstimate& level = row.level;
         std::vector<std::string> cells = {name, level.name, size_for(readers, level.capacity_kb)};
         if (!people)
@@ -99,6 +104,8 @@ TextGrid level_grid(const LevelTable& table, Readers readers)
         cells.push_back(for_readers(readers, level.latency_ns, 2));
         if (table.cycles)
             cells.push_back(for_readers(readers, row.cycles, 1));
+        if (clocks)
+            cells.push_back(ghz ? json_number(*ghz) : "");
         if (table.ratios)
             cells.push_back(for_readers(readers, row.ratio, 2));
         if (people) {
@@ -115,10 +122,10 @@ TextGrid level_grid(const LevelTable& table, Readers readers)
     };
     for (const SeriesLevels& series : table.series)
         for (const LevelRow& row : series.rows)
-            add_row(series.name, row);
+            add_row(series.name, series.ghz, row);
     for (const PairLevels& pair : table.pairs)
         for (const LevelRow& row : pair.rows)
-            add_row(pair.name, row);
+            add_row(pair.name, pair.ghz, row);
     return grid;
 }
 
