@@ -98,7 +98,7 @@ TEST_F(ReportCommand, UsageMistakesExit64NamingWhatWasRefused)
         {{good, "--huge-pages", "huge"}, "option --huge-pages: no series is called huge"},
         {{"--cache-sizes", "32K,big", good},
          "option --cache-sizes: big is not a size such as 32K, 512K or 32M (in 32K,big)"},
-        {{"--format", "yaml", good}, "option --format takes text, markdown, csv or json, not yaml"},
+        {{"--format", "yaml", good}, "option --format takes text, markdown, csv, json or tidy, not yaml"},
         {{"--caches", "--cache-sizes", "1M", good}, "options --caches and --cache-sizes exclude each other"},
         {{"--regions", "--ghz", "3", good}, "option --ghz does not apply to --regions"},
         {{"--label", "a", "--label", "b", good}, "more --label options than files"},

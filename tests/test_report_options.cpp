@@ -160,8 +160,8 @@ TEST(ReportOptions, RefusesValuesThatAreNotWhatTheOptionTakes)
         {{"--huge-pages", "a", "--huge-pages", "b", "a.csv", "b.csv"},
          "option --huge-pages: a has no series on 4 KiB pages to pair with; give the run on 4 KiB pages too"},
         {{"--huge-pages", "a.csv", "a.csv", "b.csv"}, "option --huge-pages: no series is called a.csv"},
-        {{"--format", "xml", "a.csv"}, "option --format takes text, markdown, csv or json, not xml"},
-        {{"--format", "JSON", "a.csv"}, "option --format takes text, markdown, csv or json, not JSON"},
+        {{"--format", "xml", "a.csv"}, "option --format takes text, markdown, csv, json or tidy, not xml"},
+        {{"--format", "JSON", "a.csv"}, "option --format takes text, markdown, csv, json or tidy, not JSON"},
         {{"--caches", "--cache-sizes", "32K", "a.csv"},
          "options --caches and --cache-sizes exclude each other"},
         {{"--cache-sizes", "32K", "a.csv", "--caches"},
@@ -227,6 +227,7 @@ TEST(ReportOptions, EachGhzIsForTheSeriesAfterItAndTheFirstAlsoForThoseBefore)
          "option --ghz 3 applies to no series: it is for the series after it, up to the next --ghz"},
         {{"--ghz", "2", "--ghz", "3", "a.csv"},
          "option --ghz 2 applies to no series: it is for the series after it, up to the next --ghz"},
+        {{"--ghz", "2"}, "no result file given"},
     };
     for (const Case& c : cases) {
         ReportCommand command = parse_report_command(c.args);

@@ -114,7 +114,7 @@ ReportCommand parse_report_command(const std::vector<std::string>& args)
         case kRegions: command.regions = true; break;
         case kFormat:
             if (!parse_format(value, command.format))
-                return refused("option --format takes text, markdown, csv or json, not " + value);
+                return refused("option --format takes text, markdown, csv, json or tidy, not " + value);
             break;
         case kHelp: command.action = ReportAction::kHelp; return command;
         case kVersion: command.action = ReportAction::kVersion; return command;
@@ -136,14 +136,14 @@ ReportCommand parse_report_command(const std::vector<std::string>& args)
         if (*level_option != '\0')
             return refused(std::string("option ") + level_option + " does not apply to --regions");
     }
-    for (const auto& [value, uses] : ghz_uses)
-        if (uses == 0 && !command.regions)
-            return refused("option --ghz " + value
-                           + " applies to no series: it is for the series after it, up to the next --ghz");
     if (command.format == ReportFormat::kTidy && !command.regions)
         return refused("--format tidy is a table of regions: it needs --regions");
     if (std::string error = finish_series(series); !error.empty())
         return refused(error);
+    for (const auto& [value, uses] : ghz_uses)
+        if (uses == 0)
+            return refused("option --ghz " + value
+                           + " applies to no series: it is for the series after it, up to the next --ghz");
     std::vector<std::string> names;
     for (const SeriesFiles& s : series.series)
         names.push_back(s.name);
