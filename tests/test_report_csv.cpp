@@ -67,7 +67,8 @@ TEST(ReportCsv, TheTidyTableHasARowPerSeriesRunAndRegionAsTheFilesGaveThem)
     // Made by hand with no runs: its one run is its points.
     RunSeries c = merge_runs("c", {{{2, 2.25, "2.25"}, {4, 0, "0"}}});
     ASSERT_TRUE(c.runs.empty());
-    EXPECT_EQ(format_tidy_table({a, b, c}),
+    EXPECT_EQ(format_tidy_table({a, b, c}).error, "");
+    EXPECT_EQ(format_tidy_table({a, b, c}).text,
               "series,run,region_kb,latency_ns\n"
               "\"zen3, 2 runs\",1,2,1.5\n"
               "\"zen3, 2 runs\",1,4,0.30000000000000004\n"
@@ -78,9 +79,11 @@ TEST(ReportCsv, TheTidyTableHasARowPerSeriesRunAndRegionAsTheFilesGaveThem)
               "c,1,2,2.25\n"
               "c,1,4,0\n");
 
-    // A series of several runs with none known gives no row rather than
-    // medians dressed as runs.
+    // A series of several runs with none known is refused rather than
+    // given as medians dressed as runs.
     RunSeries merged = merge_runs("m", {{{2, 1, "1"}}, {{2, 3, "3"}}});
     merged.runs.clear();
-    EXPECT_EQ(format_tidy_table({merged}), "series,run,region_kb,latency_ns\n");
+    TidyTable refused = format_tidy_table({c, merged});
+    EXPECT_EQ(refused.error, "m: its runs as read are not known, so the tidy table cannot give them");
+    EXPECT_EQ(refused.text, "");
 }

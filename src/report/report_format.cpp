@@ -209,7 +209,7 @@ std::string format_region_table(const RegionTable& table, ReportFormat format)
     return region_table_json(table);
 }
 
-std::string format_tidy_table(const std::vector<RunSeries>& series)
+TidyTable format_tidy_table(const std::vector<RunSeries>& series)
 {
     TextGrid grid;
     grid.columns = {{"series", false}, {"run", true}, {"region_kb", true}, {"latency_ns", true}};
@@ -218,13 +218,15 @@ std::string format_tidy_table(const std::vector<RunSeries>& series)
             grid.rows.push_back(
                 {s.name, std::to_string(run), std::to_string(region_kb), json_number(latency_ns)});
         };
+        if (s.runs.size() != s.run_count && !(s.runs.empty() && s.run_count == 1))
+            return {"", s.name + ": its runs as read are not known, so the tidy table cannot give them"};
         for (size_t r = 0; r < s.runs.size(); ++r)
             for (const RunPoint& p : s.runs[r].points)
                 add(r + 1, p.region_kb, p.latency_ns);
         // A one-run series made without its runs: its points are that run.
-        if (s.runs.empty() && s.run_count == 1)
+        if (s.runs.empty())
             for (const SeriesPoint& p : s.points)
                 add(1, p.region_kb, p.median_ns);
     }
-    return grid_as_csv(grid);
+    return {grid_as_csv(grid), ""};
 }

@@ -14,8 +14,14 @@ std::string format_level_table(const LevelTable& table, ReportFormat format);
 // The region table alone, with no notes.
 std::string format_region_table(const RegionTable& table, ReportFormat format);
 
+struct TidyTable {
+    std::string text;
+    std::string error;  // "" or the series whose runs are not known
+};
+
 // Each run of each series as it was read, one row per region: CSV with the
 // header series,run,region_kb,latency_ns, runs numbered from 1 in
 // command-line order, latencies with the fewest digits that read back as
-// the same double.
-std::string format_tidy_table(const std::vector<RunSeries>& series);
+// the same double. A one-run series with no runs known gives its points;
+// one of several runs with none known is an error, not medians as runs.
+TidyTable format_tidy_table(const std::vector<RunSeries>& series);

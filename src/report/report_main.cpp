@@ -61,7 +61,10 @@ int report(const Program& program, const std::vector<std::string>& args)
         return kFailureStatus;
     std::string text;
     if (command.format == ReportFormat::kTidy) {
-        text = format_tidy_table(*loaded);
+        TidyTable tidy = format_tidy_table(*loaded);
+        if (!tidy.error.empty())
+            return failure(program, tidy.error);
+        text = std::move(tidy.text);
         std::string error =
             command.out.empty() ? write_to_standard_output(text) : write_to_file(command.out, text);
         return error.empty() ? 0 : failure(program, error);
