@@ -1,6 +1,7 @@
 // What page walks add on 4 KiB pages, from a series on them and one of the
 // same machine on huge pages: the differences, and the rows they make.
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -43,11 +44,10 @@ std::string shown(const LevelEstimate& level)
 {
     if (!level.missing.empty())
         return level.name + ": " + level.missing + (std::isnan(level.latency_ns) ? "" : " (and a number)");
-    char text[160];
-    std::snprintf(text, sizeof text, "%s %g %lld-%lld (%zu)", level.name.c_str(), level.latency_ns,
-                  static_cast<long long>(level.first_kb), static_cast<long long>(level.last_kb),
-                  level.regions);
-    return text;
+    char ns[32];
+    std::snprintf(ns, sizeof ns, "%g", level.latency_ns);
+    return level.name + " " + ns + " " + std::to_string(level.first_kb) + "-" + std::to_string(level.last_kb)
+        + " (" + std::to_string(level.regions) + ")";
 }
 
 const char* const kEverywhere =
