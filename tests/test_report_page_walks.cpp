@@ -190,6 +190,17 @@ TEST(ReportPageWalks, APairGetsItsRowsInEachFormat)
     EXPECT_TRUE(pair["levels"][1]["ratio"].is_null());
     EXPECT_TRUE(pair["levels"][1]["missing"].is_null());
 
+    // Two pairs name each huge-page series once in memory's note.
+    SeriesReport h2 = h;
+    h2.name = "huge2";
+    LevelTable two = level_table({a, h, h2}, CapacitySource::kCurve, {}, {pairs[0], {0, 2, pairs[0].walks}});
+    EXPECT_EQ(
+        two.notes.back(),
+        "memory: what a load costs past the caches; on 4 KiB pages page-table walks included, on huge pages "
+        "next to none: the memory row of huge and huge2 each is memory's own latency");
+    EXPECT_EQ(two.pairs.size(), 2u);
+    EXPECT_EQ(two.pairs[1].name, "4k vs huge2");
+
     // A pair without a cost says why, and gives no number.
     RunSeries faster = series("4k", {plus(kHuge, {0, 0, 0, 0, 0, 30, 60, 80, 100, -10})});
     LevelTable none = level_table({a, h}, CapacitySource::kCurve, {}, {{0, 1, page_walks(faster, huge)}});

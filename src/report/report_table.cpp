@@ -75,12 +75,16 @@ std::string memory_note(const std::vector<SeriesReport>& reports, const std::vec
 {
     if (pairs.empty())
         return kMemoryNote;
-    std::string huge;
-    for (size_t i = 0; i < pairs.size(); ++i)
-        huge += (i == 0 ? "" : i + 1 == pairs.size() ? " and " : ", ") + reports[pairs[i].huge_pages].name;
+    std::vector<size_t> huge;
+    for (const PairReport& pair : pairs)
+        if (std::find(huge.begin(), huge.end(), pair.huge_pages) == huge.end())
+            huge.push_back(pair.huge_pages);
+    std::string names;
+    for (size_t i = 0; i < huge.size(); ++i)
+        names += (i == 0 ? "" : i + 1 == huge.size() ? " and " : ", ") + reports[huge[i]].name;
     return "memory: what a load costs past the caches; on 4 KiB pages page-table walks included, on huge "
            "pages next to none: the memory row of "
-        + huge + " is memory's own latency";
+        + names + (huge.size() == 1 ? " is" : " each is") + " memory's own latency";
 }
 
 std::string pair_note(const PairLevels& pair, bool noise_assumed)
