@@ -442,7 +442,7 @@ TEST(LevelEstimate, AGivenCapacityIsFoundSmallerNeverLarger)
         std::vector<std::string> notes;
     };
     const Machine share{"a 9M share of a 32M L3", {32, 512, 9216}, {1.5, 4.3, 15, 95}};
-    const Machine whole = kMachines[0];  // 32K, 512K, 32M
+    const Machine& whole = kMachines[0];  // 32K, 512K, 32M
     const std::string nine =
         "L3: the curve shows about 9M of it, not the 32M given; that is what this run had";
     const std::vector<Case> cases = {

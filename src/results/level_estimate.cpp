@@ -145,7 +145,9 @@ LevelsFit fit_levels(const LadderSums& ladder, const std::vector<double>& capaci
     LevelsFit fit;
     double low = 0, known = 0;
     for (size_t i = 0; i <= capacities.size(); ++i) {
-        double high = i < capacities.size() ? capacities[i] : kNoEnd;
+        double high = kNoEnd;  // the last level has no end
+        if (i < capacities.size())
+            high = capacities[i];
         RangeFit level = fit_range(ladder, low, high, known);
         fit.latency.push_back(level.latency);
         fit.count.push_back(level.count);
@@ -313,7 +315,9 @@ std::vector<double> find_capacities(const LadderSums& ladder, const std::vector<
             auto above = std::upper_bound(searched.begin(), searched.end(), chosen[i]);
             auto below = std::lower_bound(searched.begin(), searched.end(), chosen[i]);
             double low = below == searched.begin() ? 0 : *(below - 1);
-            double high = above == searched.end() ? kNoEnd : *above;
+            double high = kNoEnd;
+            if (above != searched.end())
+                high = *above;
             low = std::max(low, i == 0 ? 0 : chosen[i - 1]);
             high = std::min(high, i + 1 < chosen.size() ? chosen[i + 1] : regions.back());
             move_capacity(ladder, chosen, i, candidates_between(regions, low, high), valid);
@@ -595,7 +599,9 @@ LevelReport estimate_levels(const std::vector<LadderPoint>& ladder, const std::v
         // The points it was estimated from: those of its level in the fit,
         // or its own when it was merged into the level above.
         double low = fitted ? verdict.fit.low[f] : (i == 0 ? 0 : capacities[i - 1]);
-        double high = top ? kNoEnd : capacities[i];
+        double high = kNoEnd;
+        if (!top)
+            high = capacities[i];
         LevelEstimate level{memory ? "memory" : level_name(i),
                             top ? 0 : static_cast<int64_t>(capacities[i]),
                             top || report.found_from_curve ? 0 : static_cast<int64_t>(given[i]),
