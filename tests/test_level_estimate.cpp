@@ -1,6 +1,7 @@
 // Each level's latency estimated from a ladder: synthetic ladders made from
 // the share model with known capacities and latencies, and real ladders.
 #include <cmath>
+#include <limits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -121,6 +122,18 @@ const std::vector<LadderPoint> kLoadedRun = {
     {12288, 162.97},   {16384, 203.49},  {24567, 228},     {32768, 239.89},  {65536, 292.37},
     {98304, 308.29},   {131072, 299.75}, {262144, 359.36}, {393216, 420.06}, {524288, 459.08},
     {1048576, 536.66},
+};
+
+// The same machine, the blocks on transparent huge pages.
+const std::vector<LadderPoint> kHugePagesRun = {
+    {2, 1.9911},       {4, 1.817},       {8, 1.8054},      {12, 1.978},      {16, 2.0176},
+    {24, 1.8351},      {32, 1.7833},     {48, 2.8467},     {64, 3.5872},     {96, 3.7891},
+    {128, 4.4681},     {192, 4.7349},    {256, 4.9439},    {512, 7.6562},    {600, 9.0496},
+    {768, 10.158},     {1024, 11.603},   {1536, 13.044},   {2048, 15.897},   {3072, 18.463},
+    {4096, 25.97},     {5120, 36.146},   {6144, 47.741},   {8192, 102.24},   {10240, 104.66},
+    {12288, 82.318},   {16384, 97.914},  {24567, 108.49},  {32768, 144.93},  {65536, 173.97},
+    {98304, 166.98},   {131072, 185.46}, {262144, 222.92}, {393216, 213.94}, {524288, 216.56},
+    {1048576, 176.78},
 };
 
 const char* const kRealRuns[] = {"zen3-run.csv", "epyc-vm-run-1.csv", "epyc-vm-run-2.csv",
@@ -681,4 +694,61 @@ TEST(LevelEstimate, ALevelOfOneRegionHasNoLatency)
         ASSERT_GT(report.levels.size(), c.level) << describe(report);
         EXPECT_EQ(report.levels[c.level].missing, c.missing) << describe(report);
     }
+}
+
+TEST(LevelEstimate, ExtremeLaddersStillGiveHonestEstimates)
+{
+    // Latencies and regions at the ends of what a double and an int64 hold,
+    // and regions given twice: no latency without its reason, none below 0.
+    const int64_t huge = int64_t{1} << 60;
+    const std::vector<std::vector<LadderPoint>> ladders = {
+        {{1, 1e-300}, {2, 1e300}},
+        {{2, 1e-300}, {4, 1e-300}, {8, 1e300}, {16, 1e300}},
+        {{2, 1.5}, {huge / 2, 100}, {huge, 200}},
+        {{2, 1.5}, {2, 1.6}, {4, 1.5}, {4, 1.7}, {64, 5}, {64, 5.5}, {2048, 20}, {2048, 21}},
+        {{2, 1.5}, {4, std::numeric_limits<double>::infinity()}, {8, std::nan("")}, {16, -3}, {32, 1.6}},
+    };
+    const std::vector<std::vector<int64_t>> capacities = {{}, {1}, {32, 512, 32768}, {huge}, {3, huge / 4}};
+    for (size_t l = 0; l < ladders.size(); ++l)
+        for (const std::vector<int64_t>& given : capacities) {
+            LevelReport report = estimate_levels(ladders[l], given);
+            std::string what = "ladder " + std::to_string(l) + ", " + std::to_string(given.size()) + " given";
+            expect_honest(report, what);
+            ASSERT_FALSE(report.levels.empty()) << what;
+            EXPECT_EQ(report.levels.back().name, "memory") << what;
+            if (!given.empty()) {
+                EXPECT_EQ(report.levels.size(), given.size() + 1) << what << ": " << describe(report);
+            }
+        }
+}
+
+TEST(LevelEstimate, RealRunsStoppedAnywhereStayHonest)
+{
+    // Every real run, stopped after each of its regions, with capacities
+    // found and given: memory shows only in a ladder that reaches 1G when
+    // found, and only 4 times past the last cache when given.
+    std::vector<std::pair<std::string, std::vector<LadderPoint>>> runs = {{"4K pages", kLoadedRun},
+                                                                          {"huge pages", kHugePagesRun}};
+    for (const char* file : kRealRuns)
+        runs.emplace_back(file, real_ladder(file));
+    const std::vector<std::vector<int64_t>> capacities = {
+        {}, {32, 512, 8192}, {32, 512, 16384}, {32, 512, 32768}};
+    for (const auto& [name, run] : runs)
+        for (const LadderPoint& last : run)
+            for (const std::vector<int64_t>& given : capacities) {
+                std::vector<LadderPoint> points = up_to(run, last.region_kb);
+                LevelReport report = estimate_levels(points, given);
+                std::string what = name + " to " + size_label(last.region_kb) + ", "
+                    + std::to_string(given.size()) + " given";
+                expect_honest(report, what);
+                ASSERT_GE(report.levels.size(), 2u) << what;
+                const LevelEstimate& memory = report.levels.back();
+                if (!std::isfinite(memory.latency_ns))
+                    continue;
+                if (given.empty()) {
+                    EXPECT_EQ(last.region_kb, 1048576) << what << ": " << describe(report);
+                }
+                EXPECT_GE(last.region_kb, 4 * report.levels[report.levels.size() - 2].capacity_kb)
+                    << what << ": " << describe(report);
+            }
 }

@@ -505,7 +505,7 @@ Verdict judge_levels(const LadderSums& sums, const std::vector<LadderPoint>& poi
             size_t count = verdict.fit.count[f];
             bool memory = i + 1 == levels && top_is_memory;
             if (count == 0) {
-                missing = largest <= low
+                missing = largest <= low || i + 1 == levels
                     ? "not seen in this run: no region past " + size_text(largest)
                     : "no region between " + size_text(low) + " and " + size_text(capacities[i]);
             } else if (count < kLeastRegions) {
