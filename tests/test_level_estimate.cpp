@@ -687,6 +687,11 @@ TEST(LevelEstimate, ALevelOfOneRegionHasNoLatency)
          "one region only, 48K: too few to show a latency"},
         {{{2, 1.5}, {4, 1.5}, {64, 4.2}}, {32, 48, 512}, 1, "no region between 32K and 48K"},
         {{{2, 1.5}, {4, 1.5}}, {32, 512}, 1, "not seen in this run: no region past 4K"},
+        // The level of one region between, no step above the L1.
+        {{{2, 1.5}, {4, 1.5}, {48, 1.5}, {64, 1.5}, {128, 1.52}, {256, 1.5}, {1024, 80}, {2048, 80}},
+         {32, 48, 512},
+         2,
+         "no step above the L1's 1.5 ns"},
     };
     for (const Case& c : cases) {
         LevelReport report = estimate_levels(c.points, c.capacities);
