@@ -707,6 +707,8 @@ TEST(LevelEstimate, ExtremeLaddersStillGiveHonestEstimates)
     // and regions given twice: no latency without its reason, none below 0.
     const int64_t huge = int64_t{1} << 60;
     const std::vector<std::vector<LadderPoint>> ladders = {
+        {},
+        {{2, 0}, {4, -1}},
         {{1, 1e-300}, {2, 1e300}},
         {{2, 1e-300}, {4, 1e-300}, {8, 1e300}, {16, 1e300}},
         {{2, 1.5}, {huge / 2, 100}, {huge, 200}},

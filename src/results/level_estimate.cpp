@@ -504,7 +504,9 @@ Verdict judge_levels(const LadderSums& sums, const std::vector<LadderPoint>& poi
             double latency = verdict.fit.latency[f];
             size_t count = verdict.fit.count[f];
             bool memory = i + 1 == levels && top_is_memory;
-            if (count == 0) {
+            if (count == 0 && largest == 0) {
+                missing = "not seen in this run: no region";
+            } else if (count == 0) {
                 missing = largest <= low || i + 1 == levels
                     ? "not seen in this run: no region past " + size_text(largest)
                     : "no region between " + size_text(low) + " and " + size_text(capacities[i]);
