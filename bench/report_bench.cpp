@@ -1,8 +1,11 @@
 // A fleet's worth of result files: reading, parsing and merging 10,000 of
 // them into one series and estimating its levels, against the
 // straightforward form (iostreams, std::stod, a std::map of vectors); and
-// the level estimate alone, with capacities given and found from the curve.
+// the level estimate alone, with capacities given and found from the curve;
+// and the capacity search on ladders of many regions, against its form
+// before it was bounded (bench/level_estimate_before.cpp).
 //   build/bench/report_bench
+//   taskset -c 7 build/bench/report_bench --benchmark_filter=regions --benchmark_repetitions=5
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +18,11 @@
 
 #include "results/level_estimate.h"
 #include "results/run_series.h"
+
+namespace before {
+LevelReport estimate_levels(const std::vector<LadderPoint>& ladder,
+                            const std::vector<int64_t>& capacities_kb);
+}
 
 namespace {
 
@@ -128,10 +136,70 @@ void estimate_given(benchmark::State& state)
         benchmark::DoNotOptimize(estimate_levels(ladder, {32, 512, 16384}));
 }
 
+void estimate_found_before(benchmark::State& state)
+{
+    std::vector<LadderPoint> ladder = one_ladder();
+    for (auto _ : state)  // NOLINT(clang-analyzer-deadcode.DeadStores)
+        benchmark::DoNotOptimize(before::estimate_levels(ladder, {}));
+}
+
+void estimate_given_before(benchmark::State& state)
+{
+    std::vector<LadderPoint> ladder = one_ladder();
+    for (auto _ : state)  // NOLINT(clang-analyzer-deadcode.DeadStores)
+        benchmark::DoNotOptimize(before::estimate_levels(ladder, {32, 512, 16384}));
+}
+
+// A ladder of `count` distinct regions, one every KiB from 1K, its latency
+// rising steadily from 1 ns: no level stands out, so no search can stop early.
+std::vector<LadderPoint> many_regions(int64_t count)
+{
+    std::vector<LadderPoint> ladder;
+    for (int64_t k = 0; k < count; ++k)
+        ladder.push_back({k + 1, 1 + 0.01 * static_cast<double>(k)});
+    return ladder;
+}
+
+void regions_found(benchmark::State& state)
+{
+    std::vector<LadderPoint> ladder = many_regions(state.range(0));
+    for (auto _ : state)  // NOLINT(clang-analyzer-deadcode.DeadStores)
+        benchmark::DoNotOptimize(estimate_levels(ladder, {}));
+    state.SetComplexityN(state.range(0));
+}
+
+void regions_found_before(benchmark::State& state)
+{
+    std::vector<LadderPoint> ladder = many_regions(state.range(0));
+    for (auto _ : state)  // NOLINT(clang-analyzer-deadcode.DeadStores)
+        benchmark::DoNotOptimize(before::estimate_levels(ladder, {}));
+    state.SetComplexityN(state.range(0));
+}
+
+void regions_given(benchmark::State& state)
+{
+    std::vector<LadderPoint> ladder = many_regions(state.range(0));
+    for (auto _ : state)  // NOLINT(clang-analyzer-deadcode.DeadStores)
+        benchmark::DoNotOptimize(estimate_levels(ladder, {32, 512, 32768}));
+}
+
+void regions_given_before(benchmark::State& state)
+{
+    std::vector<LadderPoint> ladder = many_regions(state.range(0));
+    for (auto _ : state)  // NOLINT(clang-analyzer-deadcode.DeadStores)
+        benchmark::DoNotOptimize(before::estimate_levels(ladder, {32, 512, 32768}));
+}
+
 }  // namespace
 
 BENCHMARK(fleet_ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(fleet_straightforward)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(estimate_found)->Unit(benchmark::kMicrosecond);
 BENCHMARK(estimate_given)->Unit(benchmark::kMicrosecond);
+BENCHMARK(estimate_found_before)->Unit(benchmark::kMicrosecond);
+BENCHMARK(estimate_given_before)->Unit(benchmark::kMicrosecond);
+BENCHMARK(regions_found)->Arg(500)->Arg(1000)->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(regions_found_before)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(regions_given)->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(regions_given_before)->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

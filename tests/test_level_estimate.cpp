@@ -1,6 +1,7 @@
 // Each level's latency estimated from a ladder: synthetic ladders made from
 // the share model with known capacities and latencies, and real ladders.
 #include <cmath>
+#include <limits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -59,14 +60,21 @@ const std::vector<Machine> kMachines = {
     {"16K, 256K, 8M", {16, 256, 8192}, {1.0, 5.0, 22, 80}},
     {"32K", {32}, {2.0, 60}},
     {"192K, 1536K, 24567K", {192, 1536, 24567}, {1.3, 6.1, 30, 140}},
+    // Caches sized between two regions of the ladder.
+    {"32K, 960K, 15M (between regions)", {32, 960, 15360}, {1.2, 4.5, 17, 90}},
+    {"48K, 1280K, 30M (between regions)", {48, 1280, 30720}, {1.0, 4.8, 16, 100}},
 };
 
 std::string describe(const LevelReport& report)
 {
     std::string text;
-    for (const LevelEstimate& level : report.levels)
+    for (const LevelEstimate& level : report.levels) {
         text += level.name + " " + std::to_string(level.capacity_kb) + "K " + std::to_string(level.latency_ns)
-            + " ns; ";
+            + " ns";
+        if (!level.missing.empty())
+            text += " (" + level.missing + ")";
+        text += "; ";
+    }
     for (const std::string& note : report.notes)
         text += "[" + note + "] ";
     return text;
@@ -81,14 +89,14 @@ void expect_levels(const Machine& m, const LevelReport& report, double tolerance
             << what << ": " << report.levels[i].name << ": " << describe(report);
 }
 
-// The region of the ladder at or below `kb`.
-int64_t ladder_floor(int64_t kb)
+// The region of the ladder below `kb`.
+int64_t ladder_below(int64_t kb)
 {
-    int64_t floor = 0;
+    int64_t below = 0;
     for (int64_t region : kLadder)
-        if (region <= kb)
-            floor = region;
-    return floor;
+        if (region < kb)
+            below = region;
+    return below;
 }
 
 std::vector<LadderPoint> real_ladder(const std::string& file)
@@ -102,6 +110,31 @@ std::vector<LadderPoint> real_ladder(const std::string& file)
         points.push_back({p.region_kb, p.latency_ns});
     return points;
 }
+
+// A run of a loaded machine of the same kind (L1d 32K, L2 512K, an L3 of
+// 8M shared with other guests), blocks on 4 KiB pages.
+const std::vector<LadderPoint> kLoadedRun = {
+    {2, 2.0182},       {4, 1.9956},      {8, 1.9932},      {12, 1.9925},     {16, 1.9944},
+    {24, 2.0051},      {32, 2.0163},     {48, 3.1367},     {64, 3.6676},     {96, 4.1961},
+    {128, 4.4393},     {192, 5.2457},    {256, 5.3102},    {512, 8.6286},    {600, 9.3057},
+    {768, 10.831},     {1024, 12.5},     {1536, 14.264},   {2048, 15.348},   {3072, 16.593},
+    {4096, 60.126},    {5120, 90.904},   {6144, 157.9},    {8192, 160},      {10240, 178},
+    {12288, 162.97},   {16384, 203.49},  {24567, 228},     {32768, 239.89},  {65536, 292.37},
+    {98304, 308.29},   {131072, 299.75}, {262144, 359.36}, {393216, 420.06}, {524288, 459.08},
+    {1048576, 536.66},
+};
+
+// The same machine, the blocks on transparent huge pages.
+const std::vector<LadderPoint> kHugePagesRun = {
+    {2, 1.9911},       {4, 1.817},       {8, 1.8054},      {12, 1.978},      {16, 2.0176},
+    {24, 1.8351},      {32, 1.7833},     {48, 2.8467},     {64, 3.5872},     {96, 3.7891},
+    {128, 4.4681},     {192, 4.7349},    {256, 4.9439},    {512, 7.6562},    {600, 9.0496},
+    {768, 10.158},     {1024, 11.603},   {1536, 13.044},   {2048, 15.897},   {3072, 18.463},
+    {4096, 25.97},     {5120, 36.146},   {6144, 47.741},   {8192, 102.24},   {10240, 104.66},
+    {12288, 82.318},   {16384, 97.914},  {24567, 108.49},  {32768, 144.93},  {65536, 173.97},
+    {98304, 166.98},   {131072, 185.46}, {262144, 222.92}, {393216, 213.94}, {524288, 216.56},
+    {1048576, 176.78},
+};
 
 const char* const kRealRuns[] = {"zen3-run.csv", "epyc-vm-run-1.csv", "epyc-vm-run-2.csv",
                                  "epyc-vm-run-3.csv"};
@@ -138,8 +171,9 @@ TEST(LevelEstimate, NoisyLaddersComeBackWithinFivePercent)
             if (found.levels.size() != m.latencies_ns.size())
                 continue;
             for (size_t i = 0; i < m.capacities_kb.size(); ++i) {
-                // Within a step of the sizes caches have between two regions.
-                EXPECT_GE(found.levels[i].capacity_kb, ladder_floor(m.capacities_kb[i])) << what;
+                // Within a step of the sizes caches have, between the
+                // regions around the capacity.
+                EXPECT_GE(found.levels[i].capacity_kb, ladder_below(m.capacities_kb[i])) << what;
                 EXPECT_NEAR(static_cast<double>(found.levels[i].capacity_kb) / m.capacities_kb[i], 1.0, 0.125)
                     << what << ": " << describe(found);
                 EXPECT_EQ(found.levels[i].given_kb, 0) << what;
@@ -232,17 +266,34 @@ TEST(LevelEstimate, RealLaddersShowTheCapacityTheRunHad)
 TEST(LevelEstimate, ACurveWithNoStepIsOneLevelAndSaysSo)
 {
     // A short ladder inside the L1, or a flat one: no cache can be told
-    // apart, and the one level's latency is the curve's.
+    // apart, and the one level's latency is the curve's. It stops before
+    // 1G, so that level is a cache the run never left, and memory is not seen.
     for (const std::vector<LadderPoint>& flat :
-         {std::vector<LadderPoint>{{2, 1.5}},
+         {std::vector<LadderPoint>{{2, 1.5}, {4, 1.5}},
           std::vector<LadderPoint>{{2, 1.5}, {4, 1.52}, {8, 1.49}, {16, 1.51}}}) {
         LevelReport report = estimate_levels(flat, {});
-        ASSERT_EQ(report.levels.size(), 1u) << describe(report);
+        ASSERT_EQ(report.levels.size(), 2u) << describe(report);
+        EXPECT_EQ(report.levels[0].name, "L1");
+        EXPECT_EQ(report.levels[0].capacity_kb, 0);
         EXPECT_NEAR(report.levels[0].latency_ns, 1.5, 0.01);
+        EXPECT_EQ(report.levels[1].name, "memory");
+        EXPECT_TRUE(std::isnan(report.levels[1].latency_ns));
+        EXPECT_EQ(
+            report.levels[1].missing,
+            "not seen in this run: no region past " + size_label(flat.back().region_kb)
+                + "; with capacities found from the curve, memory shows only in a ladder that reaches 1G");
         ASSERT_EQ(report.notes.size(), 1u);
         EXPECT_EQ(report.notes[0],
                   "the curve shows no step from one level to the next: one latency for all its regions");
     }
+    // A flat ladder that reaches 1G is one level, and it is memory's.
+    std::vector<LadderPoint> flat;
+    for (int64_t region : kLadder)
+        flat.push_back({region, 80});
+    LevelReport whole = estimate_levels(flat, {});
+    ASSERT_EQ(whole.levels.size(), 1u) << describe(whole);
+    EXPECT_EQ(whole.levels[0].name, "memory");
+    EXPECT_NEAR(whole.levels[0].latency_ns, 80, 1e-9);
     // With a step there is no such note.
     EXPECT_TRUE(estimate_levels(ladder(kMachines[4], 0, 0), {}).notes.empty());
 }
@@ -295,4 +346,416 @@ TEST(LevelEstimate, ALatencyOfZeroIsNoMeasurementAndIsLeftOut)
         EXPECT_EQ(report.levels[0].regions, expected.levels[0].regions);
         expect_levels(m, report, 0.05, "with two regions at 0 ns");
     }
+}
+
+namespace {
+
+// A latency where the estimate gives one and a reason where it does not,
+// never both; and every latency given above 0 and above the one below it.
+void expect_honest(const LevelReport& report, const std::string& what)
+{
+    double below = 0;
+    for (const LevelEstimate& level : report.levels) {
+        EXPECT_EQ(level.missing.empty(), std::isfinite(level.latency_ns))
+            << what << ": " << level.name << ": " << describe(report);
+        if (!std::isfinite(level.latency_ns))
+            continue;
+        EXPECT_GT(level.latency_ns, below) << what << ": " << level.name << ": " << describe(report);
+        below = level.latency_ns;
+    }
+}
+
+// The points of `points` up to `largest_kb`, as a run stopped there gives.
+std::vector<LadderPoint> up_to(std::vector<LadderPoint> points, int64_t largest_kb)
+{
+    std::erase_if(points, [largest_kb](const LadderPoint& p) { return p.region_kb > largest_kb; });
+    return points;
+}
+
+std::string level_name_for(size_t index)
+{
+    std::string name = "L";
+    name += std::to_string(index + 1);
+    return name;
+}
+
+const char kFoundShort[] =
+    "; with capacities found from the curve, memory shows only in a ladder that reaches 1G";
+
+}  // namespace
+
+TEST(LevelEstimate, ALadderThatStopsEarlyShowsMemoryOnlyWhereTheCurveDoes)
+{
+    struct Case {
+        const char* what;
+        std::vector<LadderPoint> points;
+        std::vector<int64_t> capacities;
+        std::string memory_missing;  // "" where memory shows a latency
+    };
+    const std::vector<LadderPoint> zen3 = real_ladder("zen3-run.csv");
+    const std::vector<LadderPoint> model = ladder(kMachines[0], 0, 0);  // 32K, 512K, 32M; memory 95 ns
+    const std::vector<int64_t> zen3_caches = {32, 512, 32768};
+    const std::vector<Case> cases = {
+        {"zen3 to 4M, found",
+         up_to(zen3, 4096),
+         {},
+         std::string("not seen in this run: no region past 4M") + kFoundShort},
+        {"zen3 to 8K, found",
+         up_to(zen3, 8),
+         {},
+         std::string("not seen in this run: no region past 8K") + kFoundShort},
+        {"zen3 to 512M, found",
+         up_to(zen3, 524288),
+         {},
+         std::string("not seen in this run: no region past 512M") + kFoundShort},
+        {"zen3 to 4M, given", up_to(zen3, 4096), zen3_caches, "not seen in this run: no region past 4M"},
+        {"zen3 to 32M, given", up_to(zen3, 32768), zen3_caches,
+         "not seen in this run: no region past 32M; memory shows only from 36M, 4 times the L3's 9M"},
+        {"model to 96M, given", up_to(model, 98304), zen3_caches,
+         "not seen in this run: no region past 96M; memory shows only from 128M, 4 times the L3's 32M"},
+        {"model to 64M, given", up_to(model, 65536), zen3_caches,
+         "one region only, 64M: too few to show a latency"},
+        {"model to 128M, given", up_to(model, 131072), zen3_caches, ""},
+        {"model, found", model, {}, ""},
+        {"zen3, found", zen3, {}, ""},
+        {"zen3, given", zen3, zen3_caches, ""},
+    };
+    for (const Case& c : cases) {
+        LevelReport report = estimate_levels(c.points, c.capacities);
+        expect_honest(report, c.what);
+        ASSERT_FALSE(report.levels.empty()) << c.what;
+        const LevelEstimate& memory = report.levels.back();
+        EXPECT_EQ(memory.name, "memory") << c.what;
+        EXPECT_EQ(memory.missing, c.memory_missing) << c.what << ": " << describe(report);
+        if (c.capacities.empty() && !c.memory_missing.empty()) {
+            // The level past the last step is a cache whose end was not
+            // seen; it keeps its latency, and memory has no region.
+            ASSERT_GE(report.levels.size(), 2u) << c.what;
+            const LevelEstimate& open = report.levels[report.levels.size() - 2];
+            EXPECT_EQ(open.name, level_name_for(report.levels.size() - 2)) << c.what;
+            EXPECT_EQ(open.capacity_kb, 0) << c.what;
+            EXPECT_TRUE(std::isfinite(open.latency_ns)) << c.what << ": " << describe(report);
+            EXPECT_EQ(open.last_kb, c.points.back().region_kb) << c.what;
+            EXPECT_EQ(memory.regions, 0u) << c.what;
+        }
+    }
+    // Where it shows, memory is the model's.
+    EXPECT_NEAR(estimate_levels(up_to(model, 131072), zen3_caches).levels.back().latency_ns, 95, 1e-6);
+}
+
+TEST(LevelEstimate, AGivenCapacityIsFoundSmallerNeverLarger)
+{
+    // The run's share of a cache shows as a step below the capacity given;
+    // a cache given smaller than it is stays as given.
+    struct Case {
+        const char* what;
+        std::vector<LadderPoint> points;
+        std::vector<int64_t> given;
+        std::vector<int64_t> capacities;  // as the estimate uses them
+        std::vector<std::string> notes;
+    };
+    const Machine share{"a 9M share of a 32M L3", {32, 512, 9216}, {1.5, 4.3, 15, 95}};
+    const Machine& whole = kMachines[0];  // 32K, 512K, 32M
+    const std::string nine =
+        "L3: the curve shows about 9M of it, not the 32M given; that is what this run had";
+    const std::vector<Case> cases = {
+        {"a 9M share", ladder(share, 0, 0), {32, 512, 32768}, {32, 512, 9216}, {nine}},
+        {"a 9M share, noisy", ladder(share, 0.03, 5), {32, 512, 32768}, {32, 512, 9216}, {nine}},
+        // No region past the capacity given: the check runs all the same.
+        {"a 9M share, run to 24M",
+         up_to(ladder(share, 0, 0), 24567),
+         {32, 512, 32768},
+         {32, 512, 9216},
+         {nine}},
+        {"a 9M share, run to 32M",
+         up_to(ladder(share, 0, 0), 32768),
+         {32, 512, 32768},
+         {32, 512, 9216},
+         {nine}},
+        {"zen3 to 32M", up_to(real_ladder("zen3-run.csv"), 32768), {32, 512, 32768}, {32, 512, 9216}, {nine}},
+        // Given smaller than the caches are: never moved up.
+        {"L2 given 256K of 512K", ladder(whole, 0, 0), {32, 256, 32768}, {32, 256, 32768}, {}},
+        {"L3 given 16M of 32M", ladder(whole, 0, 0), {32, 512, 16384}, {32, 512, 16384}, {}},
+        {"L3 given 16M of 32M, noisy", ladder(whole, 0.03, 2), {32, 512, 16384}, {32, 512, 16384}, {}},
+        // A loaded machine's run: the L3 it had is under 4M, and the L2
+        // stays the 512K given.
+        {"4K pages",
+         kLoadedRun,
+         {32, 512, 8192},
+         {32, 512, 3584},
+         {"L3: the curve shows about 3584K of it, not the 8M given; that is what this run had"}},
+    };
+    for (const Case& c : cases) {
+        LevelReport report = estimate_levels(c.points, c.given);
+        expect_honest(report, c.what);
+        ASSERT_EQ(report.levels.size(), c.given.size() + 1) << c.what << ": " << describe(report);
+        for (size_t i = 0; i < c.given.size(); ++i) {
+            EXPECT_EQ(report.levels[i].capacity_kb, c.capacities[i]) << c.what << ": " << describe(report);
+            EXPECT_EQ(report.levels[i].given_kb, c.given[i]) << c.what;
+            EXPECT_LE(report.levels[i].capacity_kb, report.levels[i].given_kb) << c.what;
+        }
+        EXPECT_EQ(report.notes, c.notes) << c.what << ": " << describe(report);
+    }
+}
+
+TEST(LevelEstimate, ALevelWithoutAStepAboveTheOneBelowHasNoLatency)
+{
+    // The level and the one above it are one: the level has no latency and
+    // the one above is estimated from the regions of both.
+    struct Case {
+        const char* what;
+        Machine machine;  // the truth
+        double noise;
+        std::vector<int64_t> given;
+        size_t level;  // the level with no step above it
+        std::string missing;
+        int64_t above_from_kb;  // where the regions of the level above then start
+    };
+    const std::vector<Case> cases = {
+        {"no L3",
+         {"", {32, 512}, {1.5, 4.3, 100}},
+         0,
+         {32, 512, 32768},
+         2,
+         "no step at 32M: it is as slow as the level above",
+         600},
+        {"no L3, noisy",
+         {"", {32, 512}, {1.5, 4.3, 100}},
+         0.03,
+         {32, 512, 32768},
+         2,
+         "no step at 32M: it is as slow as the level above",
+         600},
+        {"no L2",
+         {"", {32, 16384}, {1.5, 15, 100}},
+         0,
+         {32, 512, 16384},
+         1,
+         "no step at 512K: it is as slow as the level above",
+         48},
+        {"no L1",
+         {"", {512}, {4.3, 100}},
+         0.02,
+         {32, 512},
+         0,
+         "no step at 32K: it is as slow as the level above",
+         2},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t seed = 0; seed < (c.noise > 0 ? 5u : 1u); ++seed) {
+            std::string what = std::string(c.what) + ", seed " + std::to_string(seed);
+            LevelReport report = estimate_levels(ladder(c.machine, c.noise, seed), c.given);
+            expect_honest(report, what);
+            ASSERT_EQ(report.levels.size(), c.given.size() + 1) << what;
+            EXPECT_EQ(report.levels[c.level].missing, c.missing) << what << ": " << describe(report);
+            EXPECT_EQ(report.levels[c.level].first_kb, c.level == 0 ? 2 : report.levels[c.level].first_kb);
+            const LevelEstimate& above = report.levels[c.level + 1];
+            EXPECT_EQ(above.first_kb, c.above_from_kb) << what << ": " << describe(report);
+            // The level above has the latency the truth gives it.
+            double truth = c.machine.latencies_ns[c.level == 0 ? 0 : c.level];
+            EXPECT_NEAR(above.latency_ns / truth, 1, c.noise + 1e-9) << what << ": " << describe(report);
+            int shown = 0;
+            for (const LevelEstimate& level : report.levels)
+                shown += level.missing.empty() ? 1 : 0;
+            EXPECT_EQ(shown, static_cast<int>(c.machine.latencies_ns.size()))
+                << what << ": " << describe(report);
+        }
+    }
+}
+
+TEST(LevelEstimate, ACurveThatFallsGivesNoLatencyBelowTheLevelBeneathAndSaysWhere)
+{
+    // 100 ns up to 512K, then 3 ns: the run was disturbed.
+    std::vector<LadderPoint> falls;
+    for (int64_t region : kLadder)
+        falls.push_back({region, region <= 512 ? 100.0 : 3.0});
+    for (const std::vector<int64_t>& capacities :
+         {std::vector<int64_t>{32, 512, 32768}, std::vector<int64_t>{512}, std::vector<int64_t>{}}) {
+        LevelReport report = estimate_levels(falls, capacities);
+        std::string what = "capacities " + std::to_string(capacities.size());
+        expect_honest(report, what);
+        if (capacities.empty())
+            continue;  // found from the curve, the fall is no step
+        ASSERT_FALSE(report.notes.empty()) << what << ": " << describe(report);
+        EXPECT_EQ(report.notes.back(),
+                  "the curve falls from 100 ns at 512K to 3.0 ns at 600K: the run was "
+                  "disturbed there; repeat it and merge the runs with --series")
+            << what;
+    }
+    struct Case {
+        std::vector<LadderPoint> points;
+        std::vector<int64_t> capacities;
+        std::vector<std::string> missing;  // each level's
+    };
+    const std::vector<Case> cases = {
+        {falls,
+         {32, 512, 32768},
+         {"no step at 32K: it is as slow as the level above", "",
+          "its fitted latency, -12.7 ns, is not above 0",
+          "the curve falls here: its fitted latency, 5.8 ns, is below the L2's 100 ns"}},
+        // Nothing below to compare with: below 0 is no latency either.
+        {{{2, 100}, {4, 3}, {8, 3}, {16, 3}},
+         {2, 1024},
+         {"one region only, 2K: too few to show a latency", "its fitted latency, -30.6 ns, is not above 0",
+          "not seen in this run: no region past 16K"}},
+    };
+    for (const Case& c : cases) {
+        LevelReport report = estimate_levels(c.points, c.capacities);
+        ASSERT_EQ(report.levels.size(), c.missing.size()) << describe(report);
+        for (size_t i = 0; i < c.missing.size(); ++i)
+            EXPECT_EQ(report.levels[i].missing, c.missing[i]) << describe(report);
+    }
+
+    // Noisy ladders, the noise far past what a run shows: whatever the
+    // estimate gives is honest.
+    for (const Machine& m : kMachines)
+        for (uint32_t seed = 0; seed < 40; ++seed)
+            for (double noise : {0.3, 0.6, 0.9}) {
+                std::vector<LadderPoint> points = ladder(m, noise, seed);
+                std::string what = std::string(m.name) + ", noise " + std::to_string(noise) + ", seed "
+                    + std::to_string(seed);
+                expect_honest(estimate_levels(points, m.capacities_kb), what + ", given");
+                expect_honest(estimate_levels(points, {}), what + ", found");
+            }
+
+    // A run within its noise says nothing of a fall.
+    for (const Machine& m : kMachines)
+        for (uint32_t seed = 0; seed < 20; ++seed)
+            for (const std::vector<int64_t>& capacities : {m.capacities_kb, std::vector<int64_t>{}})
+                for (const std::string& note : estimate_levels(ladder(m, 0.05, seed), capacities).notes)
+                    EXPECT_EQ(note.find("falls"), std::string::npos)
+                        << m.name << ", seed " << seed << ": " << note;
+    for (const char* file : kRealRuns)
+        for (const std::string& note : estimate_levels(real_ladder(file), {32, 512, 16384}).notes)
+            EXPECT_EQ(note.find("falls"), std::string::npos) << file << ": " << note;
+}
+
+TEST(LevelEstimate, CapacitiesBetweenTwoRegionsAreFoundOnBothSides)
+{
+    // Caches sized between two regions of the ladder, found from the curve
+    // exactly, whether the region above or the one below fits first.
+    const std::vector<Machine> machines = {
+        {"30M", {32, 512, 30720}, {1.5, 4.3, 15, 95}},     {"15M", {48, 1280, 15360}, {1.1, 4.9, 17, 90}},
+        {"960K", {32, 960, 36864}, {1.4, 4.1, 18, 110}},   {"36M", {48, 2048, 36864}, {1.1, 4.0, 18, 110}},
+        {"1280K", {48, 1280, 98304}, {1.0, 4.8, 25, 120}}, {"9M", {32, 512, 9216}, {1.5, 4.3, 15, 95}},
+        {"28M", {32, 1024, 28672}, {1.5, 4.3, 15, 95}},
+    };
+    for (const Machine& m : machines) {
+        LevelReport found = estimate_levels(ladder(m, 0, 0), {});
+        ASSERT_EQ(found.levels.size(), m.latencies_ns.size()) << m.name << ": " << describe(found);
+        for (size_t i = 0; i < m.capacities_kb.size(); ++i)
+            EXPECT_EQ(found.levels[i].capacity_kb, m.capacities_kb[i]) << m.name << ": " << describe(found);
+        expect_levels(m, found, 1e-9, m.name);
+    }
+}
+
+TEST(LevelEstimate, ALadderOfManyRegionsIsEstimatedWhole)
+{
+    // 100,000 regions, one every KiB: the capacities given come back, and
+    // memory, not reached 4 times past the L3, has no latency.
+    const Machine m{"", {32, 512, 30720}, {1.5, 4.3, 15, 95}};
+    std::vector<LadderPoint> points;
+    for (int64_t region = 1; region <= 100000; ++region)
+        points.push_back({region, model_latency(m, static_cast<double>(region))});
+    LevelReport given = estimate_levels(points, m.capacities_kb);
+    ASSERT_EQ(given.levels.size(), 4u) << describe(given);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(given.levels[i].capacity_kb, m.capacities_kb[i]) << describe(given);
+        EXPECT_NEAR(given.levels[i].latency_ns, m.latencies_ns[i], 1e-6) << describe(given);
+    }
+    EXPECT_EQ(
+        given.levels[3].missing,
+        "not seen in this run: no region past 100000K; memory shows only from 120M, 4 times the L3's 30M");
+    LevelReport found = estimate_levels(points, {});
+    expect_honest(found, "found");
+    EXPECT_EQ(found.levels.back().regions, 0u) << describe(found);
+}
+
+TEST(LevelEstimate, ALevelOfOneRegionHasNoLatency)
+{
+    struct Case {
+        std::vector<LadderPoint> points;
+        std::vector<int64_t> capacities;
+        size_t level;
+        std::string missing;
+    };
+    const std::vector<Case> cases = {
+        {{{2, 1.5}}, {}, 0, "one region only, 2K: too few to show a latency"},
+        {{{2, 1.5}, {4, 1.5}, {48, 4.0}, {64, 4.2}},
+         {32, 48},
+         1,
+         "one region only, 48K: too few to show a latency"},
+        {{{2, 1.5}, {4, 1.5}, {64, 4.2}}, {32, 48, 512}, 1, "no region between 32K and 48K"},
+        {{{2, 1.5}, {4, 1.5}}, {32, 512}, 1, "not seen in this run: no region past 4K"},
+        // The level of one region between, no step above the L1.
+        {{{2, 1.5}, {4, 1.5}, {48, 1.5}, {64, 1.5}, {128, 1.52}, {256, 1.5}, {1024, 80}, {2048, 80}},
+         {32, 48, 512},
+         2,
+         "no step above the L1's 1.5 ns"},
+    };
+    for (const Case& c : cases) {
+        LevelReport report = estimate_levels(c.points, c.capacities);
+        expect_honest(report, describe(report));
+        ASSERT_GT(report.levels.size(), c.level) << describe(report);
+        EXPECT_EQ(report.levels[c.level].missing, c.missing) << describe(report);
+    }
+}
+
+TEST(LevelEstimate, ExtremeLaddersStillGiveHonestEstimates)
+{
+    // Latencies and regions at the ends of what a double and an int64 hold,
+    // and regions given twice: no latency without its reason, none below 0.
+    const int64_t huge = int64_t{1} << 60;
+    const std::vector<std::vector<LadderPoint>> ladders = {
+        {},
+        {{2, 0}, {4, -1}},
+        {{1, 1e-300}, {2, 1e300}},
+        {{2, 1e-300}, {4, 1e-300}, {8, 1e300}, {16, 1e300}},
+        {{2, 1.5}, {huge / 2, 100}, {huge, 200}},
+        {{2, 1.5}, {2, 1.6}, {4, 1.5}, {4, 1.7}, {64, 5}, {64, 5.5}, {2048, 20}, {2048, 21}},
+        {{2, 1.5}, {4, std::numeric_limits<double>::infinity()}, {8, std::nan("")}, {16, -3}, {32, 1.6}},
+    };
+    const std::vector<std::vector<int64_t>> capacities = {{}, {1}, {32, 512, 32768}, {huge}, {3, huge / 4}};
+    for (size_t l = 0; l < ladders.size(); ++l)
+        for (const std::vector<int64_t>& given : capacities) {
+            LevelReport report = estimate_levels(ladders[l], given);
+            std::string what = "ladder " + std::to_string(l) + ", " + std::to_string(given.size()) + " given";
+            expect_honest(report, what);
+            ASSERT_FALSE(report.levels.empty()) << what;
+            EXPECT_EQ(report.levels.back().name, "memory") << what;
+            if (!given.empty()) {
+                EXPECT_EQ(report.levels.size(), given.size() + 1) << what << ": " << describe(report);
+            }
+        }
+}
+
+TEST(LevelEstimate, RealRunsStoppedAnywhereStayHonest)
+{
+    // Every real run, stopped after each of its regions, with capacities
+    // found and given: memory shows only in a ladder that reaches 1G when
+    // found, and only 4 times past the last cache when given.
+    std::vector<std::pair<std::string, std::vector<LadderPoint>>> runs = {{"4K pages", kLoadedRun},
+                                                                          {"huge pages", kHugePagesRun}};
+    for (const char* file : kRealRuns)
+        runs.emplace_back(file, real_ladder(file));
+    const std::vector<std::vector<int64_t>> capacities = {
+        {}, {32, 512, 8192}, {32, 512, 16384}, {32, 512, 32768}};
+    for (const auto& [name, run] : runs)
+        for (const LadderPoint& last : run)
+            for (const std::vector<int64_t>& given : capacities) {
+                std::vector<LadderPoint> points = up_to(run, last.region_kb);
+                LevelReport report = estimate_levels(points, given);
+                std::string what = name + " to " + size_label(last.region_kb) + ", "
+                    + std::to_string(given.size()) + " given";
+                expect_honest(report, what);
+                ASSERT_GE(report.levels.size(), 2u) << what;
+                const LevelEstimate& memory = report.levels.back();
+                if (!std::isfinite(memory.latency_ns))
+                    continue;
+                if (given.empty()) {
+                    EXPECT_EQ(last.region_kb, 1048576) << what << ": " << describe(report);
+                }
+                EXPECT_GE(last.region_kb, 4 * report.levels[report.levels.size() - 2].capacity_kb)
+                    << what << ": " << describe(report);
+            }
 }

@@ -8,6 +8,18 @@
 // its share. Each level's latency is fitted, smallest first, to the regions
 // it ends in (Ci-1 < R <= Ci; memory: R > Cn), the smaller levels' shares
 // taken at their own estimates.
+//
+// A level gets a latency only where the regions inside it show one: two
+// regions or more, a fitted latency above 0, and a step above the level
+// below it of more than twice the curve's noise. A level no slower than the
+// one above it is one level with it: it has no latency, and the level above
+// is estimated from the regions of both. Memory shows only where it serves
+// most loads (the largest region 4 times the last cache or more) and, with
+// capacities found from the curve, only in a ladder that reaches 1G: before
+// it, the level past the last step may be a cache the run never left, and
+// it is given as one more cache, of a capacity not seen (0). A capacity
+// given may be found smaller in the curve (a shared or virtual machine's
+// share), never larger.
 #pragma once
 
 #include <cstddef>
@@ -22,11 +34,14 @@ struct LadderPoint {
 
 struct LevelEstimate {
     std::string name;     // "L1", "L2", "L3", ..., and "memory" last
-    int64_t capacity_kb;  // the capacity the estimate used: the run's, as the curve shows it; 0 for memory
+    int64_t capacity_kb;  // the capacity the estimate used: the run's, as the curve shows it; 0 for memory,
+                          // and for a cache whose end the run did not reach
     int64_t given_kb;     // the capacity given; 0 when found from the curve, and for memory
-    double latency_ns;    // the level's own load-to-use latency; NaN when no region falls in the level
-    int64_t first_kb, last_kb;  // the regions it was estimated from
-    size_t regions;             // how many; 0 when none
+    double latency_ns;    // the level's own load-to-use latency; NaN when `missing` says why not
+    // The regions it was estimated from (for a level with no step at its
+    // end, its own; the level above, estimated from both, has them too).
+    int64_t first_kb, last_kb;
+    size_t regions;  // how many; 0 when none
     // Why the level has no latency the curve can stand behind ("not seen in
     // this run: no region past 4M", "no step at 32M"); "" when latency_ns is
     // one. When it is not "", latency_ns is NaN.
@@ -36,8 +51,9 @@ struct LevelEstimate {
 struct LevelReport {
     std::vector<LevelEstimate> levels;  // the caches in order of size, then memory
     bool found_from_curve = false;      // no capacities were given: they are the curve's
-    // Where the curve disagrees with the capacities given, or shows no
-    // level below memory when none were given, one sentence each:
+    // Where the curve disagrees with the capacities given, shows no level
+    // below memory when none were given, or falls from one level to a
+    // later one, one sentence each:
     // "L3: the curve shows about 9M of it, not the 16M given; that is what this run had"
     std::vector<std::string> notes;
 };
