@@ -207,10 +207,8 @@ TEST(ClockProgram, HelpVersionAndMistakes)
 
 TEST(ClockProgram, AMeasurementGivesARateOrSaysWhyNot)
 {
-#ifdef LATLADDER_EMULATED_CPU
-    GTEST_SKIP() << "an emulated processor takes minutes for the chains, and its adds take no cycle each";
-#endif
-    // Whichever the machine's load decides; what it measured is not judged.
+    // Whichever the machine's load decides (or an emulator's translation of
+    // the chain); what it measured is not judged.
     ProcessResult run = run_process({LATLADDER_CLOCK_BIN});
     if (run.exit_status == 0) {
         EXPECT_EQ(run.err, "");
