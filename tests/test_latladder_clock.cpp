@@ -141,7 +141,7 @@ TEST(ClockLine, TheRateOrWhyThereIsNone)
               "no clock rate: the chains disagree by more than 5%\n"
               "  9 chains of 200000000 adds: 1.15 GHz at best, the median 3.0% slower\n"
               "  90 chains of 1000000 adds: 2.30 GHz at best, the median 0.0% slower\n"
-              "  the best of the two lengths are 50.0% apart\n"
+              "  the two lengths' best rates are 50.0% apart\n"
               "This core is shared with another process, or its clock changed during the run.\n"
               "Pin latladder-clock to a core nothing else runs on (taskset -c N latladder-clock) and run it "
               "again.");

@@ -44,7 +44,7 @@ std::string unsteady_message(const ClockSamples& samples, const ClockVerdict& ve
     std::snprintf(head, sizeof head, "no clock rate: the chains disagree by more than %.0f%%\n",
                   kClockTolerance * kPercent);
     char gap[96];
-    std::snprintf(gap, sizeof gap, "  the best of the two lengths are %.1f%% apart\n",
+    std::snprintf(gap, sizeof gap, "  the two lengths' best rates are %.1f%% apart\n",
                   verdict.length_gap * kPercent);
     return head + length_line(samples.long_chains, verdict.ghz, verdict.long_spread)
         + length_line(samples.short_chains, verdict.short_ghz, verdict.short_spread) + gap
