@@ -1,6 +1,8 @@
 # 64-bit ARM Linux, cross-built with Debian's g++-aarch64-linux-gnu:
 #   cmake -S . -B build-arm64 --toolchain cmake/aarch64-linux-gnu.cmake
-# Tests run under qemu-aarch64 (Debian's qemu-user) when it is installed.
+# The tests are built when qemu-aarch64 (Debian's qemu-user) is installed, and
+# run under it by ctest; without it, or with -DLATLADDER_QEMU=OFF, the
+# programs are built and the tests skipped.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 
@@ -14,7 +16,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-find_program(LATLADDER_QEMU qemu-aarch64 NO_CMAKE_FIND_ROOT_PATH)
+find_program(LATLADDER_QEMU NAMES qemu-aarch64 qemu-aarch64-static NO_CMAKE_FIND_ROOT_PATH)
 if(LATLADDER_QEMU)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${LATLADDER_QEMU} -L ${LATLADDER_SYSROOT})
 endif()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a configured and built tree, unpacks it into
-# a scratch root and runs the three commands from there.
+# a scratch root and runs the commands from there.
 #   package_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -24,11 +24,20 @@ for lib in libc6 libstdc++6; do
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 for file in ./usr/bin/latladder ./usr/bin/latladder-plot ./usr/bin/latladder-report \
-            ./usr/share/man/man1/latladder.1 ./usr/share/man/man1/latladder-plot.1 \
-            ./usr/share/man/man1/latladder-report.1 ./usr/share/doc/latladder/README.md \
-            ./usr/share/doc/latladder/copyright; do
+            ./usr/share/man/man1/latladder.1.gz ./usr/share/man/man1/latladder-plot.1.gz \
+            ./usr/share/man/man1/latladder-report.1.gz ./usr/share/doc/latladder/README.md \
+            ./usr/share/doc/latladder/copyright ./usr/share/doc/latladder/docs/latency-epyc-vm.svg; do
     dpkg-deb -c "$deb" | awk '{print $6}' | grep -qx "$file" || fail "$file is not in the package"
 done
+# latladder-clock, where it is built (x86-64 and 64-bit ARM).
+clock=no
+if [ -x "$build/latladder-clock" ]; then
+    clock=yes
+    for file in ./usr/bin/latladder-clock ./usr/share/man/man1/latladder-clock.1.gz; do
+        dpkg-deb -c "$deb" | awk '{print $6}' | grep -qx "$file" || fail "$file is not in the package"
+    done
+fi
+dpkg-deb -c "$deb" | awk '{print $6}' | grep -x '.*/man/.*\.1' && fail "a manual page is not compressed"
 
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
@@ -46,4 +55,18 @@ set -e
 [ "$("$root/usr/bin/latladder-plot" --version)" = "latladder-plot $version" ] || fail "latladder-plot --version"
 [ "$("$root/usr/bin/latladder-report" --version)" = "latladder-report $version" ] \
     || fail "latladder-report --version"
+if [ "$clock" = yes ]; then
+    [ "$("$root/usr/bin/latladder-clock" --version)" = "latladder-clock $version" ] || fail "latladder-clock --version"
+fi
+# Manual pages as Debian keeps them: gzip -9 with no name or time stamp in
+# the header (gzip -9n), each the page the build made.
+for page in "$root"/usr/share/man/man1/*.1.gz; do
+    header=$(od -An -tx1 -N10 "$page" | tr -d ' \n')
+    # magic 1f8b, deflate 08, no flags (no name), no time stamp, best compression 02, Unix 03
+    [ "$header" = "1f8b0800000000000203" ] || fail "$(basename "$page") is not compressed with gzip -9n (header $header)"
+    cmp -s <(gzip -dc "$page") "$build/man/$(basename "$page" .gz)" || fail "$(basename "$page") differs from the build's"
+done
+# The README's picture, where the README links it from.
+grep -q "(docs/latency-epyc-vm.svg)" "$root/usr/share/doc/latladder/README.md" \
+    || fail "the README no longer links docs/latency-epyc-vm.svg: install the picture it links instead"
 echo "ok: $(basename "$deb") ($depends)"

@@ -1,5 +1,5 @@
 // The add chain on 64-bit ARM.
-#include "core_clock/add_chain.h"
+#include "latladder_clock/add_chain.h"
 
 uint64_t run_add_chain(uint64_t rounds)
 {

@@ -1,5 +1,5 @@
 // The add chain on x86-64, in GCC's AT&T syntax (Linux and MinGW-w64 alike).
-#include "core_clock/add_chain.h"
+#include "latladder_clock/add_chain.h"
 
 uint64_t run_add_chain(uint64_t rounds)
 {
