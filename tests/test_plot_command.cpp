@@ -515,6 +515,7 @@ TEST_F(PlotCommand, MoreSeriesThanTheChartTellsApartAreAUsageMistake)
 {
     const std::string run = "Region,Latency (ns)\n2,1.5\n4,1.7\n";
     std::vector<std::string> args;
+    args.reserve(241);
     for (int i = 0; i < 241; ++i)
         args.push_back(file("run" + std::to_string(i) + ".csv", run));
     ProcessResult refused = plot(args);

@@ -178,6 +178,7 @@ TEST(CacheLines, EitherOptionLabelsALevelAlike)
     };
     auto shown = [](const std::vector<CacheLevel>& lines) {
         std::vector<std::string> text;
+        text.reserve(lines.size());
         for (const CacheLevel& line : lines)
             text.push_back(line.label + "@" + std::to_string(line.size_kb));
         return text;
