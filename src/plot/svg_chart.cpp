@@ -260,9 +260,7 @@ std::string page_walk_label(const std::vector<Both>& both, const SeriesStyle& st
     }
     std::string label;
     text(label, best_x, best_y + 4,
-         "text-anchor=\"middle\" font-size=\"12\" fill=\"" + std::string(style.colour)
-             + "\" stroke=\"#ffffff\" stroke-width=\"3\" paint-order=\"stroke\"",
-         "page walks");
+         "text-anchor=\"middle\" font-size=\"12\" fill=\"" + std::string(style.colour) + "\"", "page walks");
     return label;
 }
 
