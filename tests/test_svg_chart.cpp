@@ -129,11 +129,12 @@ TEST(SvgChart, CarriesTicksTooltipsAndLegend)
     EXPECT_NE(svg.find("stroke=\"#0072b2\""), std::string::npos);
     EXPECT_NE(svg.find("stroke=\"#d55e00\""), std::string::npos);
 
-    // The default axis is logarithmic, a decade a tick.
+    // The default axis is logarithmic, a decade a tick, with 2 and 5 times
+    // each between them; no 0.
     std::string log_svg = render_chart({fixture()}, {});
-    for (const char* label : {">1<", ">10<", ">100<"})
+    for (const char* label : {">1<", ">2<", ">5<", ">10<", ">20<", ">50<", ">100<"})
         EXPECT_NE(log_svg.find(label), std::string::npos) << label;
-    for (const char* label : {">0<", ">20<"})
+    for (const char* label : {">0<", ">200<", ">500<"})
         EXPECT_EQ(log_svg.find(label), std::string::npos) << label;
     ChartOptions log;
     log.log_y = true;

@@ -347,6 +347,15 @@ std::string draw_chart(const std::vector<ChartSeries>& series, const ChartOption
         line(svg, kPlotLeft, y, kPlotRight, y, "stroke=\"#e6e6e6\"");
         text(svg, kPlotLeft - 8, y + 4, "text-anchor=\"end\" font-size=\"11\"", tick_label(tick));
     }
+    // A log axis of a few decades reads better with 2 and 5 times each, fainter.
+    if (scales.log_y) {
+        for (double tick : minor_log_ticks(scales.y_ticks)) {
+            double y = scales.y(tick);
+            line(svg, kPlotLeft, y, kPlotRight, y, "stroke=\"#f2f2f2\"");
+            text(svg, kPlotLeft - 8, y + 4, "text-anchor=\"end\" font-size=\"10\" fill=\"#666666\"",
+                 tick_label(tick));
+        }
+    }
     svg += "<rect x=\"" + number(kPlotLeft) + "\" y=\"" + number(kPlotTop) + "\" width=\""
         + number(kPlotRight - kPlotLeft) + "\" height=\"" + number(kPlotBottom - kPlotTop)
         + "\" fill=\"none\" stroke=\"#444444\"/>\n";
