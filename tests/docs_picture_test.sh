@@ -1,16 +1,30 @@
 #!/usr/bin/env bash
-# The README's chart is remade, byte for byte, by the command the README
-# gives for it, from the result files kept in tests/data.
+# The README's charts are remade, byte for byte, by the commands the README
+# gives for them, from the result files kept in tests/data.
 #   docs_picture_test.sh SOURCE_DIR PLOT_PROGRAM
 set -euo pipefail
 cd "$1"
 plot=$2
 scratch=$(mktemp)
 trap 'rm -f "$scratch"' EXIT
+
+# remade PICTURE ARGUMENTS: the README gives `latladder-plot ARGUMENTS` (with
+# -o PICTURE among them) wherever it shows PICTURE, and they make PICTURE.
+remade() {
+    local picture=$1 arguments=$2
+    if [ "$picture" = docs/latency-epyc-vm.svg ] || grep -qF -- "$picture" README.md; then
+        grep -qF -- "$arguments" README.md \
+            || { echo "FAIL: the README no longer gives this command for $picture: $arguments"; exit 1; }
+    else
+        echo "note: the README does not show $picture yet"
+    fi
+    eval "\"\$plot\" ${arguments//"-o $picture"/-o \"\$scratch\"}"
+    cmp "$scratch" "$picture" || { echo "FAIL: $picture is not what the command makes"; exit 1; }
+    echo "ok: $picture is remade exactly"
+}
+
 # As in the README's Plotting section:
-"$plot" --cache-sizes 32K,512K,16M --title "latladder: three runs on a shared EPYC VM" \
-    -o "$scratch" --series epyc-vm tests/data/epyc-vm-run-*.csv
-grep -qF -- '--cache-sizes 32K,512K,16M --title "latladder: three runs on a shared EPYC VM" -o docs/latency-epyc-vm.svg --series epyc-vm tests/data/epyc-vm-run-*.csv' README.md \
-    || { echo "FAIL: the README no longer gives this command for docs/latency-epyc-vm.svg"; exit 1; }
-cmp "$scratch" docs/latency-epyc-vm.svg || { echo "FAIL: docs/latency-epyc-vm.svg is not what the command makes"; exit 1; }
-echo "ok: docs/latency-epyc-vm.svg is remade exactly"
+remade docs/latency-epyc-vm.svg \
+    '--cache-sizes 32K,512K,16M --title "latladder: three runs on a shared EPYC VM" -o docs/latency-epyc-vm.svg --series epyc-vm tests/data/epyc-vm-run-*.csv'
+remade docs/page-walks-epyc.svg \
+    '--cache-sizes 32K,512K,8M --title "latladder: 4 KiB and huge pages on an EPYC VM" --label epyc-f23 --label epyc-f23-huge --huge-pages epyc-f23-huge -o docs/page-walks-epyc.svg tests/data/epyc-f23-4k-pages.csv tests/data/epyc-f23-huge-pages.csv'

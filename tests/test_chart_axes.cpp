@@ -140,3 +140,22 @@ TEST(ChartAxes, DecadeTicksEndAtPowersOfTenThemselves)
         }
     }
 }
+
+TEST(ChartAxes, MinorLogTicksAreTwoAndFiveTimesEachDecadeOfANarrowAxis)
+{
+    struct Case {
+        std::vector<double> decades;
+        const char* ticks;
+    };
+    const Case cases[] = {
+        {{1, 10}, "2 5"},
+        {{1, 10, 100, 1000}, "2 5 20 50 200 500"},
+        {decade_ticks(0.1, 1000), "0.2 0.5 2 5 20 50 200 500"},  // four decades
+        {decade_ticks(1e-45, 1e-43), "2e-45 5e-45 2e-44 5e-44"},
+        {decade_ticks(0.1, 10000), ""},  // five decades: the decades are enough
+        {{1, 100, 10000}, ""},           // ticks two decades apart
+        {{1}, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(labels(minor_log_ticks(c.decades)), c.ticks) << c.ticks;
+}

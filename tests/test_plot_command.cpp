@@ -65,9 +65,12 @@ TEST_F(PlotCommand, UsageErrorsNameWhatWasRefused)
         {{"-xy", good}, "unknown option -x"},
         {{good, "-qz"}, "unknown option -q"},
         {{"-ox.svg", good, "-hq"}, ""},  // help, before the -q after it
-        {{"--l", "x", good}, "option --l is ambiguous: --label, --log-y"},
+        {{"--l", "x", good}, "option --l is ambiguous: --label, --log-y, --linear-y"},
         {{"--caches=yes", good}, "option --caches takes no value"},
         {{"-o", "", good}, "option -o needs a file name, not an empty one"},
+        {{"--huge-pages", "other", good}, "option --huge-pages: no series is called other"},
+        {{"--huge-pages", "good", good},
+         "option --huge-pages: good has no series on 4 KiB pages to pair with (every series is marked)"},
     };
     for (const Case& c : cases) {
         ProcessResult run = plot(c.args);
@@ -89,8 +92,10 @@ TEST_F(PlotCommand, HelpListsEveryOptionAndVersionPrintsIt)
     ProcessResult help = plot({"--help"});
     EXPECT_EQ(help.exit_status, 0);
     for (const char* option :
-         {"-o OUT", "--title", "--label", "--series NAME", "--log-y", "--caches", "-h, --help", "--version"})
+         {"-o OUT", "--title", "--label", "--series NAME", "--log-y", "--linear-y", "--caches",
+          "--cache-sizes LIST", "--huge-pages NAME", "-h, --help", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    EXPECT_NE(help.out.find("logarithmic latency axis (the default"), std::string::npos) << help.out;
     ProcessResult version = plot({"--version"});
     EXPECT_EQ(version.exit_status, 0);
     EXPECT_EQ(version.out, "latladder-plot " LATLADDER_VERSION "\n");
@@ -456,4 +461,90 @@ TEST_F(PlotCommand, CachesOfOneSizeAreMarkedInOrderOfTheirNamesWhateverTheFolder
             labels.push_back(level.label);
         EXPECT_EQ(labels, (std::vector<std::string>{"L1d 32K", "L2 1M", "L3 1M"})) << caches;
     }
+}
+
+TEST_F(PlotCommand, TheLatencyAxisIsLogarithmicUnlessLinearIsAsked)
+{
+    ProcessResult by_default = plot({kRealRun}), log = plot({"--log-y", kRealRun}),
+                  linear = plot({"--linear-y", kRealRun}), last = plot({"--linear-y", "--log-y", kRealRun});
+    for (const ProcessResult* run : {&by_default, &log, &linear, &last}) {
+        ASSERT_EQ(run->exit_status, 0) << run->err;
+        EXPECT_EQ(run->err, "");
+    }
+    EXPECT_EQ(by_default.out, log.out);
+    EXPECT_EQ(last.out, log.out);
+    EXPECT_NE(by_default.out, linear.out);
+    // Decades against round steps from 0.
+    for (const char* tick : {">1<", ">10<", ">100<"})
+        EXPECT_NE(by_default.out.find(tick), std::string::npos) << tick;
+    EXPECT_EQ(by_default.out.find(">0<"), std::string::npos);
+    EXPECT_NE(linear.out.find(">0<"), std::string::npos);
+
+    // A latency of 0 cannot stand on the default axis: left out, with a
+    // warning; the linear axis draws it.
+    std::string zero = file("zero.csv", "Region,Latency (ns)\n2,0\n4,2.5\n8,3\n");
+    ProcessResult left_out = plot({zero});
+    ASSERT_EQ(left_out.exit_status, 0) << left_out.err;
+    EXPECT_EQ(left_out.err,
+              "latladder-plot: warning: " + zero
+                  + ": region 2 KiB at 0 ns cannot be shown on a logarithmic axis, left out\n");
+    EXPECT_TRUE(well_formed(left_out.out));
+    EXPECT_EQ(left_out.out.find("<title>2 KiB"), std::string::npos);
+    EXPECT_NE(left_out.out.find("<title>4 KiB: 2.5 ns</title>"), std::string::npos);
+    ProcessResult drawn = plot({"--linear-y", zero});
+    ASSERT_EQ(drawn.exit_status, 0) << drawn.err;
+    EXPECT_EQ(drawn.err, "");
+    EXPECT_NE(drawn.out.find("<title>2 KiB: 0 ns</title>"), std::string::npos);
+}
+
+TEST_F(PlotCommand, CacheLinesAreLabelledByLevelWhicheverOptionMadeThem)
+{
+    ProcessResult given = plot({"--cache-sizes", "32K,512K,16M", kRealRun});
+    ASSERT_EQ(given.exit_status, 0) << given.err;
+    for (const char* label : {">L1 32K<", ">L2 512K<", ">L3 16M<"})
+        EXPECT_NE(given.out.find(label), std::string::npos) << label;
+    ProcessResult machine = plot({"--caches", kRealRun});
+    ASSERT_EQ(machine.exit_status, 0) << machine.err;
+    if (!machine.err.empty())
+        GTEST_SKIP() << "this machine's caches cannot be read: " << machine.err;
+    EXPECT_NE(machine.out.find(">L1 "), std::string::npos) << "no first-level cache marked";
+    EXPECT_EQ(machine.out.find(">L1d "), std::string::npos);
+}
+
+TEST_F(PlotCommand, MoreSeriesThanTheChartTellsApartAreAUsageMistake)
+{
+    const std::string run = "Region,Latency (ns)\n2,1.5\n4,1.7\n";
+    std::vector<std::string> args;
+    args.reserve(241);
+    for (int i = 0; i < 241; ++i)
+        args.push_back(file("run" + std::to_string(i) + ".csv", run));
+    ProcessResult refused = plot(args);
+    EXPECT_EQ(refused.exit_status, 64);
+    EXPECT_TRUE(refused.err.starts_with(
+        "latladder-plot: too many series: 241 to tell apart, and the chart has 240 looks\nusage: "))
+        << refused.err;
+    EXPECT_EQ(refused.out, "");
+    args.pop_back();
+    ProcessResult drawn = plot(args);
+    ASSERT_EQ(drawn.exit_status, 0) << drawn.err;
+    EXPECT_TRUE(well_formed(drawn.out));
+}
+
+TEST_F(PlotCommand, APagePairIsDrawnWithThePageWalksBetweenItsLines)
+{
+    const std::string small = std::string(TEST_DATA_DIR) + "/epyc-f23-4k-pages.csv",
+                      huge = std::string(TEST_DATA_DIR) + "/epyc-f23-huge-pages.csv";
+    ProcessResult run = plot({"--huge-pages", "epyc-f23-huge-pages", small, huge});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(well_formed(run.out));
+    for (const char* shown : {">epyc-f23-4k-pages (4 KiB pages)<", ">epyc-f23-huge-pages (huge pages)<",
+                              "<g class=\"page-walks\">\n<polygon ", "stroke-dasharray=\"5,3\""})
+        EXPECT_NE(run.out.find(shown), std::string::npos) << shown;
+    EXPECT_EQ(count_of(run.out, ">page walks<"), 2u) << "in the plot and in the legend";
+    // Without the option the two are series like any other.
+    ProcessResult plain = plot({small, huge});
+    ASSERT_EQ(plain.exit_status, 0) << plain.err;
+    for (const char* absent : {"page walks", "page-walks", "4 KiB pages)", "huge pages)", "5,3"})
+        EXPECT_EQ(plain.out.find(absent), std::string::npos) << absent;
 }

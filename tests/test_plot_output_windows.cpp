@@ -31,5 +31,6 @@ TEST_F(PlotOutputWindows, CachesAreThoseWindowsReports)
     ProcessResult run = plot({"--caches", kRealRun});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_NE(run.out.find(">L1d "), std::string::npos) << "no first-level data cache marked";
+    EXPECT_NE(run.out.find(">L1 "), std::string::npos) << "no first-level cache marked";
+    EXPECT_EQ(run.out.find(">L1d "), std::string::npos) << "labelled unlike --cache-sizes";
 }

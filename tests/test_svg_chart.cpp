@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "caches/cache_sizes.h"
+#include "plot/cache_lines.h"
 #include "plot/series_style.h"
 #include "plot/svg_chart.h"
 #include "xml_check.h"
@@ -79,6 +80,14 @@ std::vector<std::pair<std::string, std::string>> markers(const std::string& svg)
     return found;
 }
 
+// A linear latency axis from 0; logarithmic is the default.
+ChartOptions linear_axis()
+{
+    ChartOptions options;
+    options.log_y = false;
+    return options;
+}
+
 bool inside_plot(const std::pair<double, double>& mark)
 {
     return mark.first >= kPlotLeft && mark.first <= kPlotRight && mark.second >= kPlotTop
@@ -109,7 +118,7 @@ TEST(SvgChart, MarkersLandWhereTheAxesPutThem)
 TEST(SvgChart, CarriesTicksTooltipsAndLegend)
 {
     ChartSeries second = file_series("second & <other>", {{4, 2, "2"}, {8, 3.25, "3.25"}});
-    std::string svg = render_chart({fixture(), second}, {});
+    std::string svg = render_chart({fixture(), second}, linear_axis());
     for (const char* label : {">2K<", ">4K<", ">512K<", ">1M<", ">0<", ">20<", ">100<", ">Region size<",
                               ">Latency (ns)<", ">Memory latency<"})
         EXPECT_NE(svg.find(label), std::string::npos) << label;
@@ -120,11 +129,16 @@ TEST(SvgChart, CarriesTicksTooltipsAndLegend)
     EXPECT_NE(svg.find("stroke=\"#0072b2\""), std::string::npos);
     EXPECT_NE(svg.find("stroke=\"#d55e00\""), std::string::npos);
 
+    // The default axis is logarithmic, a decade a tick, with 2 and 5 times
+    // each between them; no 0.
+    std::string log_svg = render_chart({fixture()}, {});
+    for (const char* label : {">1<", ">2<", ">5<", ">10<", ">20<", ">50<", ">100<"})
+        EXPECT_NE(log_svg.find(label), std::string::npos) << label;
+    for (const char* label : {">0<", ">200<", ">500<"})
+        EXPECT_EQ(log_svg.find(label), std::string::npos) << label;
     ChartOptions log;
     log.log_y = true;
-    std::string log_svg = render_chart({fixture()}, log);
-    for (const char* label : {">1<", ">10<", ">100<"})
-        EXPECT_NE(log_svg.find(label), std::string::npos) << label;
+    EXPECT_EQ(log_svg, render_chart({fixture()}, log));
 }
 
 TEST(SvgChart, CacheLinesStandAtTheirSizes)
@@ -138,6 +152,44 @@ TEST(SvgChart, CacheLinesStandAtTheirSizes)
     EXPECT_NE(svg.find(">L1d 32K<"), std::string::npos);
     EXPECT_NE(svg.find(">L2 512K<"), std::string::npos);
     EXPECT_EQ(svg.find("L9 4G"), std::string::npos) << "outside the axis";
+}
+
+TEST(CacheLines, EitherOptionLabelsALevelAlike)
+{
+    struct Case {
+        const char* what;
+        std::vector<CacheLevel> machine;  // as read_cache_levels labels them
+        std::vector<int64_t> given_kb;    // the same sizes with --cache-sizes
+        std::vector<std::string> lines;   // "LABEL@KiB"
+    };
+    const std::vector<Case> cases = {
+        {"data and unified",
+         {{"L1d 32K", 32}, {"L2 512K", 512}, {"L3 32M", 32768}},
+         {32, 512, 32768},
+         {"L1 32K@32", "L2 512K@512", "L3 32M@32768"}},
+        {"one level's data and unified cache are one line, at the larger",
+         {{"L1d 48K", 48}, {"L2d 1M", 1024}, {"L2 2M", 2048}},
+         {48, 2048},
+         {"L1 48K@48", "L2 2M@2048"}},
+        {"two levels of one size keep their own",
+         {{"L1d 32K", 32}, {"L2 1M", 1024}, {"L3 1M", 1024}},
+         {},
+         {"L1 32K@32", "L2 1M@1024", "L3 1M@1024"}},
+        {"a two-digit level", {{"L12 4G", 4194304}}, {}, {"L12 4G@4194304"}},
+    };
+    auto shown = [](const std::vector<CacheLevel>& lines) {
+        std::vector<std::string> text;
+        text.reserve(lines.size());
+        for (const CacheLevel& line : lines)
+            text.push_back(line.label + "@" + std::to_string(line.size_kb));
+        return text;
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shown(machine_cache_lines(c.machine)), c.lines) << c.what;
+        if (!c.given_kb.empty()) {
+            EXPECT_EQ(shown(given_cache_lines(c.given_kb)), c.lines) << c.what;
+        }
+    }
 }
 
 TEST(CacheSizes, ReadsDataAndUnifiedCachesInOrderOfSize)
@@ -441,7 +493,8 @@ TEST(SvgChart, AFileSeriesIsDrawnWithoutBandOrSpread)
     std::string svg = render_chart({fixture()}, {});
     EXPECT_NE(svg.find("<title>1024 KiB: 10 ns</title>"), std::string::npos);
     EXPECT_NE(svg.find(">run<"), std::string::npos);
-    for (const char* absent : {"<polygon", "bands", "fill-opacity", " over ", "run)"})
+    for (const char* absent :
+         {"<polygon", "bands", "fill-opacity", " over ", "run)", "page", "#ffffff\" stroke"})
         EXPECT_EQ(svg.find(absent), std::string::npos) << absent;
 }
 
@@ -450,7 +503,7 @@ TEST(SvgChart, AMergedSeriesIsDrawnInOrderOfRegionSize)
     // A region the first run lacks comes last from the merge.
     ChartSeries series = merged_fixture();
     std::swap(series.points[1], series.points[2]);
-    XmlCheck xml = check_xml(render_chart({series}, {}));
+    XmlCheck xml = check_xml(render_chart({series}, linear_axis()));
     ASSERT_EQ(xml.error, "");
     std::vector<const XmlElement*> lines = elements_named(xml, "polyline"),
                                    bands = elements_named(xml, "polygon");
@@ -595,7 +648,7 @@ std::vector<ChartSeries> ten_series()
 TEST(SvgChart, EverySeriesKeepsItsOwnLookValuesAndLegendEntry)
 {
     const std::vector<ChartSeries> series = ten_series();
-    const std::string svg = render_chart(series, {});
+    const std::string svg = render_chart(series, linear_axis());
     const XmlCheck xml = check_xml(svg);
     ASSERT_EQ(xml.error, "");
     ASSERT_NE(svg.find(">150<"), std::string::npos) << "the y axis the places below assume";

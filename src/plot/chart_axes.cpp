@@ -78,6 +78,22 @@ std::vector<double> decade_ticks(double min, double max)
     return ticks;
 }
 
+std::vector<double> minor_log_ticks(const std::vector<double>& decades)
+{
+    constexpr size_t kMostDecades = 4;
+    std::vector<double> ticks;
+    if (decades.size() < 2 || decades.size() > kMostDecades + 1)
+        return ticks;
+    for (size_t i = 0; i + 1 < decades.size(); ++i) {
+        // One decade apart, whatever the rounding of the powers.
+        if (std::fabs(decades[i + 1] / decades[i] - 10) > 1e-9)
+            return {};
+        ticks.push_back(2 * decades[i]);
+        ticks.push_back(5 * decades[i]);
+    }
+    return ticks;
+}
+
 std::string tick_label(double value)
 {
     char text[32];

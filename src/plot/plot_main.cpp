@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cache_lines.h"
 #include "caches/cache_sizes.h"
 #include "file_output/file_output.h"
 #include "program/program_run.h"
@@ -27,11 +28,19 @@ const char* const kUsage = "usage: latladder-plot [options] FILE...\n"
                            "  --series NAME   the FILEs after it, up to the next --series, are runs of one\n"
                            "                  series NAME: its line is their median, a band spans the\n"
                            "                  lowest to the highest run\n"
-                           "  --log-y         logarithmic latency axis\n"
-                           "  --caches        mark this machine's data and unified cache sizes\n"
+                           "  --log-y         logarithmic latency axis (the default; a latency of 0\n"
+                           "                  cannot be shown on it and is left out, with a warning)\n"
+                           "  --linear-y      linear latency axis from 0 instead\n"
+                           "  --caches        mark this machine's cache sizes, one line per level\n"
+                           "                  (L1 32K, L2 512K, ...)\n"
                            "  --cache-sizes LIST\n"
                            "                  mark these cache sizes instead (32K,512K,32M), for\n"
                            "                  files from another machine\n"
+                           "  --huge-pages NAME\n"
+                           "                  the series NAME was measured on huge pages: it pairs\n"
+                           "                  with the nearest unmarked series before it (else\n"
+                           "                  after it), and the gap between the two is shaded as\n"
+                           "                  page walks (repeatable)\n"
                            "  -h, --help      show this help and exit\n"
                            "  --version       show the version and exit\n";
 
@@ -48,6 +57,7 @@ int plot(const Program& program, const std::vector<std::string>& args)
     if (command.title)
         chart.title = *command.title;
     chart.log_y = command.log_y;
+    chart.page_pairs = command.page_pairs;
 
     if (std::string refused = output_is_an_input(command.out, command.series, "chart"); !refused.empty())
         return failure(program, refused);
@@ -65,17 +75,11 @@ int plot(const Program& program, const std::vector<std::string>& args)
     if (command.caches) {
         MachineCaches caches = machine_caches();
         if (caches.levels)
-            chart.caches = *caches.levels;
+            chart.caches = machine_cache_lines(*caches.levels);
         else
             warn(program, caches.unavailable + "; no cache sizes marked");
-    }
-    for (size_t i = 0; i < command.cache_sizes_kb.size(); ++i) {
-        int64_t size_kb = command.cache_sizes_kb[i];
-        std::string label = "L";  // built up in steps: g++ 12 sees a false overlap in "L" + ...
-        label += std::to_string(i + 1);
-        label += ' ';
-        label += size_label(size_kb);
-        chart.caches.push_back({label, size_kb});
+    } else {
+        chart.caches = given_cache_lines(command.cache_sizes_kb);
     }
 
     std::string svg = render_chart(series, chart);

@@ -4,15 +4,28 @@
 
 #include "caches/cache_sizes.h"
 #include "command_line/argument_scan.h"
+#include "series_style.h"
 
 namespace {
 
-enum Option { kOut, kTitle, kLabel, kSeries, kLogY, kCaches, kCacheSizes, kHelp, kVersion };
+enum Option {
+    kOut,
+    kTitle,
+    kLabel,
+    kSeries,
+    kLogY,
+    kLinearY,
+    kCaches,
+    kCacheSizes,
+    kHugePages,
+    kHelp,
+    kVersion
+};
 
 constexpr OptionSpec kOptions[] = {
-    {"", 'o', true},          {"title", 0, true},   {"label", 0, true},
-    {"series", 0, true},      {"log-y", 0, false},  {"caches", 0, false},
-    {"cache-sizes", 0, true}, {"help", 'h', false}, {"version", 0, false},
+    {"", 'o', true},         {"title", 0, true},     {"label", 0, true},    {"series", 0, true},
+    {"log-y", 0, false},     {"linear-y", 0, false}, {"caches", 0, false},  {"cache-sizes", 0, true},
+    {"huge-pages", 0, true}, {"help", 'h', false},   {"version", 0, false},
 };
 static_assert(std::size(kOptions) == kVersion + 1);
 
@@ -31,6 +44,7 @@ PlotCommand parse_plot_command(const std::vector<std::string>& args)
     ScannedArguments scanned = scan_arguments(args, kOptions);
     PlotCommand command;
     SeriesArguments series;
+    std::vector<std::string> huge_pages;
     for (const ScannedItem& item : scanned.items) {
         const std::string& value = item.value;
         switch (item.option) {
@@ -46,10 +60,16 @@ PlotCommand parse_plot_command(const std::vector<std::string>& args)
                 return refused(error);
             break;
         case kLogY: command.log_y = true; break;
+        case kLinearY: command.log_y = false; break;
         case kCaches: command.caches = true; break;
         case kCacheSizes:
             if (std::string error = parse_cache_sizes(value, command.cache_sizes_kb); !error.empty())
                 return refused(error);
+            break;
+        case kHugePages:
+            if (value.empty())
+                return refused("option --huge-pages needs a series name, not an empty one");
+            huge_pages.push_back(value);
             break;
         case kHelp: command.action = PlotAction::kHelp; return command;
         case kVersion: command.action = PlotAction::kVersion; return command;
@@ -61,6 +81,13 @@ PlotCommand parse_plot_command(const std::vector<std::string>& args)
         return refused("options --caches and --cache-sizes exclude each other");
     if (std::string error = finish_series(series); !error.empty())
         return refused(error);
+    if (std::string error = pair_page_series(series.series, huge_pages, command.page_pairs); !error.empty())
+        return refused(error);
+    // A huge-page series is drawn in its partner's look.
+    const size_t looks = series.series.size() - command.page_pairs.size();
+    if (looks > kDistinctSeries)
+        return refused("too many series: " + std::to_string(looks) + " to tell apart, and the chart has "
+                       + std::to_string(kDistinctSeries) + " looks");
     command.series = std::move(series.series);
     return command;
 }

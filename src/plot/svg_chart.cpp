@@ -29,6 +29,38 @@ static_assert(std::size(kMarkerDefinitions) == kMarkerShapes);
 // The height of a band's swatch in the legend, around its sample line.
 constexpr double kSwatchHeight = 12;
 
+// The huge-page line of a pair: its partner's look, with these dashes and
+// hollow markers (no other series has them).
+constexpr const char* kHugePageDashes = "5,3";
+
+enum class Pages { kUnpaired, kSmall, kHuge };
+
+// What each series is drawn as: its look (an index for series_style) and
+// its part in a page pair.
+struct Roles {
+    std::vector<size_t> look;
+    std::vector<Pages> pages;
+};
+
+Roles roles_of(size_t count, const std::vector<PagePair>& pairs)
+{
+    Roles roles{std::vector<size_t>(count, 0), std::vector<Pages>(count, Pages::kUnpaired)};
+    std::vector<size_t> partner(count, 0);
+    for (const PagePair& pair : pairs) {
+        roles.pages[pair.small_pages] = Pages::kSmall;
+        roles.pages[pair.huge_pages] = Pages::kHuge;
+        partner[pair.huge_pages] = pair.small_pages;
+    }
+    size_t next = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (roles.pages[i] != Pages::kHuge)
+            roles.look[i] = next++;
+    for (size_t i = 0; i < count; ++i)
+        if (roles.pages[i] == Pages::kHuge)
+            roles.look[i] = roles.look[partner[i]];
+    return roles;
+}
+
 std::string number(double value)
 {
     char text[32];
@@ -48,11 +80,12 @@ void text(std::string& svg, double x, double y, const std::string& attributes, c
         + "</text>\n";
 }
 
-std::string stroke(const SeriesStyle& style)
+std::string stroke(const SeriesStyle& style, Pages pages)
 {
     std::string attributes = "stroke=\"" + std::string(style.colour) + "\" stroke-width=\"2\"";
-    if (*style.dashes != '\0')
-        attributes += " stroke-dasharray=\"" + std::string(style.dashes) + "\"";
+    const char* dashes = pages == Pages::kHuge ? kHugePageDashes : style.dashes;
+    if (*dashes != '\0')
+        attributes += " stroke-dasharray=\"" + std::string(dashes) + "\"";
     return attributes;
 }
 
@@ -60,6 +93,13 @@ std::string stroke(const SeriesStyle& style)
 std::string band_fill(const SeriesStyle& style)
 {
     return "fill=\"" + std::string(style.colour) + "\" fill-opacity=\"0.18\"";
+}
+
+// How the space between a page pair's lines is filled: their colour, a
+// little stronger than a band.
+std::string page_walk_fill(const SeriesStyle& style)
+{
+    return "fill=\"" + std::string(style.colour) + "\" fill-opacity=\"0.25\"";
 }
 
 // "1 run", "3 runs".
@@ -70,32 +110,72 @@ std::string runs_text(size_t runs)
 
 // The start of a marker element at (x, y): the caller closes it, or gives
 // it a tooltip.
-std::string marker(const SeriesStyle& style, double x, double y)
+std::string marker(const SeriesStyle& style, Pages pages, double x, double y)
 {
-    return "<use xlink:href=\"#m" + std::to_string(style.marker) + "\" x=\"" + number(x) + "\" y=\""
-        + number(y) + "\" fill=\"" + style.colour + "\"";
+    std::string use = "<use xlink:href=\"#m" + std::to_string(style.marker) + "\" x=\"" + number(x)
+        + "\" y=\"" + number(y) + "\" fill=\"";
+    if (pages == Pages::kHuge)
+        return use + "#ffffff\" stroke=\"" + style.colour + "\" stroke-width=\"1.5\"";
+    return use + style.colour + "\"";
 }
 
-// The name a series goes by in the legend: a merged one's with its run count.
-std::string legend_name(const ChartSeries& series)
+// The name a series goes by in the legend: a merged one's with its run
+// count, one of a page pair's with its pages.
+std::string legend_name(const ChartSeries& series, Pages pages)
 {
-    if (!series.merged)
-        return series.label;
-    return series.label + " (" + runs_text(series.run_count) + ")";
+    std::string notes = series.merged ? runs_text(series.run_count) : "";
+    if (pages != Pages::kUnpaired)
+        notes +=
+            std::string(notes.empty() ? "" : ", ") + (pages == Pages::kHuge ? "huge pages" : "4 KiB pages");
+    return notes.empty() ? series.label : series.label + " (" + notes + ")";
 }
 
-void legend(std::string& svg, const std::vector<ChartSeries>& series, const LegendLayout& layout)
+// An entry of the legend: a series, or the shading of a page pair.
+struct LegendEntry {
+    std::string name;
+    SeriesStyle style;
+    Pages pages;       // for a series: its sample line's look
+    bool line;         // a series' sample line and marker; else the page-walk swatch alone
+    bool band_swatch;  // a merged series' band behind its sample line
+};
+
+// Each series in order, and each pair's shading after the later of its two.
+std::vector<LegendEntry> legend_entries(const std::vector<ChartSeries>& series, const Roles& roles,
+                                        const std::vector<PagePair>& pairs)
 {
+    std::vector<LegendEntry> entries;
     for (size_t i = 0; i < series.size(); ++i) {
-        SeriesStyle style = series_style(i);
+        SeriesStyle style = series_style(roles.look[i]);
+        entries.push_back(
+            {legend_name(series[i], roles.pages[i]), style, roles.pages[i], true, series[i].merged});
+        for (const PagePair& pair : pairs)
+            if (std::max(pair.small_pages, pair.huge_pages) == i)
+                entries.push_back({"page walks", style, Pages::kUnpaired, false, false});
+    }
+    return entries;
+}
+
+void swatch(std::string& svg, const LegendPlace& place, const std::string& fill)
+{
+    svg += "<rect x=\"" + number(place.x) + "\" y=\"" + number(place.y - kSwatchHeight / 2) + "\" width=\""
+        + number(kLegendSampleLength) + "\" height=\"" + number(kSwatchHeight) + "\" " + fill + "/>\n";
+}
+
+void legend(std::string& svg, const std::vector<LegendEntry>& entries, const LegendLayout& layout)
+{
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const LegendEntry& entry = entries[i];
         LegendPlace place = legend_place(layout, i);
-        if (series[i].merged)  // a swatch of the band behind the sample line
-            svg += "<rect x=\"" + number(place.x) + "\" y=\"" + number(place.y - kSwatchHeight / 2)
-                + "\" width=\"" + number(kLegendSampleLength) + "\" height=\"" + number(kSwatchHeight) + "\" "
-                + band_fill(style) + "/>\n";
-        line(svg, place.x, place.y, place.x + kLegendSampleLength, place.y, stroke(style));
-        svg += marker(style, place.x + kLegendSampleLength / 2, place.y) + "/>\n";
-        std::string name = xml_text(legend_name(series[i]));
+        if (entry.band_swatch)  // a swatch of the band behind the sample line
+            swatch(svg, place, band_fill(entry.style));
+        if (entry.line) {
+            line(svg, place.x, place.y, place.x + kLegendSampleLength, place.y,
+                 stroke(entry.style, entry.pages));
+            svg += marker(entry.style, entry.pages, place.x + kLegendSampleLength / 2, place.y) + "/>\n";
+        } else {
+            swatch(svg, place, page_walk_fill(entry.style));
+        }
+        std::string name = xml_text(entry.name);
         svg += "<text x=\"" + number(place.x + kLegendNameOffset) + "\" y=\"" + number(place.y + 4) + "\"";
         if (name_width_estimate(name) > layout.name_width)
             svg += " textLength=\"" + number(layout.name_width) + "\" lengthAdjust=\"spacingAndGlyphs\"";
@@ -131,6 +211,91 @@ void band(std::string& svg, const ChartSeries& series, const SeriesStyle& style,
     svg += "\" " + band_fill(style) + " stroke=\"none\"/>\n";
 }
 
+// A region both lines of a page pair have: where it stands, and the two
+// lines' heights there.
+struct Both {
+    double x, y_small, y_huge;
+};
+
+// The height of a line between the corners of `both`, at `x` within them.
+double height_at(const std::vector<Both>& both, double x, double Both::*line)
+{
+    size_t i = 1;
+    while (i + 1 < both.size() && both[i].x < x)
+        ++i;
+    const Both &a = both[i - 1], &b = both[i];
+    double t = b.x > a.x ? std::clamp((x - a.x) / (b.x - a.x), 0.0, 1.0) : 0.0;
+    return a.*line + t * (b.*line - a.*line);
+}
+
+// The label "page walks", where the most room is between the 4 KiB line
+// (above) and the huge-page one (below) all along the label's width; "" when
+// the 4 KiB line is above at no region.
+std::string page_walk_label(const std::vector<Both>& both, const SeriesStyle& style)
+{
+    // Screen y grows downwards: the 4 KiB line is above where y_small < y_huge.
+    if (std::none_of(both.begin(), both.end(), [](const Both& b) { return b.y_small < b.y_huge; }))
+        return "";
+    constexpr double kHalfLabel = 34;  // about half of "page walks" in its 12-unit font
+    const double left = both.front().x, right = both.back().x;
+    double best_x = left, best_y = 0, best_room = -1e300;
+    for (const Both& b : both) {
+        // The label centred on the region, pushed inwards at the ends.
+        double centre = right - left > 2 * kHalfLabel ? std::clamp(b.x, left + kHalfLabel, right - kHalfLabel)
+                                                      : (left + right) / 2;
+        double from = std::max(left, centre - kHalfLabel), to = std::min(right, centre + kHalfLabel);
+        double top = std::max(height_at(both, from, &Both::y_small), height_at(both, to, &Both::y_small));
+        double bottom = std::min(height_at(both, from, &Both::y_huge), height_at(both, to, &Both::y_huge));
+        for (const Both& inside : both) {
+            if (inside.x > from && inside.x < to) {
+                top = std::max(top, inside.y_small);
+                bottom = std::min(bottom, inside.y_huge);
+            }
+        }
+        if (bottom - top > best_room) {
+            best_room = bottom - top;
+            best_x = centre;
+            best_y = (top + bottom) / 2;
+        }
+    }
+    std::string label;
+    text(label, best_x, best_y + 4,
+         "text-anchor=\"middle\" font-size=\"12\" fill=\"" + std::string(style.colour) + "\"", "page walks");
+    return label;
+}
+
+// The space between a page pair's lines over the regions both have: along
+// the 4 KiB line from left to right and back along the huge-page one; and
+// into `label`, drawn over the lines, "page walks" inside it.
+void page_walks(std::string& svg, std::string& label, const ChartSeries& small, const ChartSeries& huge,
+                const SeriesStyle& style, const Scales& scales)
+{
+    std::vector<Both> both;
+    for (const SeriesPoint& p : small.points) {
+        auto same = std::find_if(huge.points.begin(), huge.points.end(),
+                                 [&](const SeriesPoint& h) { return h.region_kb == p.region_kb; });
+        if (same != huge.points.end())
+            both.push_back({scales.x(static_cast<double>(p.region_kb)), scales.y(p.median_ns),
+                            scales.y(same->median_ns)});
+    }
+    // In order of region, each once (a file may give a region twice).
+    std::stable_sort(both.begin(), both.end(), [](const Both& a, const Both& b) { return a.x < b.x; });
+    both.erase(std::unique(both.begin(), both.end(), [](const Both& a, const Both& b) { return a.x == b.x; }),
+               both.end());
+    if (both.size() < 2)
+        return;
+    svg += "<polygon points=\"";
+    for (const Both& b : both)
+        svg += number(b.x) + "," + number(b.y_small) + " ";
+    for (auto b = both.rbegin(); b != both.rend(); ++b) {
+        svg += number(b->x) + "," + number(b->y_huge);
+        if (std::next(b) != both.rend())
+            svg += ' ';
+    }
+    svg += "\" " + page_walk_fill(style) + " stroke=\"none\"/>\n";
+    label += page_walk_label(both, style);
+}
+
 // The series as drawn: a merged one in order of region size, since its
 // merge puts a region the first run lacks after those it has.
 std::vector<ChartSeries> drawing_order(std::vector<ChartSeries> series)
@@ -147,10 +312,12 @@ std::vector<ChartSeries> drawing_order(std::vector<ChartSeries> series)
 std::string draw_chart(const std::vector<ChartSeries>& series, const ChartOptions& options)
 {
     Scales scales = make_scales(series, options.log_y);
+    const Roles roles = roles_of(series.size(), options.page_pairs);
+    const std::vector<LegendEntry> entries = legend_entries(series, roles, options.page_pairs);
     std::vector<std::string> names;
-    names.reserve(series.size());
-    for (const ChartSeries& s : series)
-        names.push_back(legend_name(s));
+    names.reserve(entries.size());
+    for (const LegendEntry& entry : entries)
+        names.push_back(entry.name);
     LegendLayout layout = legend_layout(names);
 
     std::string svg;
@@ -180,6 +347,15 @@ std::string draw_chart(const std::vector<ChartSeries>& series, const ChartOption
         line(svg, kPlotLeft, y, kPlotRight, y, "stroke=\"#e6e6e6\"");
         text(svg, kPlotLeft - 8, y + 4, "text-anchor=\"end\" font-size=\"11\"", tick_label(tick));
     }
+    // A log axis of a few decades reads better with 2 and 5 times each, fainter.
+    if (scales.log_y) {
+        for (double tick : minor_log_ticks(scales.y_ticks)) {
+            double y = scales.y(tick);
+            line(svg, kPlotLeft, y, kPlotRight, y, "stroke=\"#f2f2f2\"");
+            text(svg, kPlotLeft - 8, y + 4, "text-anchor=\"end\" font-size=\"10\" fill=\"#666666\"",
+                 tick_label(tick));
+        }
+    }
     svg += "<rect x=\"" + number(kPlotLeft) + "\" y=\"" + number(kPlotTop) + "\" width=\""
         + number(kPlotRight - kPlotLeft) + "\" height=\"" + number(kPlotBottom - kPlotTop)
         + "\" fill=\"none\" stroke=\"#444444\"/>\n";
@@ -201,21 +377,32 @@ std::string draw_chart(const std::vector<ChartSeries>& series, const ChartOption
              cache.label);
     }
 
+    // The page pairs' shading, beneath the bands and every series' line.
+    std::string page_walk_labels;
+    if (!options.page_pairs.empty()) {
+        svg += "<g class=\"page-walks\">\n";
+        for (const PagePair& pair : options.page_pairs)
+            page_walks(svg, page_walk_labels, series[pair.small_pages], series[pair.huge_pages],
+                       series_style(roles.look[pair.small_pages]), scales);
+        svg += "</g>\n";
+    }
+
     // The bands of the merged series, beneath every series' line.
     if (std::any_of(series.begin(), series.end(), [](const ChartSeries& s) { return s.merged; })) {
         svg += "<g class=\"bands\">\n";
         for (size_t i = 0; i < series.size(); ++i)
             if (series[i].merged)
-                band(svg, series[i], series_style(i), scales);
+                band(svg, series[i], series_style(roles.look[i]), scales);
         svg += "</g>\n";
     }
 
     // The series: a line through the points in table order, a marker at
     // each with the exact value as a tooltip.
     for (size_t i = 0; i < series.size(); ++i) {
-        SeriesStyle style = series_style(i);
+        SeriesStyle style = series_style(roles.look[i]);
+        const Pages pages = roles.pages[i];
         const ChartSeries& s = series[i];
-        svg += "<g class=\"series\">\n<polyline fill=\"none\" " + stroke(style) + " points=\"";
+        svg += "<g class=\"series\">\n<polyline fill=\"none\" " + stroke(style, pages) + " points=\"";
         for (size_t k = 0; k < s.points.size(); ++k) {
             if (k)
                 svg += ' ';
@@ -224,13 +411,14 @@ std::string draw_chart(const std::vector<ChartSeries>& series, const ChartOption
         }
         svg += "\"/>\n";
         for (const SeriesPoint& p : s.points) {
-            svg += marker(style, scales.x(static_cast<double>(p.region_kb)), scales.y(p.median_ns))
+            svg += marker(style, pages, scales.x(static_cast<double>(p.region_kb)), scales.y(p.median_ns))
                 + "><title>" + tooltip(s, p) + "</title></use>\n";
         }
         svg += "</g>\n";
     }
 
-    legend(svg, series, layout);
+    svg += page_walk_labels;
+    legend(svg, entries, layout);
     svg += "</svg>\n";
     return svg;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "caches/cache_sizes.h"
+#include "page_pairs.h"
 #include "results/result_file.h"
 #include "results/run_series.h"
 
@@ -23,15 +24,16 @@ ChartSeries file_series(std::string label, const std::vector<ResultPoint>& point
 
 struct ChartOptions {
     std::string title = "Memory latency";
-    bool log_y = false;
-    std::vector<CacheLevel> caches;  // dashed vertical lines, when given
+    bool log_y = true;                 // false: a linear axis from 0
+    std::vector<CacheLevel> caches;    // dashed vertical lines, when given
+    std::vector<PagePair> page_pairs;  // indices into the series; each series in one pair at most
 };
 
 // The plot area inside the picture of 900 x 540 SVG user units, which grows
 // wider for a legend of many series or long names. The x axis spans the
 // powers of two around the regions, base-2 logarithmic; the y axis runs from
-// 0 (or the decade below the lowest latency, with log_y) to the round tick
-// at or above the highest.
+// the decade at or below the lowest latency (0 without log_y) to the
+// decade (round tick) at or above the highest.
 constexpr double kChartWidth = 900, kChartHeight = 540;
 constexpr double kPlotLeft = 80, kPlotRight = 720, kPlotTop = 50, kPlotBottom = 470;
 
@@ -47,4 +49,14 @@ constexpr double kPlotLeft = 80, kPlotRight = 720, kPlotTop = 50, kPlotBottom = 
 // region ("4096 KiB: 16.4 ns, 15.9–17.1 over 3 runs"), its legend name
 // the run count ("zen3 (3 runs)"). A chart without a merged series has no
 // bands group.
+//
+// A page pair is drawn in one look, the 4 KiB series' own: the huge-page
+// line dashed 5,3 with hollow markers. Their legend names say which is
+// which ("zen3 (4 KiB pages)", "zen3-huge (huge pages)"), and the space
+// between their lines over the regions both have is shaded in their colour
+// (a <polygon> in a <g class="page-walks">, beneath the bands), with a
+// legend entry of its own and the label "page walks" at the region where
+// the 4 KiB line stands highest above the huge-page one (none when it never
+// does). The looks go to the other series in order, so kDistinctSeries
+// series and pairs look apart.
 std::string render_chart(const std::vector<ChartSeries>& series, const ChartOptions& options);
