@@ -16,7 +16,9 @@ struct ParsedResults {
     std::vector<ResultPoint> points;    // in file order
     std::vector<std::string> warnings;  // "NAME:LINE: ..." for each result left out
     std::string error;                  // "NAME:LINE: ...", empty when the file is sound
-    bool closed = false;                // it ends with the closing prompt (or the start of it)
+    // The run reached its end: the file ends with the empty line and the
+    // closing prompt, or the start of them (the run was stopped at the prompt).
+    bool closed = false;
 };
 
 // latladder measures in float: a latency beyond what a float holds is no

@@ -1,24 +1,25 @@
 #include "run_series.h"
 
 #include <algorithm>
-#include <map>
+#include <optional>
 
+#include "file_identity.h"
 #include "read_input.h"
 #include "result_format.h"
 
 namespace {
 
 struct Sample {
+    int64_t region_kb;
     double ns;
     const std::string* text;
 };
 
-SeriesPoint summarise(int64_t region_kb, std::vector<Sample>& samples)
+// The samples of one region, sorted by latency.
+SeriesPoint summarise(int64_t region_kb, const Sample* samples, size_t n)
 {
-    std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.ns < b.ns; });
-    size_t n = samples.size();
-    SeriesPoint point{region_kb, 0,  samples.front().ns,    samples.back().ns,
-                      n,         "", *samples.front().text, *samples.back().text};
+    SeriesPoint point{region_kb, 0,  samples[0].ns,    samples[n - 1].ns,
+                      n,         "", *samples[0].text, *samples[n - 1].text};
     if (n % 2 == 1) {
         point.median_ns = samples[n / 2].ns;
         point.median_text = *samples[n / 2].text;
@@ -35,18 +36,37 @@ RunSeries merge_runs(std::string name, const std::vector<std::vector<ResultPoint
 {
     RunSeries series{std::move(name), runs.size(), {}, {}};
     if (runs.size() == 1) {
+        series.points.reserve(runs[0].size());
         for (const ResultPoint& p : runs[0])
             series.points.push_back({p.region_kb, p.latency_ns, p.latency_ns, p.latency_ns, 1, p.latency_text,
                                      p.latency_text, p.latency_text});
         return series;
     }
-    std::map<int64_t, std::vector<Sample>> samples;  // in order of region size
+    // All samples in one flat array, by region and then latency: a few words
+    // each, where a map of vectors would cost an allocation per region.
+    size_t total = 0;
+    for (const std::vector<ResultPoint>& run : runs)
+        total += run.size();
+    std::vector<Sample> samples;
+    samples.reserve(total);
     for (const std::vector<ResultPoint>& run : runs)
         for (const ResultPoint& p : run)
-            samples[p.region_kb].push_back({p.latency_ns, &p.latency_text});
-    series.points.reserve(samples.size());
-    for (auto& [region_kb, region] : samples)
-        series.points.push_back(summarise(region_kb, region));
+            samples.push_back({p.region_kb, p.latency_ns, &p.latency_text});
+    // Equal latencies stay in the order of the runs: the text picked is the same each time.
+    std::stable_sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) {
+        return a.region_kb != b.region_kb ? a.region_kb < b.region_kb : a.ns < b.ns;
+    });
+    size_t regions = 0;
+    for (size_t i = 0; i < samples.size(); ++i)
+        regions += i == 0 || samples[i].region_kb != samples[i - 1].region_kb ? 1 : 0;
+    series.points.reserve(regions);
+    for (size_t start = 0; start < samples.size();) {
+        size_t end = start + 1;
+        while (end < samples.size() && samples[end].region_kb == samples[start].region_kb)
+            ++end;
+        series.points.push_back(summarise(samples[start].region_kb, &samples[start], end - start));
+        start = end;
+    }
     return series;
 }
 
@@ -54,34 +74,58 @@ LoadedSeries load_series(const std::string& name, const std::vector<std::string>
 {
     LoadedSeries loaded;
     std::vector<std::vector<ResultPoint>> runs;
+    std::vector<SeriesRun> as_read;
     runs.reserve(files.size());
+    as_read.reserve(files.size());
+    // Each file counts once, under whatever names it is given again.
+    std::vector<std::pair<std::string, std::optional<FileIdentity>>> counted;
     for (const std::string& file : files) {
-        InputText input = read_input(file);
-        if (!input.error.empty()) {
-            loaded.error = input.error;
-            return loaded;
+        std::optional<FileIdentity> identity = regular_file_identity(file);
+        auto same = std::find_if(counted.begin(), counted.end(), [&](const auto& earlier) {
+            return earlier.first == file || (identity && earlier.second == identity);
+        });
+        if (same != counted.end()) {
+            loaded.warnings.push_back(name + ": " + input_name(file)
+                                      + (same->first == file
+                                             ? " is given twice"
+                                             : " is the same file as " + input_name(same->first))
+                                      + "; counted once");
+            continue;
         }
+        counted.emplace_back(file, identity);
+
         std::string shown = input_name(file);
-        ParsedResults parsed = parse_results(input.text, shown);
+        ParsedResults parsed;
+        {
+            InputText input = read_input(file);
+            if (!input.error.empty()) {
+                loaded.error = input.error;
+                return loaded;
+            }
+            parsed = parse_results(input.text, shown);
+        }  // the text is let go before the next file is read
         for (std::string& warning : parsed.warnings)
             loaded.warnings.push_back(std::move(warning));
         if (!parsed.error.empty()) {
             loaded.error = parsed.error;
             return loaded;
         }
-        std::vector<ResultPoint> kept;
-        kept.reserve(parsed.points.size());
-        for (ResultPoint& p : parsed.points) {
-            if (positive_only && p.latency_ns <= 0) {
-                loaded.warnings.push_back(shown + ": region " + std::to_string(p.region_kb) + " KiB at "
-                                          + p.latency_text
-                                          + " ns cannot be shown on a logarithmic axis, left out");
-                continue;
-            }
-            kept.push_back(std::move(p));
-        }
-        runs.push_back(std::move(kept));
+        SeriesRun run{file, {}, parsed.closed};
+        run.points.reserve(parsed.points.size());
+        for (const ResultPoint& p : parsed.points)
+            run.points.push_back({p.region_kb, p.latency_ns});
+        as_read.push_back(std::move(run));
+        std::erase_if(parsed.points, [&](const ResultPoint& p) {
+            if (!(positive_only && p.latency_ns <= 0))
+                return false;
+            loaded.warnings.push_back(shown + ": region " + std::to_string(p.region_kb) + " KiB at "
+                                      + p.latency_text
+                                      + " ns cannot be shown on a logarithmic axis, left out");
+            return true;
+        });
+        runs.push_back(std::move(parsed.points));
     }
     loaded.series = merge_runs(name, runs);
+    loaded.series.runs = std::move(as_read);
     return loaded;
 }
