@@ -8,6 +8,9 @@
 # FILES (default 3) files each of two kinds: every line a region of its own
 # (1, 2, 3, ... KiB), and every line the same region. Each program reads the
 # files of a kind as separate series and as the runs of one --series.
+# load_series_memory (bench/load_series_memory.cpp, built with
+# -DLATLADDER_BENCH=ON) is the loading alone, before either program draws
+# or tabulates anything.
 set -euo pipefail
 build=${1:?usage: bench/input_memory.sh BUILD_FOLDER [FILES]}
 count=${2:-3}
@@ -37,12 +40,14 @@ for kind in distinct repeated; do
     done
     lines=$(($(wc -l < "${files[0]}") - 2))
     echo "== $count files of $lines $kind regions, $(stat -c %s "${files[0]}") bytes each"
-    for command in "latladder-report --regions" "latladder-plot"; do
+    for command in load_series_memory "latladder-report --regions" latladder-plot; do
         for grouping in separate series; do
             args=("${files[@]}")
             [ "$grouping" = series ] && args=(--series all "${files[@]}")
             set +e
-            /usr/bin/time -v "$build/"$command "${args[@]}" > /dev/null 2> "$folder/time.txt"
+            program="$build/"$command
+            [ "$command" = load_series_memory ] && program="$build/bench/$command"
+            /usr/bin/time -v $program "${args[@]}" > /dev/null 2> "$folder/time.txt"
             status=$?
             set -e
             rss=$(sed -n 's/^\s*Maximum resident set size (kbytes): //p' "$folder/time.txt")

@@ -45,7 +45,11 @@ void make_file_names_distinct(std::vector<SeriesFiles>& series, const std::vecto
         for (size_t i = 0; i < series.size(); ++i)
             holders[name_of(i)].push_back(i);
         for (const auto& [name, group] : holders) {
-            if (group.size() < 2)
+            // One file given as several series: numbered below.
+            bool one_file = std::all_of(group.begin(), group.end(), [&](size_t i) {
+                return from_file[i] && series[i].files[0] == series[group[0]].files[0];
+            });
+            if (group.size() < 2 || one_file)
                 continue;
             // A folder more for those that have one; the file as given only
             // once no folder is left to tell them apart.

@@ -13,6 +13,7 @@ struct Sample {
     int64_t region_kb;
     double ns;
     const std::string* text;
+    size_t order;  // in the runs, in command-line order: equal latencies keep it
 };
 
 // The samples of one region, sorted by latency.
@@ -51,10 +52,12 @@ RunSeries merge_runs(std::string name, const std::vector<std::vector<ResultPoint
     samples.reserve(total);
     for (const std::vector<ResultPoint>& run : runs)
         for (const ResultPoint& p : run)
-            samples.push_back({p.region_kb, p.latency_ns, &p.latency_text});
-    // Equal latencies stay in the order of the runs: the text picked is the same each time.
-    std::stable_sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) {
-        return a.region_kb != b.region_kb ? a.region_kb < b.region_kb : a.ns < b.ns;
+            samples.push_back({p.region_kb, p.latency_ns, &p.latency_text, samples.size()});
+    // Equal latencies in the order of the runs: the text picked is the same each time.
+    std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) {
+        if (a.region_kb != b.region_kb)
+            return a.region_kb < b.region_kb;
+        return a.ns != b.ns ? a.ns < b.ns : a.order < b.order;
     });
     size_t regions = 0;
     for (size_t i = 0; i < samples.size(); ++i)
