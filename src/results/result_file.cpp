@@ -156,10 +156,15 @@ void read_lines(std::string_view text, size_t offset, std::string_view name, Par
                 + " to " + latency_text(kLargestLatencyNs) + ")";
             return;
         }
+        if (written.size() > LatencyText::kLongest) {
+            parsed.error = at(name, number) + "latency " + std::string(written) + " has more than "
+                + std::to_string(LatencyText::kLongest) + " characters; latladder writes at most 10";
+            return;
+        }
         if (count != nullptr)
             ++*count;
         else
-            parsed.points.push_back({region_kb, latency, std::string(written)});
+            parsed.points.push_back({region_kb, latency, written});
     }
     if (results == 0)
         parsed.error = std::string(name) + ": no results";

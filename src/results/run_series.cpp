@@ -9,21 +9,23 @@
 
 namespace {
 
+// A run's point as merging sorts it: the run and its place there say where
+// its text is, and keep equal latencies in the order of the runs.
 struct Sample {
     int64_t region_kb;
     double ns;
-    const std::string* text;
-    size_t order;  // in the runs, in command-line order: equal latencies keep it
+    uint32_t run, index;
 };
 
 // The samples of one region, sorted by latency.
-SeriesPoint summarise(int64_t region_kb, const Sample* samples, size_t n)
+SeriesPoint summarise(const std::vector<std::vector<ResultPoint>>& runs, const Sample* samples, size_t n)
 {
-    SeriesPoint point{region_kb, 0,  samples[0].ns,    samples[n - 1].ns,
-                      n,         "", *samples[0].text, *samples[n - 1].text};
+    auto text = [&runs](const Sample& sample) { return &runs[sample.run][sample.index].latency_text; };
+    SeriesPoint point{samples[0].region_kb, 0, samples[0].ns, samples[n - 1].ns, n, "", *text(samples[0]),
+                      *text(samples[n - 1])};
     if (n % 2 == 1) {
         point.median_ns = samples[n / 2].ns;
-        point.median_text = *samples[n / 2].text;
+        point.median_text = *text(samples[n / 2]);
     } else {
         point.median_ns = samples[n / 2 - 1].ns / 2 + samples[n / 2].ns / 2;
         point.median_text = latency_text(point.median_ns);
@@ -50,14 +52,16 @@ RunSeries merge_runs(std::string name, const std::vector<std::vector<ResultPoint
         total += run.size();
     std::vector<Sample> samples;
     samples.reserve(total);
-    for (const std::vector<ResultPoint>& run : runs)
-        for (const ResultPoint& p : run)
-            samples.push_back({p.region_kb, p.latency_ns, &p.latency_text, samples.size()});
-    // Equal latencies in the order of the runs: the text picked is the same each time.
+    for (size_t r = 0; r < runs.size(); ++r)
+        for (size_t i = 0; i < runs[r].size(); ++i)
+            samples.push_back({runs[r][i].region_kb, runs[r][i].latency_ns, static_cast<uint32_t>(r),
+                               static_cast<uint32_t>(i)});
     std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) {
         if (a.region_kb != b.region_kb)
             return a.region_kb < b.region_kb;
-        return a.ns != b.ns ? a.ns < b.ns : a.order < b.order;
+        if (a.ns != b.ns)
+            return a.ns < b.ns;
+        return a.run != b.run ? a.run < b.run : a.index < b.index;
     });
     size_t regions = 0;
     for (size_t i = 0; i < samples.size(); ++i)
@@ -67,7 +71,7 @@ RunSeries merge_runs(std::string name, const std::vector<std::vector<ResultPoint
         size_t end = start + 1;
         while (end < samples.size() && samples[end].region_kb == samples[start].region_kb)
             ++end;
-        series.points.push_back(summarise(samples[start].region_kb, &samples[start], end - start));
+        series.points.push_back(summarise(runs, &samples[start], end - start));
         start = end;
     }
     return series;

@@ -15,7 +15,7 @@ struct SeriesPoint {
     size_t runs;  // how many runs have this region
     // As the files wrote them; the median of an even count, the mean of the
     // middle two, as %.5g.
-    std::string median_text, lowest_text, highest_text;
+    LatencyText median_text, lowest_text, highest_text;
 };
 
 // One run of a series as its file gave it.
