@@ -43,7 +43,10 @@ for kind in distinct repeated; do
     for command in load_series_memory "latladder-report --regions" latladder-plot; do
         for grouping in separate series; do
             args=("${files[@]}")
-            [ "$grouping" = series ] && args=(--series all "${files[@]}")
+            if [ "$grouping" = series ]; then
+                args=(--series all "${files[@]}")
+                [ "$command" = load_series_memory ] && args=(--series "${files[@]}")
+            fi
             set +e
             program="$build/"$command
             [ "$command" = load_series_memory ] && program="$build/bench/$command"

@@ -20,7 +20,10 @@ std::vector<std::string> file_names(const std::string& file)
             folders.push_back(text);
     std::string name = names.front();
     for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
-        name = *folder + "/" + name;
+        std::string longer = *folder;
+        longer += '/';
+        longer += name;
+        name = std::move(longer);
         names.push_back(name);
     }
     if (file != names.back())
@@ -44,7 +47,8 @@ void make_file_names_distinct(std::vector<SeriesFiles>& series, const std::vecto
         std::map<std::string, std::vector<size_t>> holders;
         for (size_t i = 0; i < series.size(); ++i)
             holders[name_of(i)].push_back(i);
-        for (const auto& [name, group] : holders) {
+        for (const auto& holder : holders) {
+            const std::vector<size_t>& group = holder.second;
             // One file given as several series: numbered below.
             bool one_file = std::all_of(group.begin(), group.end(), [&](size_t i) {
                 return from_file[i] && series[i].files[0] == series[group[0]].files[0];
