@@ -146,6 +146,9 @@ TEST(ResultFile, AnythingElseIsAnErrorNamingFileAndLine)
         {kHeader + "2,3.41e38\n",
          "run.csv:2: latency 3.41e38 ns is out of the range latladder measures in (0, or 1.4013e-45 to "
          "3.4028e+38)"},
+        // Longer than latladder writes, and than a point holds.
+        {kHeader + "2,1.0000000000000001\n",
+         "run.csv:2: latency 1.0000000000000001 has more than 15 characters; latladder writes at most 10"},
         {kHeader + "2,1e-46\n",
          "run.csv:2: latency 1e-46 ns is out of the range latladder measures in (0, or 1.4013e-45 to "
          "3.4028e+38)"},
