@@ -210,9 +210,10 @@ TEST(InputText, ByteOrderMarksAndUtf16AreReadAsTheSameText)
         {"UTF-16 LE", utf16(text, false), text},
         {"UTF-16 BE", utf16(text, true), text},
         {"UTF-16 LE cut off in a character", utf16(text, false) + "2", text},
-        // U+00B5 and U+1F600 (a surrogate pair) as UTF-8; a lone surrogate as U+FFFD.
-        {"UTF-16 LE beyond ASCII", std::string("\xFF\xFE\xB5\x00\x3D\xD8\x00\xDE\x00\xD8x\x00", 12),
-         "\xC2\xB5\xF0\x9F\x98\x80\xEF\xBF\xBDx"},
+        // U+00B5, U+1F600 and U+10FFFF (surrogate pairs) as UTF-8; a lone surrogate as U+FFFD.
+        {"UTF-16 LE beyond ASCII",
+         std::string("\xFF\xFE\xB5\x00\x3D\xD8\x00\xDE\xFF\xDB\xFF\xDF\x00\xD8x\x00", 16),
+         "\xC2\xB5\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF\xEF\xBF\xBDx"},
         {"UTF-16 BE beyond ASCII", std::string("\xFE\xFF\x00\xB5\xD8\x3D\xDE\x00\xDC\x00", 10),
          "\xC2\xB5\xF0\x9F\x98\x80\xEF\xBF\xBD"},
     };
