@@ -9,67 +9,108 @@
 
 namespace {
 
-// A run's point as merging sorts it: the run and its place there say where
-// its text is, and keep equal latencies in the order of the runs.
-struct Sample {
+// A point of a run as merging reads it.
+struct PointView {
     int64_t region_kb;
     double ns;
+    const LatencyText* text;
+};
+
+// Runs as merge() takes them: count(), size(run), at(run, index) and
+// kept(run, index), for runs of ResultPoints...
+struct ResultRuns {
+    const std::vector<std::vector<ResultPoint>>& runs;
+    size_t count() const { return runs.size(); }
+    size_t size(size_t r) const { return runs[r].size(); }
+    PointView at(size_t r, size_t i) const
+    {
+        const ResultPoint& p = runs[r][i];
+        return {p.region_kb, p.latency_ns, &p.latency_text};
+    }
+    static bool kept(size_t, size_t) { return true; }
+};
+
+// ...and for runs as read, each point's text beside it, where a latency
+// of 0 may be left out.
+struct ReadRuns {
+    const std::vector<SeriesRun>& runs;
+    const std::vector<std::vector<LatencyText>>& texts;
+    bool positive_only;
+    size_t count() const { return runs.size(); }
+    size_t size(size_t r) const { return runs[r].points.size(); }
+    PointView at(size_t r, size_t i) const
+    {
+        return {runs[r].points[i].region_kb, runs[r].points[i].latency_ns, &texts[r][i]};
+    }
+    bool kept(size_t r, size_t i) const { return shown(positive_only, runs[r].points[i]); }
+    static bool shown(bool positive_only, const RunPoint& p) { return !(positive_only && p.latency_ns <= 0); }
+};
+
+// A run's point as merging sorts it: which run, and its place there. Two
+// words, where the point itself is four: the points stay where they are.
+struct Sample {
     uint32_t run, index;
 };
 
 // The samples of one region, sorted by latency.
-SeriesPoint summarise(const std::vector<std::vector<ResultPoint>>& runs, const Sample* samples, size_t n)
+template <typename Runs>
+SeriesPoint summarise(const Runs& runs, const Sample* samples, size_t n)
 {
-    auto text = [&runs](const Sample& sample) { return &runs[sample.run][sample.index].latency_text; };
-    SeriesPoint point{samples[0].region_kb, 0, samples[0].ns, samples[n - 1].ns, n, "", *text(samples[0]),
-                      *text(samples[n - 1])};
+    auto at = [&runs, samples](size_t k) { return runs.at(samples[k].run, samples[k].index); };
+    SeriesPoint point{at(0).region_kb, 0, at(0).ns, at(n - 1).ns, n, "", *at(0).text, *at(n - 1).text};
     if (n % 2 == 1) {
-        point.median_ns = samples[n / 2].ns;
-        point.median_text = *text(samples[n / 2]);
+        point.median_ns = at(n / 2).ns;
+        point.median_text = *at(n / 2).text;
     } else {
-        point.median_ns = samples[n / 2 - 1].ns / 2 + samples[n / 2].ns / 2;
+        point.median_ns = at(n / 2 - 1).ns / 2 + at(n / 2).ns / 2;
         point.median_text = latency_text(point.median_ns);
     }
     return point;
 }
 
-}  // namespace
-
-RunSeries merge_runs(std::string name, const std::vector<std::vector<ResultPoint>>& runs)
+template <typename Runs>
+RunSeries merge(std::string name, const Runs& runs)
 {
-    RunSeries series{std::move(name), runs.size(), {}, {}};
-    if (runs.size() == 1) {
-        series.points.reserve(runs[0].size());
-        for (const ResultPoint& p : runs[0])
-            series.points.push_back({p.region_kb, p.latency_ns, p.latency_ns, p.latency_ns, 1, p.latency_text,
-                                     p.latency_text, p.latency_text});
+    RunSeries series{std::move(name), runs.count(), {}, {}};
+    if (runs.count() == 1) {
+        series.points.reserve(runs.size(0));
+        for (size_t i = 0; i < runs.size(0); ++i) {
+            if (!runs.kept(0, i))
+                continue;
+            PointView p = runs.at(0, i);
+            series.points.push_back({p.region_kb, p.ns, p.ns, p.ns, 1, *p.text, *p.text, *p.text});
+        }
         return series;
     }
-    // All samples in one flat array, by region and then latency: a few words
-    // each, where a map of vectors would cost an allocation per region.
+    // All samples in one flat array, by region and then latency, where a map
+    // of vectors would cost an allocation per region.
     size_t total = 0;
-    for (const std::vector<ResultPoint>& run : runs)
-        total += run.size();
+    for (size_t r = 0; r < runs.count(); ++r)
+        total += runs.size(r);
     std::vector<Sample> samples;
     samples.reserve(total);
-    for (size_t r = 0; r < runs.size(); ++r)
-        for (size_t i = 0; i < runs[r].size(); ++i)
-            samples.push_back({runs[r][i].region_kb, runs[r][i].latency_ns, static_cast<uint32_t>(r),
-                               static_cast<uint32_t>(i)});
-    std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) {
-        if (a.region_kb != b.region_kb)
-            return a.region_kb < b.region_kb;
-        if (a.ns != b.ns)
-            return a.ns < b.ns;
+    for (size_t r = 0; r < runs.count(); ++r)
+        for (size_t i = 0; i < runs.size(r); ++i)
+            if (runs.kept(r, i))
+                samples.push_back({static_cast<uint32_t>(r), static_cast<uint32_t>(i)});
+    auto point = [&runs](const Sample& sample) { return runs.at(sample.run, sample.index); };
+    // Equal latencies in the order of the runs: the text picked is the same each time.
+    std::sort(samples.begin(), samples.end(), [&point](const Sample& a, const Sample& b) {
+        PointView pa = point(a);
+        PointView pb = point(b);
+        if (pa.region_kb != pb.region_kb)
+            return pa.region_kb < pb.region_kb;
+        if (pa.ns != pb.ns)
+            return pa.ns < pb.ns;
         return a.run != b.run ? a.run < b.run : a.index < b.index;
     });
     size_t regions = 0;
     for (size_t i = 0; i < samples.size(); ++i)
-        regions += i == 0 || samples[i].region_kb != samples[i - 1].region_kb ? 1 : 0;
+        regions += i == 0 || point(samples[i]).region_kb != point(samples[i - 1]).region_kb ? 1 : 0;
     series.points.reserve(regions);
     for (size_t start = 0; start < samples.size();) {
         size_t end = start + 1;
-        while (end < samples.size() && samples[end].region_kb == samples[start].region_kb)
+        while (end < samples.size() && point(samples[end]).region_kb == point(samples[start]).region_kb)
             ++end;
         series.points.push_back(summarise(runs, &samples[start], end - start));
         start = end;
@@ -77,13 +118,21 @@ RunSeries merge_runs(std::string name, const std::vector<std::vector<ResultPoint
     return series;
 }
 
+}  // namespace
+
+RunSeries merge_runs(std::string name, const std::vector<std::vector<ResultPoint>>& runs)
+{
+    return merge(std::move(name), ResultRuns{runs});
+}
+
 LoadedSeries load_series(const std::string& name, const std::vector<std::string>& files, bool positive_only)
 {
     LoadedSeries loaded;
-    std::vector<std::vector<ResultPoint>> runs;
+    // Each run as read, and the texts of its points: all that merging needs.
     std::vector<SeriesRun> as_read;
-    runs.reserve(files.size());
+    std::vector<std::vector<LatencyText>> texts;
     as_read.reserve(files.size());
+    texts.reserve(files.size());
     // Each file counts once, under whatever names it is given again.
     std::vector<std::pair<std::string, std::optional<FileIdentity>>> counted;
     for (const std::string& file : files) {
@@ -118,21 +167,21 @@ LoadedSeries load_series(const std::string& name, const std::vector<std::string>
             return loaded;
         }
         SeriesRun run{file, {}, parsed.closed};
+        std::vector<LatencyText> run_texts;
         run.points.reserve(parsed.points.size());
-        for (const ResultPoint& p : parsed.points)
+        run_texts.reserve(parsed.points.size());
+        for (const ResultPoint& p : parsed.points) {
             run.points.push_back({p.region_kb, p.latency_ns});
+            run_texts.push_back(p.latency_text);
+            if (!ReadRuns::shown(positive_only, run.points.back()))
+                loaded.warnings.push_back(shown + ": region " + std::to_string(p.region_kb) + " KiB at "
+                                          + p.latency_text
+                                          + " ns cannot be shown on a logarithmic axis, left out");
+        }
         as_read.push_back(std::move(run));
-        std::erase_if(parsed.points, [&](const ResultPoint& p) {
-            if (!(positive_only && p.latency_ns <= 0))
-                return false;
-            loaded.warnings.push_back(shown + ": region " + std::to_string(p.region_kb) + " KiB at "
-                                      + p.latency_text
-                                      + " ns cannot be shown on a logarithmic axis, left out");
-            return true;
-        });
-        runs.push_back(std::move(parsed.points));
+        texts.push_back(std::move(run_texts));
     }
-    loaded.series = merge_runs(name, runs);
+    loaded.series = merge(name, ReadRuns{as_read, texts, positive_only});
     loaded.series.runs = std::move(as_read);
     return loaded;
 }
