@@ -1,3 +1,4 @@
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -266,4 +267,15 @@ TEST(InputText, TheLimitIsOnTheTextAsDecoded)
     for (int i = 0; i < 60; ++i)
         mu += std::string("\xB5\x00", 2);
     EXPECT_EQ(decode_input(mu, "run.csv", 100).error, limit_error);
+}
+
+TEST(LatencyText, HoldsUpToFifteenCharactersAsTheyAre)
+{
+    for (std::string text : {"", "0", "1.5729", "1.2346e+05", "123456789.12345"}) {
+        LatencyText held(text);
+        EXPECT_EQ(held.view(), text);
+        EXPECT_EQ(std::string(held.c_str()), text);
+        EXPECT_EQ(std::string("[") + held + "]", "[" + text + "]");
+    }
+    EXPECT_THROW(LatencyText("1234567890.123456"), std::length_error);
 }
