@@ -106,6 +106,14 @@ TEST_F(CompanionInputs, AppendingToAnInputIsRefusedAndLeavesItAsItWas)
                           + " to standard output: it is the input file " + named + "\n");
             EXPECT_EQ(read(input), kRun) << companion.program << " " << named;
         }
+        // Standard input is the file too.
+        ProcessResult from_stdin =
+            run_process({"/bin/sh", "-c", "exec \"$0\" - < \"$1\" >> \"$1\"", companion.program, input});
+        EXPECT_EQ(from_stdin.exit_status, 2) << companion.program;
+        EXPECT_EQ(from_stdin.err,
+                  program_name(companion) + ": cannot write the " + companion.what
+                      + " to standard output: it is the input file <stdin>\n");
+        EXPECT_EQ(read(input), kRun) << companion.program;
     }
 }
 #endif
