@@ -239,12 +239,14 @@ TEST(InputText, WhatIsNoTextIsNamed)
         {"\x7F"
          "ELF\x02\x01",
          "an ELF program"},
-        {"MZ\x90", "a Windows program"},
+        {std::string("MZ\x90\0", 4), "a Windows program"},
         {std::string("\xFF\xFE\0\0R\0\0\0", 8), "UTF-32 text (save it as UTF-8)"},
         {std::string("\0\0\xFE\xFF\0\0\0R", 8), "UTF-32 text (save it as UTF-8)"},
         {std::string("Region,Latency (ns)\n2,1\0", 24), "binary data (a NUL byte at offset 23)"},
         {std::string("R\0e\0", 4), "binary data (a NUL byte at offset 1)"},
     };
+    // Text that starts as a program does is still text, for the parser to judge.
+    EXPECT_EQ(decode_input("MZ,1\n", "run.csv").text, "MZ,1\n");
     for (const Case& c : cases) {
         InputText input = decode_input(c.bytes, "run.png");
         EXPECT_EQ(input.error, "run.png: not a result file: " + c.kind) << c.kind;
