@@ -132,6 +132,7 @@ TEST(SeriesArguments, NamesFromFilesTakeTheFoldersThatTellThemApart)
         {{"a/x/run.csv", "b/x/run.csv", "c/y/run.csv"}, {}, "a/x/run;b/x/run;y/run;"},
         {{"./a/run.csv", "b/run.csv"}, {}, "a/run;b/run;"},
         {{"x/a.csv", "x/a.txt"}, {}, "x/a.csv;x/a.txt;"},
+        {{"x/run", "run.csv"}, {}, "x/run;run;"},
         {{"a.csv", "a.csv", "a.csv"}, {}, "a;a (2);a (3);"},
         {{"-", "stdin.csv"}, {}, "stdin;stdin.csv;"},
         // A name given by --label is kept; the file's own gives way.

@@ -9,11 +9,17 @@ namespace {
 // The names a file's series may go by, shortest first: its name without
 // folder and extension, then with one more of its folders before it at a
 // time ("run", "mA/run", "m/mA/run"), then the file as given.
-std::vector<std::string> file_names(const std::string& file)
+struct FileNames {
+    std::vector<std::string> names;
+    size_t folders = 0;  // names[1 .. folders] have folders
+};
+
+FileNames file_names(const std::string& file)
 {
-    std::vector<std::string> names{file_series_name(file)};
+    FileNames found{{file_series_name(file)}, 0};
+    std::vector<std::string>& names = found.names;
     if (file == "-")
-        return names;
+        return found;
     std::vector<std::string> folders;
     for (const std::filesystem::path& part : std::filesystem::path(file).parent_path())
         if (std::string text = part.string(); !text.empty() && text != "." && text != "/" && text != "\\")
@@ -26,9 +32,10 @@ std::vector<std::string> file_names(const std::string& file)
         name = std::move(longer);
         names.push_back(name);
     }
+    found.folders = folders.size();
     if (file != names.back())
         names.push_back(file);
-    return names;
+    return found;
 }
 
 // Each series named after its file gets the shortest of its names that no
@@ -36,12 +43,12 @@ std::vector<std::string> file_names(const std::string& file)
 // name. Two series of one file keep a number: "run", "run (2)".
 void make_file_names_distinct(std::vector<SeriesFiles>& series, const std::vector<bool>& from_file)
 {
-    std::vector<std::vector<std::string>> names(series.size());
+    std::vector<FileNames> names(series.size());
     std::vector<size_t> level(series.size(), 0);
     for (size_t i = 0; i < series.size(); ++i)
         if (from_file[i])
             names[i] = file_names(series[i].files[0]);
-    auto name_of = [&](size_t i) { return from_file[i] ? names[i][level[i]] : series[i].name; };
+    auto name_of = [&](size_t i) { return from_file[i] ? names[i].names[level[i]] : series[i].name; };
     for (bool changed = true; changed;) {
         changed = false;
         std::map<std::string, std::vector<size_t>> holders;
@@ -57,10 +64,10 @@ void make_file_names_distinct(std::vector<SeriesFiles>& series, const std::vecto
                 continue;
             // A folder more for those that have one; the file as given only
             // once no folder is left to tell them apart.
-            auto has_folder = [&](size_t i) { return from_file[i] && level[i] + 2 < names[i].size(); };
+            auto has_folder = [&](size_t i) { return from_file[i] && level[i] < names[i].folders; };
             bool any_folder = std::any_of(group.begin(), group.end(), has_folder);
             for (size_t i : group)
-                if (from_file[i] && level[i] + 1 < names[i].size() && (has_folder(i) || !any_folder)) {
+                if (from_file[i] && level[i] + 1 < names[i].names.size() && (has_folder(i) || !any_folder)) {
                     ++level[i];
                     changed = true;
                 }

@@ -1,5 +1,6 @@
 #include "read_input.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -32,30 +33,33 @@ bool is_utf16(std::string_view bytes)
 }
 
 // What a file that is no text is, by the bytes it starts with; empty when
-// none of these.
+// none of these. A start that text could have as well counts only with a
+// NUL byte in the file.
 std::string_view kind_of_binary(std::string_view bytes)
 {
     struct Magic {
         std::string_view start;
         std::string_view kind;
+        bool with_nul;
     };
     static constexpr Magic kMagic[] = {
-        {std::string_view("\xFF\xFE\0\0", 4), "UTF-32 text (save it as UTF-8)"},
-        {std::string_view("\0\0\xFE\xFF", 4), "UTF-32 text (save it as UTF-8)"},
-        {"\x89PNG\r\n\x1A\n", "a PNG image"},
-        {"\x1F\x8B", "gzip data (unpack it first)"},
-        {"PK\x03\x04", "a zip archive (or an .xlsx or .docx document)"},
-        {"PK\x05\x06", "a zip archive (or an .xlsx or .docx document)"},
-        {"%PDF-", "a PDF document"},
+        {std::string_view("\xFF\xFE\0\0", 4), "UTF-32 text (save it as UTF-8)", false},
+        {std::string_view("\0\0\xFE\xFF", 4), "UTF-32 text (save it as UTF-8)", false},
+        {"\x89PNG\r\n\x1A\n", "a PNG image", false},
+        {"\x1F\x8B", "gzip data (unpack it first)", false},
+        {"PK\x03\x04", "a zip archive (or an .xlsx or .docx document)", false},
+        {"PK\x05\x06", "a zip archive (or an .xlsx or .docx document)", false},
+        {"%PDF-", "a PDF document", false},
         {"\x7F"
          "ELF",
-         "an ELF program"},
-        {"MZ", "a Windows program"},
-        {"\xFF\xD8\xFF", "a JPEG image"},
-        {"GIF8", "a GIF image"},
+         "an ELF program", false},
+        {"MZ", "a Windows program", true},
+        {"\xFF\xD8\xFF", "a JPEG image", false},
+        {"GIF87a", "a GIF image", false},
+        {"GIF89a", "a GIF image", false},
     };
     for (const Magic& magic : kMagic)
-        if (bytes.starts_with(magic.start))
+        if (bytes.starts_with(magic.start) && (!magic.with_nul || bytes.find('\0') != std::string_view::npos))
             return magic.kind;
     return {};
 }
