@@ -19,7 +19,7 @@ struct ParsedResults {
     std::vector<std::string> warnings;  // "NAME:LINE: ..." for each result left out
     std::string error;                  // "NAME:LINE: ...", empty when the file is sound
     // The run reached its end: the file ends with the empty line and the
-    // closing prompt, or the start of them (the run was stopped at the prompt).
+    // closing prompt, or the start of them (the writing of the prompt cut off).
     bool closed = false;
 };
 
