@@ -1,4 +1,5 @@
-// libFuzzer target: any bytes up to the first NUL as a result file, then the
+// libFuzzer target: any bytes up to the first NUL as a result file (all of
+// them, for bytes that start with a UTF-16 byte-order mark), then the
 // chart of what was read on both axis kinds, as up to 40 series, titled and
 // labelled with the bytes after the NUL (any bytes at all). Every third series
 // (every series, for an input of odd size) is merged from three runs made of
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "results/read_input.h"
 #include "results/result_file.h"
 #include "results/run_series.h"
 #include "plot/svg_chart.h"
@@ -113,10 +115,18 @@ void check_chart(const std::string& svg)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string_view input(reinterpret_cast<const char*>(data), size);
-    size_t nul = input.find('\0');
-    std::string_view text = input.substr(0, nul);
+    // UTF-16 holds NUL bytes: an input with its mark is the file whole.
+    bool utf16 = input.starts_with("\xFF\xFE") || input.starts_with("\xFE\xFF");
+    size_t nul = utf16 ? std::string_view::npos : input.find('\0');
+    std::string_view bytes = input.substr(0, nul);
     std::string_view words = nul == std::string_view::npos ? "" : input.substr(nul + 1);
-    ParsedResults parsed = parse_results(text, "fuzz.csv");
+    InputText text = decode_input(std::string(bytes), "fuzz.csv");
+    if (!text.error.empty()) {
+        if (!text.text.empty())
+            std::abort();  // a refused file leaves no text
+        return 0;
+    }
+    ParsedResults parsed = parse_results(text.text, "fuzz.csv");
     if (!parsed.error.empty() || parsed.points.empty())
         return 0;
 

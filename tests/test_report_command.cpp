@@ -130,6 +130,7 @@ TEST_F(ReportCommand, BadInputNamesFileAndLineAndWritesNothing)
     std::string bad = file("bad.csv", "Region,Latency (ns)\n2,1.5\n4 1.7\n");
     std::string empty = file("empty.csv", "");
     std::string no_latency = file("nan.csv", "Region,Latency (ns)\n2,nan\n");
+    std::string no_latency_again = file("nan-again.csv", "Region,Latency (ns)\n2,nan\n");
     std::string missing = (folder_ / "missing.csv").string();
     std::string out = (folder_ / "report.txt").string();
     struct Case {
@@ -149,11 +150,11 @@ TEST_F(ReportCommand, BadInputNamesFileAndLineAndWritesNothing)
              + ":2: region 2 KiB has no latency (nan), left out\n"
                "latladder-report: "
              + no_latency + ": no latency to report\n"},
-        {{"--series", "both", no_latency, no_latency},
+        {{"--series", "both", no_latency, no_latency_again},
          "latladder-report: warning: " + no_latency
              + ":2: region 2 KiB has no latency (nan), left out\n"
                "latladder-report: warning: "
-             + no_latency
+             + no_latency_again
              + ":2: region 2 KiB has no latency (nan), left out\n"
                "latladder-report: both: no latency to report\n"},
     };

@@ -1,8 +1,10 @@
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "results/read_input.h"
 #include "results/result_file.h"
 
 namespace {
@@ -145,6 +147,9 @@ TEST(ResultFile, AnythingElseIsAnErrorNamingFileAndLine)
         {kHeader + "2,3.41e38\n",
          "run.csv:2: latency 3.41e38 ns is out of the range latladder measures in (0, or 1.4013e-45 to "
          "3.4028e+38)"},
+        // Longer than latladder writes, and than a point holds.
+        {kHeader + "2,1.0000000000000001\n",
+         "run.csv:2: latency 1.0000000000000001 has more than 15 characters; latladder writes at most 10"},
         {kHeader + "2,1e-46\n",
          "run.csv:2: latency 1e-46 ns is out of the range latladder measures in (0, or 1.4013e-45 to "
          "3.4028e+38)"},
@@ -153,4 +158,126 @@ TEST(ResultFile, AnythingElseIsAnErrorNamingFileAndLine)
         ParsedResults parsed = parse_results(c.text, "run.csv");
         EXPECT_EQ(parsed.error, c.error) << c.text;
     }
+}
+
+TEST(ResultFile, ClosedIsWhetherTheRunReachedItsEnd)
+{
+    struct Case {
+        std::string text;
+        bool closed;
+    };
+    const std::vector<Case> cases = {
+        {kHeader + "2,1.5\n" + kTrailer, true},
+        {kHeader + "2,1.5\n" + kTrailer + "\r\n", true},
+        {kHeader + "2,1.5\n\nPress the EN", true},
+        {kHeader + "2,1.5\n\n", true},
+        {"Region,Latency (ns)\r\n2,1.5\r\n\r\nPress the ENTER key to continue...", true},
+        {kHeader + "2,1.5\n", false},
+        {kHeader + "2,1.5\n4,1.", false},
+        {kHeader + "2,1.5\nsum == 0 (?)\n", false},
+    };
+    for (const Case& c : cases) {
+        ParsedResults parsed = parse_results(c.text, "run.csv");
+        EXPECT_EQ(parsed.error, "") << c.text;
+        EXPECT_EQ(parsed.closed, c.closed) << c.text;
+    }
+}
+
+namespace {
+
+std::string utf16(std::string_view text, bool big_endian)
+{
+    std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : text) {
+        out += big_endian ? '\0' : c;
+        out += big_endian ? c : '\0';
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(InputText, ByteOrderMarksAndUtf16AreReadAsTheSameText)
+{
+    const std::string text = kHeader + "2,1.5\r\n4,2\n" + kTrailer;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"UTF-8", text, text},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" + text, text},
+        {"UTF-16 LE", utf16(text, false), text},
+        {"UTF-16 BE", utf16(text, true), text},
+        {"UTF-16 LE cut off in a character", utf16(text, false) + "2", text},
+        // U+00B5, U+1F600 and U+10FFFF (surrogate pairs) as UTF-8; a lone surrogate as U+FFFD.
+        {"UTF-16 LE beyond ASCII",
+         std::string("\xFF\xFE\xB5\x00\x3D\xD8\x00\xDE\xFF\xDB\xFF\xDF\x00\xD8x\x00", 16),
+         "\xC2\xB5\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF\xEF\xBF\xBDx"},
+        {"UTF-16 BE beyond ASCII", std::string("\xFE\xFF\x00\xB5\xD8\x3D\xDE\x00\xDC\x00", 10),
+         "\xC2\xB5\xF0\x9F\x98\x80\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) {
+        InputText input = decode_input(c.bytes, "run.csv");
+        EXPECT_EQ(input.error, "") << c.what;
+        EXPECT_EQ(input.text, c.text) << c.what;
+    }
+}
+
+TEST(InputText, WhatIsNoTextIsNamed)
+{
+    struct Case {
+        std::string bytes;
+        std::string kind;
+    };
+    const std::vector<Case> cases = {
+        {"\x89PNG\r\n\x1A\n....", "a PNG image"},
+        {std::string("\x1F\x8B\x08\0", 4), "gzip data (unpack it first)"},
+        {"PK\x03\x04....", "a zip archive (or an .xlsx or .docx document)"},
+        {"%PDF-1.7\n", "a PDF document"},
+        {"\x7F"
+         "ELF\x02\x01",
+         "an ELF program"},
+        {std::string("MZ\x90\0", 4), "a Windows program"},
+        {std::string("\xFF\xFE\0\0R\0\0\0", 8), "UTF-32 text (save it as UTF-8)"},
+        {std::string("\0\0\xFE\xFF\0\0\0R", 8), "UTF-32 text (save it as UTF-8)"},
+        {std::string("Region,Latency (ns)\n2,1\0", 24), "binary data (a NUL byte at offset 23)"},
+        {std::string("R\0e\0", 4), "binary data (a NUL byte at offset 1)"},
+    };
+    // Text that starts as a program does is still text, for the parser to judge.
+    EXPECT_EQ(decode_input("MZ,1\n", "run.csv").text, "MZ,1\n");
+    for (const Case& c : cases) {
+        InputText input = decode_input(c.bytes, "run.png");
+        EXPECT_EQ(input.error, "run.png: not a result file: " + c.kind) << c.kind;
+        EXPECT_EQ(input.text, "") << c.kind;
+    }
+}
+
+TEST(InputText, TheLimitIsOnTheTextAsDecoded)
+{
+    const std::string limit_error = "run.csv: larger than 100 bytes, not a latladder result file";
+    std::string fits(100, 'x');
+    std::string over(101, 'x');
+    EXPECT_EQ(decode_input(fits, "run.csv", 100).error, "");
+    EXPECT_EQ(decode_input("\xEF\xBB\xBF" + fits, "run.csv", 100).error, "");
+    EXPECT_EQ(decode_input(utf16(fits, false), "run.csv", 100).text, fits);
+    EXPECT_EQ(decode_input(over, "run.csv", 100).error, limit_error);
+    EXPECT_EQ(decode_input(utf16(over, true), "run.csv", 100).error, limit_error);
+    // 60 characters of two bytes each, in UTF-16 as in UTF-8: 120 bytes of text.
+    std::string mu = "\xFF\xFE";
+    for (int i = 0; i < 60; ++i)
+        mu += std::string("\xB5\x00", 2);
+    EXPECT_EQ(decode_input(mu, "run.csv", 100).error, limit_error);
+}
+
+TEST(LatencyText, HoldsUpToFifteenCharactersAsTheyAre)
+{
+    for (std::string text : {"", "0", "1.5729", "1.2346e+05", "123456789.12345"}) {
+        LatencyText held(text);
+        EXPECT_EQ(held.view(), text);
+        EXPECT_EQ(std::string(held.c_str()), text);
+        EXPECT_EQ(std::string("[") + held + "]", "[" + text + "]");
+    }
+    EXPECT_THROW(LatencyText("1234567890.123456"), std::length_error);
 }

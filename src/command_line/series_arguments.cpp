@@ -1,6 +1,92 @@
 #include "series_arguments.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+
+namespace {
+
+// The names a file's series may go by, shortest first: its name without
+// folder and extension, then with one more of its folders before it at a
+// time ("run", "mA/run", "m/mA/run"), then the file as given.
+struct FileNames {
+    std::vector<std::string> names;
+    size_t folders = 0;  // names[1 .. folders] have folders
+};
+
+FileNames file_names(const std::string& file)
+{
+    FileNames found{{file_series_name(file)}, 0};
+    std::vector<std::string>& names = found.names;
+    if (file == "-")
+        return found;
+    std::vector<std::string> folders;
+    for (const std::filesystem::path& part : std::filesystem::path(file).parent_path())
+        if (std::string text = part.string(); !text.empty() && text != "." && text != "/" && text != "\\")
+            folders.push_back(text);
+    std::string name = names.front();
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+        std::string longer = *folder;
+        longer += '/';
+        longer += name;
+        name = std::move(longer);
+        names.push_back(name);
+    }
+    found.folders = folders.size();
+    if (file != names.back())
+        names.push_back(file);
+    return found;
+}
+
+// Each series named after its file gets the shortest of its names that no
+// other series has: the first that tells it from the others of the same
+// name. Two series of one file keep a number: "run", "run (2)".
+void make_file_names_distinct(std::vector<SeriesFiles>& series, const std::vector<bool>& from_file)
+{
+    std::vector<FileNames> names(series.size());
+    std::vector<size_t> level(series.size(), 0);
+    for (size_t i = 0; i < series.size(); ++i)
+        if (from_file[i])
+            names[i] = file_names(series[i].files[0]);
+    auto name_of = [&](size_t i) { return from_file[i] ? names[i].names[level[i]] : series[i].name; };
+    for (bool changed = true; changed;) {
+        changed = false;
+        std::map<std::string, std::vector<size_t>> holders;
+        for (size_t i = 0; i < series.size(); ++i)
+            holders[name_of(i)].push_back(i);
+        for (const auto& holder : holders) {
+            const std::vector<size_t>& group = holder.second;
+            // One file given as several series: numbered below.
+            bool one_file = std::all_of(group.begin(), group.end(), [&](size_t i) {
+                return from_file[i] && series[i].files[0] == series[group[0]].files[0];
+            });
+            if (group.size() < 2 || one_file)
+                continue;
+            // A folder more for those that have one; the file as given only
+            // once no folder is left to tell them apart.
+            auto has_folder = [&](size_t i) { return from_file[i] && level[i] < names[i].folders; };
+            bool any_folder = std::any_of(group.begin(), group.end(), has_folder);
+            for (size_t i : group)
+                if (from_file[i] && level[i] + 1 < names[i].names.size() && (has_folder(i) || !any_folder)) {
+                    ++level[i];
+                    changed = true;
+                }
+        }
+    }
+    std::map<std::string, size_t> count;
+    for (size_t i = 0; i < series.size(); ++i)
+        if (!from_file[i])
+            ++count[series[i].name];
+    for (size_t i = 0; i < series.size(); ++i) {
+        if (!from_file[i])
+            continue;
+        std::string name = name_of(i);
+        size_t seen = ++count[name];
+        series[i].name = seen == 1 ? name : name + " (" + std::to_string(seen) + ")";
+    }
+}
+
+}  // namespace
 
 std::string start_series(SeriesArguments& arguments, const std::string& name)
 {
@@ -33,11 +119,24 @@ std::string finish_series(SeriesArguments& arguments)
         return single == arguments.series.size() ? "more --label options than files"
                                                  : "more --label options than files outside --series";
     size_t label = 0;
-    for (SeriesFiles& s : arguments.series) {
-        if (s.merged)
+    std::vector<bool> from_file(arguments.series.size(), false);
+    std::map<std::string, const char*> given;  // each name given, and the option that gave it
+    for (size_t i = 0; i < arguments.series.size(); ++i) {
+        SeriesFiles& s = arguments.series[i];
+        if (!s.merged) {
+            from_file[i] = label == arguments.labels.size();
+            if (!from_file[i])
+                s.name = arguments.labels[label++];
+        }
+        if (from_file[i])
             continue;
-        s.name = label < arguments.labels.size() ? arguments.labels[label++] : file_series_name(s.files[0]);
+        const char* option = s.merged ? "--series" : "--label";
+        auto [earlier, first] = given.emplace(s.name, option);
+        if (!first)
+            return std::string("two series are called \"") + s.name + "\" (" + earlier->second + " and "
+                + option + "); give each a name of its own";
     }
+    make_file_names_distinct(arguments.series, from_file);
     return "";
 }
 

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "file_output/file_output.h"
+#include "results/file_identity.h"
 #include "results/read_input.h"
 
 int usage_error(const Program& program, const std::string& message)
@@ -49,8 +50,19 @@ int run_program(const Program& program, int (*body)(const Program&, const std::v
 std::string output_is_an_input(const std::string& out, const std::vector<SeriesFiles>& series,
                                const char* what)
 {
-    if (out.empty())
+    if (out.empty()) {
+        // A shell's "> run.csv" or ">> run.csv": the file would be cut short
+        // or have the output added to its results.
+        std::optional<FileIdentity> output = standard_output_identity();
+        if (!output)
+            return "";
+        for (const SeriesFiles& files : series)
+            for (const std::string& file : files.files)
+                if (regular_file_identity(file) == output)
+                    return std::string("cannot write the ") + what
+                        + " to standard output: it is the input file " + input_name(file);
         return "";
+    }
     for (const SeriesFiles& files : series)
         for (const std::string& file : files.files)
             if (same_regular_file(out, file))

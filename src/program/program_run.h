@@ -35,6 +35,9 @@ int run_program(const Program& program, int (*body)(const Program&, const std::v
 
 // The failure to write to `out` (the `what`: "chart", "report") because it
 // is one of the series' files, under any name; "" when it is none of them.
+// An empty `out` is standard output, refused when it is a regular file that
+// is one of the inputs (as "latladder-report run.csv >> run.csv" would make
+// it), as cat refuses an input file that is its output.
 std::string output_is_an_input(const std::string& out, const std::vector<SeriesFiles>& series,
                                const char* what);
 

@@ -115,26 +115,18 @@ std::string at(std::string_view name, size_t line_number)
     return std::string(name) + ":" + std::to_string(line_number) + ": ";
 }
 
-}  // namespace
-
-ParsedResults parse_results(std::string_view text, std::string_view name)
+// Reads the lines after the header into `parsed`; with `count` given, only
+// counts the points instead of keeping them.
+void read_lines(std::string_view text, size_t offset, std::string_view name, ParsedResults& parsed,
+                size_t* count)
 {
-    ParsedResults parsed;
-    if (text.empty()) {
-        parsed.error = std::string(name) + ": empty file";
-        return parsed;
-    }
-    size_t offset = 0;
-    if (next_line(text, offset).text != kResultHeader) {
-        parsed.error = at(name, 1) + "expected the header \"" + std::string(kResultHeader) + "\"";
-        return parsed;
-    }
-
     size_t results = 0;
     for (size_t number = 2; offset < text.size(); ++number) {
         Line line = next_line(text, offset);
-        if (line.text.empty() && line.ended && is_closing_prompt(text.substr(offset)))
+        if (line.text.empty() && line.ended && is_closing_prompt(text.substr(offset))) {
+            parsed.closed = true;
             break;
+        }
         if (!line.ended && (starts_a_result(line.text) || kZeroSumNotice.starts_with(line.text))) {
             parsed.warnings.push_back(at(name, number)
                                       + "cut off (no line end), left out: " + std::string(line.text));
@@ -149,24 +141,57 @@ ParsedResults parse_results(std::string_view text, std::string_view name)
         if (comma == std::string_view::npos || !parse_region(line.text.substr(0, comma), region_kb)
             || !parse_latency(line.text.substr(comma + 1), latency)) {
             parsed.error = at(name, number) + "expected REGION,LATENCY";
-            return parsed;
+            return;
         }
         ++results;
-        std::string written(line.text.substr(comma + 1));
+        std::string_view written = line.text.substr(comma + 1);
         if (!std::isfinite(latency)) {
             parsed.warnings.push_back(at(name, number) + "region " + std::to_string(region_kb)
-                                      + " KiB has no latency (" + written + "), left out");
+                                      + " KiB has no latency (" + std::string(written) + "), left out");
             continue;
         }
         if (latency > kLargestLatencyNs || (latency > 0 && latency < kSmallestLatencyNs)) {
-            parsed.error = at(name, number) + "latency " + written
+            parsed.error = at(name, number) + "latency " + std::string(written)
                 + " ns is out of the range latladder measures in (0, or " + latency_text(kSmallestLatencyNs)
                 + " to " + latency_text(kLargestLatencyNs) + ")";
-            return parsed;
+            return;
         }
-        parsed.points.push_back({region_kb, latency, written});
+        if (written.size() > LatencyText::kLongest) {
+            parsed.error = at(name, number) + "latency " + std::string(written) + " has more than "
+                + std::to_string(LatencyText::kLongest) + " characters; latladder writes at most 10";
+            return;
+        }
+        if (count != nullptr)
+            ++*count;
+        else
+            parsed.points.push_back({region_kb, latency, written});
     }
     if (results == 0)
         parsed.error = std::string(name) + ": no results";
+}
+
+}  // namespace
+
+ParsedResults parse_results(std::string_view text, std::string_view name)
+{
+    ParsedResults parsed;
+    if (text.empty()) {
+        parsed.error = std::string(name) + ": empty file";
+        return parsed;
+    }
+    size_t offset = 0;
+    if (next_line(text, offset).text != kResultHeader) {
+        parsed.error = at(name, 1) + "expected the header \"" + std::string(kResultHeader) + "\"";
+        return parsed;
+    }
+    // Read twice: first to count the points (and to find a fault before any
+    // room is taken for them), then into room for just that many.
+    size_t count = 0;
+    read_lines(text, offset, name, parsed, &count);
+    if (!parsed.error.empty())
+        return parsed;
+    parsed = ParsedResults{};
+    parsed.points.reserve(count);
+    read_lines(text, offset, name, parsed, nullptr);
     return parsed;
 }

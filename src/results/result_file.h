@@ -6,17 +6,21 @@
 #include <string_view>
 #include <vector>
 
+#include "latency_text.h"
+
 struct ResultPoint {
     int64_t region_kb;
     double latency_ns;
-    std::string latency_text;  // the latency as the file wrote it
+    LatencyText latency_text;  // the latency as the file wrote it
 };
 
 struct ParsedResults {
     std::vector<ResultPoint> points;    // in file order
     std::vector<std::string> warnings;  // "NAME:LINE: ..." for each result left out
     std::string error;                  // "NAME:LINE: ...", empty when the file is sound
-    bool closed = false;                // it ends with the closing prompt (or the start of it)
+    // The run reached its end: the file ends with the empty line and the
+    // closing prompt, or the start of them (the writing of the prompt cut off).
+    bool closed = false;
 };
 
 // latladder measures in float: a latency beyond what a float holds is no
@@ -30,6 +34,7 @@ constexpr double kSmallestLatencyNs = 1.40129846432481707092e-45;  // the least 
 // it). Lines may end in CR LF. latladder ends every other line with a line
 // end: a last line without one was cut off, and is left out with a warning,
 // as is a latency of nan or inf. A latency other than 0 outside
-// kSmallestLatencyNs .. kLargestLatencyNs, or anything else that does not
-// fit, is an error naming `name` and the line. Stops at the first error.
+// kSmallestLatencyNs .. kLargestLatencyNs, one written with more than
+// LatencyText::kLongest characters, or anything else that does not fit, is
+// an error naming `name` and the line. Stops at the first error.
 ParsedResults parse_results(std::string_view text, std::string_view name);

@@ -15,7 +15,7 @@ struct SeriesPoint {
     size_t runs;  // how many runs have this region
     // As the files wrote them; the median of an even count, the mean of the
     // middle two, as %.5g.
-    std::string median_text, lowest_text, highest_text;
+    LatencyText median_text, lowest_text, highest_text;
 };
 
 // One run of a series as its file gave it.
@@ -24,9 +24,9 @@ struct RunPoint {
     double latency_ns;
 };
 struct SeriesRun {
-    std::string file;               // as given on the command line; "-" for standard input
-    std::vector<RunPoint> points;   // in file order
-    bool closed = false;            // the file ends with latladder's closing prompt
+    std::string file;              // as given on the command line; "-" for standard input
+    std::vector<RunPoint> points;  // in file order
+    bool closed = false;           // the run reached its end (ParsedResults::closed)
 };
 
 struct RunSeries {
@@ -49,6 +49,9 @@ struct LoadedSeries {
 };
 
 // Reads, parses and merges the files of one series; `positive_only` leaves
-// out latencies of 0 (for a logarithmic axis), with a warning. A series
-// left with no point is the caller's to refuse.
+// out latencies of 0 (for a logarithmic axis), with a warning. A file given
+// again, by the same name or another name of the same regular file, counts
+// once, with a warning ("zen3: run.csv is given twice; counted once"). The
+// series' runs are the files as read (latencies of 0 kept). A series left
+// with no point is the caller's to refuse.
 LoadedSeries load_series(const std::string& name, const std::vector<std::string>& files, bool positive_only);

@@ -1,0 +1,212 @@
+// What latladder-plot and latladder-report make of their inputs, as a user
+// runs them: an output that is an input, a file given twice, series of one
+// name, and files saved by Windows tools.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run_process.h"
+#include "scratch_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kRun =
+    "Region,Latency (ns)\n2,1.5729\n4,1.56\n1048576,184.49\n\nPress the ENTER key to continue...";
+
+struct Companion {
+    const char* program;
+    std::vector<std::string> options;  // before the files
+    const char* what;                  // "chart", "report"
+};
+
+const std::vector<Companion> kCompanions = {
+    {PLOT_BIN, {}, "chart"},
+    {REPORT_BIN, {"--regions", "--format", "csv"}, "report"},
+};
+
+std::string program_name(const Companion& companion)
+{
+    return fs::path(companion.program).stem().string();
+}
+
+// `text` as Windows PowerShell's ">" writes it: UTF-16 LE with a mark, or BE.
+std::string utf16(const std::string& text, bool big_endian)
+{
+    std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : text) {
+        out += big_endian ? '\0' : c;
+        out += big_endian ? c : '\0';
+    }
+    return out;
+}
+
+class CompanionInputs : public ScratchFolder {
+protected:
+    static ProcessResult run(const Companion& companion, const std::vector<std::string>& files,
+                             const ProcessOptions& options = {})
+    {
+        std::vector<std::string> args{companion.program};
+        args.insert(args.end(), companion.options.begin(), companion.options.end());
+        args.insert(args.end(), files.begin(), files.end());
+        return run_process(args, options);
+    }
+};
+
+}  // namespace
+
+TEST_F(CompanionInputs, StandardOutputThatIsAnInputIsRefused)
+{
+    for (const Companion& companion : kCompanions) {
+        std::string input = file("run.csv", kRun);
+        std::string other = file("other.csv", kRun);
+        // As "> run.csv" leaves it: the program finds its input empty, and
+        // must say why it writes nothing rather than that the file is empty.
+        ProcessOptions into_input;
+        into_input.stdout_path = input;
+        for (const std::vector<std::string>& files :
+             {std::vector<std::string>{input}, {other, input}, {"--series", "s", other, input}}) {
+            ProcessResult refused = run(companion, files, into_input);
+            EXPECT_EQ(refused.exit_status, 2) << companion.program;
+            EXPECT_EQ(refused.err,
+                      program_name(companion) + ": cannot write the " + companion.what
+                          + " to standard output: it is the input file " + input + "\n");
+            EXPECT_EQ(read(input), "") << companion.program;
+        }
+
+        // Standard output into another file is no input.
+        ProcessOptions elsewhere;
+        elsewhere.stdout_path = (folder_ / "out.txt").string();
+        ProcessResult written = run(companion, {other}, elsewhere);
+        EXPECT_EQ(written.exit_status, 0) << written.err;
+        EXPECT_NE(read(elsewhere.stdout_path), "");
+        fs::remove(input);
+    }
+}
+
+#ifndef _WIN32
+TEST_F(CompanionInputs, AppendingToAnInputIsRefusedAndLeavesItAsItWas)
+{
+    for (const Companion& companion : kCompanions) {
+        std::string input = file("run.csv", kRun);
+        std::string link = (folder_ / "link.csv").string();
+        fs::remove(link);
+        fs::create_symlink(input, link);
+        for (const std::string& named : {input, link}) {
+            // The shell opens "run.csv" to append before the program starts.
+            std::vector<std::string> args{"/bin/sh", "-c", "exec \"$0\" \"$@\" >> \"$1\"", companion.program,
+                                          named};
+            ProcessResult refused = run_process(args);
+            EXPECT_EQ(refused.exit_status, 2) << companion.program << " " << named;
+            EXPECT_EQ(refused.err,
+                      program_name(companion) + ": cannot write the " + companion.what
+                          + " to standard output: it is the input file " + named + "\n");
+            EXPECT_EQ(read(input), kRun) << companion.program << " " << named;
+        }
+        // Standard input is the file too.
+        ProcessResult from_stdin =
+            run_process({"/bin/sh", "-c", "exec \"$0\" - < \"$1\" >> \"$1\"", companion.program, input});
+        EXPECT_EQ(from_stdin.exit_status, 2) << companion.program;
+        EXPECT_EQ(from_stdin.err,
+                  program_name(companion) + ": cannot write the " + companion.what
+                      + " to standard output: it is the input file <stdin>\n");
+        EXPECT_EQ(read(input), kRun) << companion.program;
+    }
+}
+#endif
+
+TEST_F(CompanionInputs, AFileGivenTwiceInASeriesCountsOnce)
+{
+    std::string first = file("first.csv", kRun);
+    std::string second = file("second.csv", "Region,Latency (ns)\n2,1.7\n4,2\n1048576,190\n");
+    std::string again = (folder_ / "again.csv").string();
+    fs::create_hard_link(first, again);
+    const Companion& report = kCompanions[1];
+    ProcessResult once = run(report, {"--series", "s", first, second});
+    ASSERT_EQ(once.exit_status, 0) << once.err;
+    EXPECT_EQ(once.err, "");
+
+    struct Case {
+        std::vector<std::string> files;
+        std::string warning;
+    };
+    const std::vector<Case> cases = {
+        {{first, first, second}, "s: " + first + " is given twice; counted once"},
+        {{first, second, first}, "s: " + first + " is given twice; counted once"},
+        {{first, second, again}, "s: " + again + " is the same file as " + first + "; counted once"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"--series", "s"};
+        args.insert(args.end(), c.files.begin(), c.files.end());
+        ProcessResult twice = run(report, args);
+        EXPECT_EQ(twice.exit_status, 0) << twice.err;
+        EXPECT_EQ(twice.out, once.out) << c.warning;
+        EXPECT_EQ(twice.err, "latladder-report: warning: " + c.warning + "\n");
+    }
+
+    // The chart's legend counts the runs.
+    ProcessResult chart = run(kCompanions[0], {"--series", "s", first, again, first});
+    EXPECT_EQ(chart.exit_status, 0) << chart.err;
+    EXPECT_NE(chart.out.find("s (1 run)"), std::string::npos);
+}
+
+TEST_F(CompanionInputs, SeriesNamedAfterTheirFilesAreToldApartByTheirFolders)
+{
+    fs::create_directories(folder_ / "mA");
+    fs::create_directories(folder_ / "mB");
+    file("mA/run.csv", kRun);
+    file("mB/run.csv", "Region,Latency (ns)\n2,1.7\n4,2\n1048576,190\n");
+    ProcessOptions here;
+    here.working_directory = folder_.string();
+    for (const Companion& companion : kCompanions) {
+        ProcessResult both = run(companion, {"mA/run.csv", "mB/run.csv"}, here);
+        ASSERT_EQ(both.exit_status, 0) << both.err;
+        EXPECT_NE(both.out.find("mA/run"), std::string::npos) << companion.program;
+        EXPECT_NE(both.out.find("mB/run"), std::string::npos) << companion.program;
+
+        ProcessResult same =
+            run(companion, {"--label", "zen3", "mA/run.csv", "--label", "zen3", "mB/run.csv"}, here);
+        EXPECT_EQ(same.exit_status, 64) << companion.program;
+        EXPECT_EQ(
+            same.err.substr(0, same.err.find('\n')),
+            program_name(companion)
+                + ": two series are called \"zen3\" (--label and --label); give each a name of its own");
+        EXPECT_EQ(same.out, "");
+    }
+}
+
+TEST_F(CompanionInputs, FilesFromWindowsToolsReadAsTheirText)
+{
+    const std::string crlf = "Region,Latency (ns)\r\n2,1.5729\r\n4,1.56\r\n1048576,184.49\r\n\r\n"
+                             "Press the ENTER key to continue...";
+    std::string plain = file("run.csv", crlf);
+    for (const Companion& companion : kCompanions) {
+        ProcessResult expected = run(companion, {plain});
+        ASSERT_EQ(expected.exit_status, 0) << expected.err;
+        for (const auto& [name, bytes] :
+             std::vector<std::pair<std::string, std::string>>{{"utf8-mark.csv", "\xEF\xBB\xBF" + crlf},
+                                                              {"utf16-le.csv", utf16(crlf, false)},
+                                                              {"utf16-be.csv", utf16(crlf, true)}}) {
+            // The same file name, for the same series name.
+            fs::create_directories(folder_ / name);
+            std::string path = file(name + "/run.csv", bytes);
+            ProcessResult read_back = run(companion, {path});
+            EXPECT_EQ(read_back.exit_status, 0) << name << ": " << read_back.err;
+            EXPECT_EQ(read_back.err, "") << name;
+            EXPECT_EQ(read_back.out, expected.out) << name;
+        }
+        // A line number counts lines of the text, whatever its encoding.
+        std::string bad = file("bad.csv", utf16("Region,Latency (ns)\r\n2,1.5\r\n4 1.7\r\n", false));
+        ProcessResult refused = run(companion, {bad});
+        EXPECT_EQ(refused.exit_status, 2);
+        EXPECT_EQ(refused.err, program_name(companion) + ": " + bad + ":3: expected REGION,LATENCY\n");
+
+        std::string picture = file("run.png", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16));
+        ProcessResult png = run(companion, {picture});
+        EXPECT_EQ(png.exit_status, 2);
+        EXPECT_EQ(png.err, program_name(companion) + ": " + picture + ": not a result file: a PNG image\n");
+    }
+}
