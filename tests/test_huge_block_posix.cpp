@@ -95,8 +95,26 @@ TEST(HugeBlock, OneThatSmapsShowsOnSmallPagesIsRefused)
     release_huge_block(block);
 }
 
+TEST(HugeRegionTestDeathTest, ABlockOnSmallPagesIsRefusedBeforeItsWalk)
+{
+    if (!transparent_huge_pages_on())
+        GTEST_SKIP() << "transparent huge pages are off here";
+    auto on_small_pages = [] {
+        HugeBlock block = HugePageBlocks::obtain(4096);
+        madvise(block.entries, block.mapped_bytes, MADV_NOHUGEPAGE);
+        std::fill_n(block.entries, 4096 * 256, 1u);
+        HugePageBlocks::vouch(block);
+    };
+    EXPECT_EXIT(
+        on_small_pages(), testing::ExitedWithCode(2),
+        "^latladder-huge: only 0 KiB \\(0%\\) of the 4096 KiB block of the 4096 KiB region are on huge "
+        "pages; at least 90% must be to measure them\\. .*compact_memory.*\n$");
+}
+
 TEST(HugeRegionTestDeathTest, NoHugePagesForTheProcessEndsTheRun)
 {
+    if (prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0) < 0)
+        GTEST_SKIP() << "this system cannot turn transparent huge pages off for a process";
     if (reserved_free_pages() > 0)
         GTEST_SKIP() << "huge pages are reserved here: the region would take them";
     std::string page_kib = std::to_string(huge_page_size() / 1024);

@@ -17,27 +17,28 @@ namespace {
     std::_Exit(2);
 }
 
-// Blocks on huge pages, vouched for before their walk.
-struct HugePageBlocks {
-    using Block = HugeBlock;
-    static Block obtain(uint32_t size_kb)
-    {
-        std::string why;
-        HugeBlock block = obtain_huge_block(size_t{size_kb} * 1024, why);
-        if (block.entries == nullptr)
-            refuse(why);
-        return block;
-    }
-    static void vouch(const Block& block)
-    {
-        std::string why;
-        if (!huge_block_vouched(block, why))
-            refuse(why);
-    }
-    static void release(const Block& block) { release_huge_block(block); }
-};
-
 }  // namespace
+
+HugeBlock HugePageBlocks::obtain(uint32_t size_kb)
+{
+    std::string why;
+    HugeBlock block = obtain_huge_block(size_t{size_kb} * 1024, why);
+    if (block.entries == nullptr)
+        refuse(why);
+    return block;
+}
+
+void HugePageBlocks::vouch(const Block& block)
+{
+    std::string why;
+    if (!huge_block_vouched(block, why))
+        refuse(why);
+}
+
+void HugePageBlocks::release(const Block& block)
+{
+    release_huge_block(block);
+}
 
 float RunHugeTest(uint32_t size_kb, uint64_t iterations)
 {
