@@ -48,8 +48,9 @@ TEST(HugeBlock, FromOneHugePageUpAlignedWholePagesAndOnThemOnceWritten)
         size_t bytes;
         size_t mapped;
     };
-    const Case cases[] = {
-        {page, page}, {page + page / 2, 2 * page}, {24567 * 1024, (24567 * 1024 + page - 1) / page * page}};
+    const Case cases[] = {{page, page},
+                          {page + page / 2, 2 * page},
+                          {size_t{24567} * 1024, (size_t{24567} * 1024 + page - 1) / page * page}};
     for (const Case& c : cases) {
         std::string why;
         HugeBlock block = obtain_huge_block(c.bytes, why);

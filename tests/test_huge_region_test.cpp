@@ -17,7 +17,9 @@ TEST(HugeRegionTest, BelowOneHugePageItIsLatladdersTest)
 {
     // No loads: only A[0] is read, the notice is written and the latency is
     // 0/0 or t/0, exactly as latladder's own test does it.
-    for (float (*region_test)(uint32_t, uint64_t) : {RunTest, RunHugeTest}) {
+    using RegionTest = float (*)(uint32_t, uint64_t);
+    const RegionTest region_tests[] = {RunTest, RunHugeTest};
+    for (RegionTest region_test : region_tests) {
         testing::internal::CaptureStdout();
         float latency = region_test(2, 0);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "sum == 0 (?)\n");

@@ -103,13 +103,13 @@ void* map_transparent(size_t mapped, size_t page)
     void* raw = mmap(nullptr, mapped + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED)
         return MAP_FAILED;
-    auto start = reinterpret_cast<uintptr_t>(raw);
-    uintptr_t aligned = (start + page - 1) / page * page;
-    if (aligned > start)
-        munmap(raw, aligned - start);
-    if (aligned + mapped < start + mapped + page)
-        munmap(reinterpret_cast<void*>(aligned + mapped), start + page - aligned);
-    void* block = reinterpret_cast<void*>(aligned);
+    // One huge page more than needed, and what lies outside the aligned
+    // block handed back: `skip` bytes in front, page - skip behind.
+    size_t skip = (page - reinterpret_cast<uintptr_t>(raw) % page) % page;
+    char* block = static_cast<char*>(raw) + skip;
+    if (skip > 0)
+        munmap(raw, skip);
+    munmap(block + mapped, page - skip);
     if (madvise(block, mapped, MADV_HUGEPAGE) != 0) {
         munmap(block, mapped);
         return nullptr;
