@@ -1,11 +1,14 @@
 // What Linux's smaps says of a block's huge pages, when that is enough, and
 // what the user is told when it is not.
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "huge_pages/huge_refusal.h"
 #include "huge_pages/huge_share.h"
+#include "huge_pages/page_size_text.h"
 
 namespace {
 
@@ -155,4 +158,38 @@ TEST(HugeRefusal, SaysWhatStandsInTheWayAndHowToFixIt)
     EXPECT_EQ(refusal_too_few_huge_pages(fragmented, 4096, 0, 4096).find("defrag is never"),
               std::string::npos);
     EXPECT_EQ(refusal_no_reserved_pages(process_off, 4096, 4096).find("enabled is never"), std::string::npos);
+}
+
+TEST(HugePageSize, FromTheKernelOrTheNextBestSourceSayingWhich)
+{
+    const std::string meminfo_2m =
+        "MemTotal:       16384000 kB\nHugepagesize:       2048 kB\nHugetlb: 0 kB\n";
+    const std::string meminfo_512m = "Hugepagesize:     524288 kB\n";
+    struct Case {
+        const char* what;
+        std::optional<std::string> pmd, meminfo;
+        size_t bytes;
+        const char* note;  // a part of it; "" for none
+    };
+    const Case cases[] = {
+        {"x86-64", "2097152\n", meminfo_2m, size_t{2} << 20, ""},
+        {"ARM, 16 KiB base pages", "33554432\n", std::nullopt, size_t{32} << 20, ""},
+        {"ARM, 64 KiB base pages", "536870912\n", meminfo_512m, size_t{512} << 20, ""},
+        {"no THP file", std::nullopt, meminfo_512m, size_t{512} << 20,
+         "(it cannot be read); taking 524288 KiB, Hugepagesize in /proc/meminfo"},
+        {"a THP file of nonsense", "banana\n", meminfo_2m, size_t{2} << 20,
+         "(it holds no power of two of 64 KiB or more); taking 2048 KiB"},
+        {"not a power of two", "3000000\n", meminfo_2m, size_t{2} << 20, "taking 2048 KiB, Hugepagesize"},
+        {"neither", std::nullopt, std::nullopt, size_t{2} << 20, "nor in /proc/meminfo; taking 2048 KiB"},
+        {"meminfo without the line", std::nullopt, "MemTotal: 1 kB\n", size_t{2} << 20,
+         "nor in /proc/meminfo"},
+    };
+    for (const Case& c : cases) {
+        ChosenPageSize chosen = choose_huge_page_size(c.pmd, c.meminfo);
+        EXPECT_EQ(chosen.bytes, c.bytes) << c.what;
+        if (*c.note == '\0')
+            EXPECT_EQ(chosen.note, "") << c.what;
+        else
+            EXPECT_NE(chosen.note.find(c.note), std::string::npos) << c.what << ": " << chosen.note;
+    }
 }

@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 
 #include "huge_refusal.h"
 #include "huge_share.h"
+#include "page_size_text.h"
 
 namespace {
 
@@ -31,37 +33,20 @@ bool read_text(const std::string& path, std::string& text)
     return !in.bad();
 }
 
-// "Hugepagesize:       2048 kB" in /proc/meminfo: the default size of the
-// reserved pool's pages, in bytes, or 0.
-size_t meminfo_huge_page_size()
+std::optional<std::string> read_optional(const char* path)
 {
-    std::string meminfo;
-    if (!read_text("/proc/meminfo", meminfo))
-        return 0;
-    size_t at = meminfo.find("Hugepagesize:");
-    if (at == std::string::npos)
-        return 0;
-    return std::strtoull(meminfo.c_str() + at + 13, nullptr, 10) * 1024;
+    std::string text;
+    if (!read_text(path, text))
+        return std::nullopt;
+    return text;
 }
 
 size_t read_huge_page_size()
 {
-    std::string text;
-    if (read_text(kPmdSize, text)) {
-        size_t size = std::strtoull(text.c_str(), nullptr, 10);
-        if (size >= 65536 && (size & (size - 1)) == 0)
-            return size;
-    }
-    int error = errno;
-    size_t size = meminfo_huge_page_size();
-    const char* from = "Hugepagesize in /proc/meminfo";
-    if (size < 65536 || (size & (size - 1)) != 0) {
-        size = size_t{2} << 20;
-        from = "the x86-64 and 4 KiB ARM size";
-    }
-    std::fprintf(stderr, "latladder-huge: cannot read the huge page size from %s (%s); taking %zu KiB, %s\n",
-                 kPmdSize, text.empty() ? std::strerror(error) : "not a power of two", size / 1024, from);
-    return size;
+    ChosenPageSize chosen = choose_huge_page_size(read_optional(kPmdSize), read_optional("/proc/meminfo"));
+    if (!chosen.note.empty())
+        std::fprintf(stderr, "latladder-huge: %s\n", chosen.note.c_str());
+    return chosen.bytes;
 }
 
 LinuxHugePages huge_page_facts()
