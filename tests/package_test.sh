@@ -23,10 +23,12 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libc6 libstdc++6; do
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
-for file in ./usr/bin/latladder ./usr/bin/latladder-plot ./usr/bin/latladder-report \
+for file in ./usr/bin/latladder ./usr/bin/latladder-plot ./usr/bin/latladder-report ./usr/bin/latladder-huge \
             ./usr/share/man/man1/latladder.1.gz ./usr/share/man/man1/latladder-plot.1.gz \
-            ./usr/share/man/man1/latladder-report.1.gz ./usr/share/doc/latladder/README.md \
-            ./usr/share/doc/latladder/copyright ./usr/share/doc/latladder/docs/latency-epyc-vm.svg; do
+            ./usr/share/man/man1/latladder-report.1.gz ./usr/share/man/man1/latladder-huge.1.gz \
+            ./usr/share/doc/latladder/README.md \
+            ./usr/share/doc/latladder/copyright ./usr/share/doc/latladder/docs/latency-epyc-vm.svg \
+            ./usr/share/doc/latladder/docs/page-walks-epyc.svg; do
     dpkg-deb -c "$deb" | awk '{print $6}' | grep -qx "$file" || fail "$file is not in the package"
 done
 # latladder-clock, where it is built (x86-64 and 64-bit ARM).
@@ -52,6 +54,7 @@ status=$?
 set -e
 [ "$status" -eq 1 ] || fail "latladder -x exited $status"
 [ "$out" = "Unknown option 'x' provided." ] || fail "latladder -x wrote: $out"
+[ "$("$root/usr/bin/latladder-huge" -x </dev/null)" = "Unknown option 'x' provided." ] || fail "latladder-huge -x"
 [ "$("$root/usr/bin/latladder-plot" --version)" = "latladder-plot $version" ] || fail "latladder-plot --version"
 [ "$("$root/usr/bin/latladder-report" --version)" = "latladder-report $version" ] \
     || fail "latladder-report --version"
