@@ -183,6 +183,26 @@ TEST(ResultFile, ClosedIsWhetherTheRunReachedItsEnd)
     }
 }
 
+TEST(ResultFile, AFileOfMoreResultsThanAnyRunIsRefusedWhereItPassesTheLimit)
+{
+    // Every result a region of its own, as a merged table might have them.
+    auto results = [](size_t count) {
+        std::string text = kHeader;
+        for (size_t i = 1; i <= count; ++i)
+            text += std::to_string(i) + ",1.5\n";
+        return text + kTrailer;
+    };
+    ParsedResults most = parse_results(results(kMostResults), "run.csv");
+    EXPECT_EQ(most.error, "");
+    EXPECT_EQ(most.points.size(), kMostResults);
+
+    ParsedResults more = parse_results(results(kMostResults + 1), "run.csv");
+    EXPECT_EQ(more.error, "run.csv:" + std::to_string(kMostResults + 2) + ": more than "
+                              + std::to_string(kMostResults)
+                              + " results; a run of latladder has 36, so this is no result file");
+    EXPECT_TRUE(more.points.empty());
+}
+
 namespace {
 
 std::string utf16(std::string_view text, bool big_endian)

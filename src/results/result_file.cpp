@@ -143,7 +143,11 @@ void read_lines(std::string_view text, size_t offset, std::string_view name, Par
             parsed.error = at(name, number) + "expected REGION,LATENCY";
             return;
         }
-        ++results;
+        if (++results > kMostResults) {
+            parsed.error = at(name, number) + "more than " + std::to_string(kMostResults)
+                + " results; a run of latladder has 36, so this is no result file";
+            return;
+        }
         std::string_view written = line.text.substr(comma + 1);
         if (!std::isfinite(latency)) {
             parsed.warnings.push_back(at(name, number) + "region " + std::to_string(region_kb)

@@ -1,6 +1,7 @@
 // Reading a result file as latladder writes it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,6 +26,11 @@ struct ParsedResults {
 
 // latladder measures in float: a latency beyond what a float holds is no
 // measurement, and the chart does not draw it.
+// latladder writes 36 results a run. A file of more is no run of it, and
+// past this many it is not read further: what a report or a chart holds
+// per result stays within a few hundred MB, whatever the files.
+constexpr size_t kMostResults = 100000;
+
 constexpr double kLargestLatencyNs = 3.40282346638528859812e+38;   // FLT_MAX
 constexpr double kSmallestLatencyNs = 1.40129846432481707092e-45;  // the least float above 0
 
