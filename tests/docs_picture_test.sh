@@ -12,18 +12,14 @@ trap 'rm -f "$scratch"' EXIT
 # -o PICTURE among them) wherever it shows PICTURE, and they make PICTURE.
 remade() {
     local picture=$1 arguments=$2
-    if [ "$picture" = docs/latency-epyc-vm.svg ] || grep -qF -- "$picture" README.md; then
-        grep -qF -- "$arguments" README.md \
-            || { echo "FAIL: the README no longer gives this command for $picture: $arguments"; exit 1; }
-    else
-        echo "note: the README does not show $picture yet"
-    fi
+    grep -qF -- "$arguments" README.md \
+        || { echo "FAIL: the README no longer gives this command for $picture: $arguments"; exit 1; }
     eval "\"\$plot\" ${arguments//"-o $picture"/-o \"\$scratch\"}"
     cmp "$scratch" "$picture" || { echo "FAIL: $picture is not what the command makes"; exit 1; }
     echo "ok: $picture is remade exactly"
 }
 
-# As in the README's Plotting section:
+# As in the README's Charts and Page walks sections:
 remade docs/latency-epyc-vm.svg \
     '--cache-sizes 32K,512K,16M --title "latladder: three runs on a shared EPYC VM" -o docs/latency-epyc-vm.svg --series epyc-vm tests/data/epyc-vm-run-*.csv'
 remade docs/page-walks-epyc.svg \
