@@ -567,7 +567,8 @@ TEST_F(ReportCommand, TheTidyTableGivesEachRunOfASeriesItsOwnValues)
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     std::vector<std::string> rows = lines(run.out);
-    ASSERT_EQ(rows.size(), 1 + 3 * 36 + 5u) << run.out;
+    const size_t vm_rows = vm.size() * 36;  // three runs of 36 regions
+    ASSERT_EQ(rows.size(), 1 + vm_rows + 5) << run.out;
     EXPECT_EQ(rows[0], "series,run,region_kb,latency_ns");
     EXPECT_EQ(run.out.find('"'), std::string::npos) << "nothing quoted";
 
@@ -586,8 +587,8 @@ TEST_F(ReportCommand, TheTidyTableGivesEachRunOfASeriesItsOwnValues)
             EXPECT_EQ(std::stod(cells[3]), std::stod(given[1])) << line;
         }
     }
-    EXPECT_EQ(row, 1 + 3 * 36u);
-    EXPECT_EQ(std::vector<std::string>(rows.begin() + 1 + 3 * 36, rows.end()),
+    EXPECT_EQ(row, 1 + vm_rows);
+    EXPECT_EQ(std::vector<std::string>(rows.begin() + static_cast<std::ptrdiff_t>(1 + vm_rows), rows.end()),
               (std::vector<std::string>{"ab,1,2,1.5", "ab,1,4,2.5", "ab,1,4,2.7", "ab,2,8,0", "ab,2,2,1.7"}));
 }
 
