@@ -183,6 +183,7 @@ TEST(PlotOptions, AHugePageSeriesPairsWithTheNearestUnmarkedSeriesBeforeItElseAf
         {{"--label", "zen", "--label", "zen huge", "a.csv", "b.csv", "--huge-pages=zen huge"}, "0>1;"},
         {{"x.csv", "--series", "h", "y.csv", "z.csv", "--huge-pages", "h"}, "0>1;"},
         {{"--series", "s", "y.csv", "--series", "h", "z.csv", "--huge-pages", "s"}, "1>0;"},
+        {{"mA/run.csv", "mB/run.csv", "--huge-pages", "mB/run"}, "0>1;"},  // by the names made distinct
     };
     for (const Case& c : cases) {
         PlotCommand command = parse_plot_command(c.args);

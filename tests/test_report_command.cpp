@@ -1,6 +1,7 @@
 // latladder-report as a user runs it. The levels' numbers are the
 // estimate's; these tests check what the report makes of them: its rows,
 // columns, fields, messages and statuses.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -68,6 +69,15 @@ std::vector<std::string> words(const std::string& line)
     return out;
 }
 
+// The first `count` lines of `text`, each with its line end.
+std::string first_lines(const std::string& text, size_t count)
+{
+    size_t end = 0;
+    for (size_t i = 0; i < count && end < text.size(); ++i)
+        end = std::min(text.find('\n', end), text.size() - 1) + 1;
+    return text.substr(0, end);
+}
+
 // The level names of a series' JSON levels, in order.
 std::string level_names(const JsonValue& series)
 {
@@ -102,6 +112,11 @@ TEST_F(ReportCommand, UsageMistakesExit64NamingWhatWasRefused)
         {{"--caches", "--cache-sizes", "1M", good}, "options --caches and --cache-sizes exclude each other"},
         {{"--regions", "--ghz", "3", good}, "option --ghz does not apply to --regions"},
         {{"--label", "a", "--label", "b", good}, "more --label options than files"},
+        {{"--label", "a", good, "--label", "h1", good, "--label", "h2", good, "--huge-pages", "h1",
+          "--huge-pages", "h2"},
+         "option --huge-pages: h1 and h2 would both pair with a; give each huge-page series its own series "
+         "on "
+         "4 KiB pages"},
     };
     for (const Case& c : cases) {
         ProcessResult run = report(c.args);
@@ -490,4 +505,115 @@ TEST_F(ReportCommand, TheTidyTableHasARowPerSeriesRunAndRegion)
     ProcessResult run = report({"--regions", "--format", "tidy", a, b});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.out, "series,run,region_kb,latency_ns\na,1,2,1.5\na,1,4,2.25\nb,1,2,3\n");
+}
+
+TEST_F(ReportCommand, ARunCutOffGetsANoteNamingItAndAWholeRunNone)
+{
+    const std::string whole = std::string(TEST_DATA_DIR) + "/epyc-f23-4k-pages.csv";
+    const std::string measured = read(whole);
+    // 22 regions, to 5M; all 36, to 1G, without the empty line and the
+    // prompt after them; the 22 with the last region given again.
+    const std::string cut = file("cut.csv", first_lines(measured, 23));
+    const std::string unclosed = file("unclosed.csv", first_lines(measured, 37));
+    const std::string twice = file("twice.csv", first_lines(measured, 23) + lines(measured)[22] + "\n");
+    const std::string early = " is cut off: it stops at 5M, before 1G, without latladder's closing prompt; "
+                              "memory is reported only if the curve shows it";
+    const std::string no_prompt = " is cut off: it reaches 1G but lacks latladder's closing prompt";
+    struct Case {
+        std::vector<std::string> args;
+        std::string stdin_text;
+        std::vector<std::string> notes;  // those of cut-off runs, in order
+    };
+    const std::vector<Case> cases = {
+        {{cut}, "", {"cut: " + cut + early}},
+        {{unclosed}, "", {"unclosed: " + unclosed + no_prompt}},
+        {{whole}, "", {}},
+        {{twice}, "", {"twice: " + twice + early}},
+        {{"--series", "s", whole, cut, unclosed}, "", {"s: " + cut + early, "s: " + unclosed + no_prompt}},
+        {{"--cache-sizes", "32K,512K,8M", "-"}, first_lines(measured, 23), {"stdin: <stdin>" + early}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"--format", "json"});
+        ProcessOptions options;
+        options.stdin_text = c.stdin_text;
+        ProcessResult run = report(args, options);
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        JsonRead read = read_json(run.out);
+        ASSERT_EQ(read.error, "") << run.out;
+        std::vector<std::string> notes;
+        for (const JsonValue& note : read.value["notes"].items)
+            if (note.text.find(" is cut off: ") != std::string::npos)
+                notes.push_back(note.text);
+        EXPECT_EQ(notes, c.notes) << c.args.back();
+    }
+
+    // Text gives the note under the table.
+    ProcessResult text = report({cut});
+    ASSERT_EQ(text.exit_status, 0) << text.err;
+    EXPECT_NE(text.out.find("\ncut: " + cut + early + "\n"), std::string::npos) << text.out;
+}
+
+TEST_F(ReportCommand, TheTidyTableGivesEachRunOfASeriesItsOwnValues)
+{
+    std::vector<std::string> vm;
+    for (const char* name : {"epyc-vm-run-1.csv", "epyc-vm-run-2.csv", "epyc-vm-run-3.csv"})
+        vm.push_back(std::string(TEST_DATA_DIR) + "/" + name);
+    // Runs with regions of their own, one given twice and one of 0 ns.
+    std::string a = file("a.csv", "Region,Latency (ns)\n2,1.5\n4,2.5\n4,2.7\n");
+    std::string b = file("b.csv", "Region,Latency (ns)\n8,0\n2,1.70\n\nPress the ENTER key to continue...");
+    ProcessResult run = report(
+        {"--regions", "--format", "tidy", "--series", "vm", vm[0], vm[1], vm[2], "--series", "ab", a, b});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::vector<std::string> rows = lines(run.out);
+    const size_t vm_rows = vm.size() * 36;  // three runs of 36 regions
+    ASSERT_EQ(rows.size(), 1 + vm_rows + 5) << run.out;
+    EXPECT_EQ(rows[0], "series,run,region_kb,latency_ns");
+    EXPECT_EQ(run.out.find('"'), std::string::npos) << "nothing quoted";
+
+    // Each run's rows are its file's lines, in the order it gave them.
+    size_t row = 1;
+    for (size_t r = 0; r < vm.size(); ++r) {
+        for (const std::string& line : lines(read(vm[r]))) {
+            if (line.empty() || line[0] < '0' || line[0] > '9')
+                continue;
+            ASSERT_LT(row, rows.size());
+            std::vector<std::string> given = fields(line, ','), cells = fields(rows[row++], ',');
+            ASSERT_EQ(cells.size(), 4u) << rows[row - 1];
+            EXPECT_EQ(cells[0], "vm");
+            EXPECT_EQ(cells[1], std::to_string(r + 1));
+            EXPECT_EQ(cells[2], given[0]);
+            EXPECT_EQ(std::stod(cells[3]), std::stod(given[1])) << line;
+        }
+    }
+    EXPECT_EQ(row, 1 + vm_rows);
+    EXPECT_EQ(std::vector<std::string>(rows.begin() + static_cast<std::ptrdiff_t>(1 + vm_rows), rows.end()),
+              (std::vector<std::string>{"ab,1,2,1.5", "ab,1,4,2.5", "ab,1,4,2.7", "ab,2,8,0", "ab,2,2,1.7"}));
+}
+
+TEST_F(ReportCommand, HugePagesNamesASeriesAsTheReportNamesIt)
+{
+    // One file name in two folders: the series are mA/run and mB/run.
+    const std::string measured = std::string(TEST_DATA_DIR) + "/epyc-f23-";
+    fs::create_directories(folder_ / "mA");
+    fs::create_directories(folder_ / "mB");
+    std::string small = file("mA/run.csv", read(measured + "4k-pages.csv"));
+    std::string huge = file("mB/run.csv", read(measured + "huge-pages.csv"));
+    ProcessOptions in_folder;
+    in_folder.working_directory = folder_.string();
+    ProcessResult run =
+        report({"--format", "json", "mA/run.csv", "mB/run.csv", "--huge-pages", "mB/run"}, in_folder);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    JsonRead read = read_json(run.out);
+    ASSERT_EQ(read.error, "") << run.out;
+    EXPECT_EQ(read.value["page_walks"][0]["name"].text, "mA/run vs mB/run");
+    EXPECT_FALSE(read.value["series"][0]["huge_pages"].boolean);
+    EXPECT_TRUE(read.value["series"][1]["huge_pages"].boolean);
+
+    // The file's own name is no series' name any more.
+    ProcessResult refused = report({small, huge, "--huge-pages", "run"});
+    EXPECT_EQ(refused.exit_status, 64);
+    EXPECT_TRUE(refused.err.starts_with("latladder-report: option --huge-pages: no series is called run\n"))
+        << refused.err;
 }

@@ -256,8 +256,16 @@ TEST(ReportOptions, AHugePageSeriesPairsWithTheNearestBeforeItOrElseAfterIt)
         {{"a", "h"}, {"h"}, "0-1;"},
         {{"h", "a"}, {"h"}, "1-0;"},
         {{"a", "b", "h"}, {"h"}, "1-2;"},
-        {{"a", "h1", "h2"}, {"h1", "h2"}, "0-1;0-2;"},
-        {{"h1", "a", "h2", "b"}, {"h2", "h1"}, "1-0;1-2;"},
+        {{"a", "h1", "b", "h2"}, {"h2", "h1"}, "0-1;2-3;"},
+        {{"h1", "a", "b", "h2"}, {"h1", "h2"}, "1-0;2-3;"},
+        {{"a", "h1", "h2"},
+         {"h1", "h2"},
+         "option --huge-pages: h1 and h2 would both pair with a; give each huge-page series its own series "
+         "on 4 KiB pages"},
+        {{"h1", "a", "h2", "b"},
+         {"h2", "h1"},
+         "option --huge-pages: h1 and h2 would both pair with a; give each huge-page series its own series "
+         "on 4 KiB pages"},
         {{"a", "b"}, {}, ""},
         {{"h"},
          {"h"},

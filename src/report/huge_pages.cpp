@@ -34,6 +34,16 @@ HugePagePairing pair_huge_pages(const std::vector<std::string>& series_names,
             pairing.pairs.clear();
             return pairing;
         }
+        auto taken =
+            std::find_if(pairing.pairs.begin(), pairing.pairs.end(),
+                         [partner](const HugePagePair& pair) { return pair.small_pages == partner; });
+        if (taken != pairing.pairs.end()) {
+            pairing.error = "option --huge-pages: " + series_names[taken->huge_pages] + " and "
+                + series_names[h] + " would both pair with " + series_names[partner]
+                + "; give each huge-page series its own series on 4 KiB pages";
+            pairing.pairs.clear();
+            return pairing;
+        }
         pairing.pairs.push_back({partner, h});
     }
     return pairing;
