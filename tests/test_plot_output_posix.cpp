@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "exec_program.h"
+#include "results/result_file.h"
 #include "scratch_folder.h"
 #include "run_process.h"
 
@@ -364,12 +365,15 @@ TEST_F(PlotOutput, ABadFileIsRefusedInLittleMemoryAndRunningOutOfItIsReported)
     EXPECT_EQ(refused.exit_status, 2);
     EXPECT_EQ(refused.err, "latladder-plot: " + bad + ":2: expected REGION,LATENCY\n");
 
-    // Four million results do not fit: a message and status 2, not an abort.
+    // A million results, in files of as many as a file may hold, do not fit:
+    // a message and status 2, not an abort.
     std::string many = "Region,Latency (ns)\n";
-    while (many.size() < (size_t{15} << 20))
+    for (size_t i = 0; i < kMostResults; ++i)
         many += "2,1\n";
-    std::string big = file("many.csv", many);
-    ProcessResult out_of_memory = plot({big}, little);
+    std::vector<std::string> files;
+    for (int i = 0; i < 10; ++i)
+        files.push_back(file("many-" + std::to_string(i) + ".csv", many));
+    ProcessResult out_of_memory = plot(files, little);
     EXPECT_EQ(out_of_memory.signal, 0);
     EXPECT_EQ(out_of_memory.exit_status, 2);
     EXPECT_EQ(out_of_memory.err, "latladder-plot: out of memory\n");

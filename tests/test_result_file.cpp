@@ -197,9 +197,9 @@ TEST(ResultFile, AFileOfMoreResultsThanAnyRunIsRefusedWhereItPassesTheLimit)
     EXPECT_EQ(most.points.size(), kMostResults);
 
     ParsedResults more = parse_results(results(kMostResults + 1), "run.csv");
-    EXPECT_EQ(more.error, "run.csv:" + std::to_string(kMostResults + 2) + ": more than "
-                              + std::to_string(kMostResults)
-                              + " results; a run of latladder has 36, so this is no result file");
+    EXPECT_EQ(more.error,
+              "run.csv:" + std::to_string(kMostResults + 2) + ": more than " + std::to_string(kMostResults)
+                  + " results; a run of latladder has 36, so this is no result file");
     EXPECT_TRUE(more.points.empty());
 }
 
