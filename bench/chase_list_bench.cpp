@@ -34,7 +34,16 @@ struct RandomR {
     }
 };
 
-enum class Form { plain_rand, plain_random_r, plain_own, ahead_random_r, ahead64_own, window_own, ahead_own };
+enum class Form {
+    plain_rand,
+    plain_random_r,
+    plain_own,
+    ahead_random_r,
+    ahead64_own,
+    ahead_own,
+    window_own,
+    built_own
+};
 
 void build(benchmark::State& state, Form form)
 {
@@ -56,7 +65,8 @@ void build(benchmark::State& state, Form form)
         case Form::ahead_random_r: build_chase_list_ahead(A, list_size, random_r_draws); break;
         case Form::ahead64_own: build_chase_list_ahead<64>(A, list_size, own); break;
         case Form::window_own: build_chase_list_window(A, list_size, own); break;
-        case Form::ahead_own: build_chase_list(A, list_size, source); break;
+        case Form::ahead_own: build_chase_list_ahead(A, list_size, own); break;
+        case Form::built_own: build_chase_list(A, list_size, source); break;
         }
         benchmark::DoNotOptimize(A[0]);
         benchmark::ClobberMemory();
@@ -101,8 +111,9 @@ BENCHMARK_CAPTURE(build, plain_random_r, Form::plain_random_r)->Apply(sizes);
 BENCHMARK_CAPTURE(build, plain_own, Form::plain_own)->Apply(sizes);
 BENCHMARK_CAPTURE(build, ahead_random_r, Form::ahead_random_r)->Apply(sizes);
 BENCHMARK_CAPTURE(build, ahead64_own, Form::ahead64_own)->Apply(sizes);
-BENCHMARK_CAPTURE(build, window_own, Form::window_own)->Apply(sizes);
 BENCHMARK_CAPTURE(build, ahead_own, Form::ahead_own)->Apply(sizes);
+BENCHMARK_CAPTURE(build, window_own, Form::window_own)->Apply(sizes);
+BENCHMARK_CAPTURE(build, built_own, Form::built_own)->Apply(sizes);
 BENCHMARK(draws_random_r)->Unit(benchmark::kMillisecond);
 BENCHMARK(draws_own)->Unit(benchmark::kMillisecond);
 

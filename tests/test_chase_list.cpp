@@ -165,6 +165,27 @@ TEST(ChaseList, WindowedBuildIsThePlainPassBitForBit)
     }
 }
 
+TEST(ChaseList, WindowedBuildOnDegenerateDraws)
+{
+    // Generators that pile the partners into one or two of the 15 or 16
+    // buckets that windows of 64 steps have on lists of 1000 and 4160
+    // entries, or that choose the same few partners again and again.
+    const std::vector<std::vector<int>> generators = {{0},       {0, 0, 70},   {70, 300, 0},
+                                                      {INT_MAX}, {1, 1, 1, 2}, {2, 7, 1, 8, 2, 8}};
+    const ChaseWindow window{.steps = 64, .bucket_bits = 4, .tail = 1};
+    for (const auto& values : generators) {
+        for (uint32_t list_size : {70u, 1000u, 4160u}) {
+            ScriptedDraws windowed_draws{values};
+            ScriptedDraws plain_draws{values};
+            std::vector<uint32_t> windowed(list_size), plain(list_size);
+            build_chase_list_window(windowed.data(), list_size, windowed_draws, window);
+            build_chase_list_with(plain.data(), list_size, plain_draws);
+            ASSERT_EQ(windowed, plain) << list_size << " entries, first draw " << values[0];
+            EXPECT_EQ(windowed_draws.taken, list_size - 2u);
+        }
+    }
+}
+
 TEST(ChaseList, BenchmarksBuildIsThePlainPassOnOddSizes)
 {
     // The construction the benchmark uses, on sizes no region has.
