@@ -77,7 +77,7 @@ void build(benchmark::State& state, Form form)
 void sizes(benchmark::internal::Benchmark* b)
 {
     b->Unit(benchmark::kMillisecond);
-    b->Arg(4096)->Arg(65536)->Arg(1048576);
+    b->Arg(4096)->Arg(65536)->Arg(524288)->Arg(1048576);
 }
 
 // 268 million draws, as for the 1 GiB list, without the list.
