@@ -23,9 +23,9 @@ struct ChaseWindow {
 // order.  Those below it are put off to the end of the window and then done
 // in order of address, bucket by bucket, so that the random touches of the
 // block become a sweep.  That is the same list because:
-//   - a position above the window is never touched again, and after its own
-//     step nothing below it touches A[iter] either, so a put-off exchange
-//     still finds there the value its step left;
+//   - after its own step a position is never touched by a later step (their
+//     partners lie below them), so a put-off exchange still finds in
+//     A[iter] the value its step left there;
 //   - below lo only the put-off exchanges touch the block, and those that
 //     name the same partner keep their order (the buckets are filled in
 //     step order), so the second one finds what the first left there.
