@@ -1,7 +1,9 @@
 // Building a chase list: the benchmark's construction against the plain
-// pass, and the generator of our own against glibc's random_r (the same
-// sequence, through the C library), in one run.
-//   build/bench/chase_list_bench
+// pass, the former depth of prefetching and the windowed build, and the
+// generator of our own against glibc's random_r (the same sequence, through
+// the C library), in one run.
+//   taskset -c 3 build/bench/chase_list_bench --benchmark_filter=_own
+//       --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -10,6 +12,7 @@
 
 #include "latladder/chase_list.h"
 #include "latladder/chase_list_ahead.h"
+#include "latladder/chase_list_window.h"
 
 namespace {
 
@@ -31,7 +34,16 @@ struct RandomR {
     }
 };
 
-enum class Form { plain_rand, plain_random_r, plain_own, ahead_random_r, ahead_own };
+enum class Form {
+    plain_rand,
+    plain_random_r,
+    plain_own,
+    ahead_random_r,
+    ahead64_own,
+    ahead_own,
+    window_own,
+    built_own
+};
 
 void build(benchmark::State& state, Form form)
 {
@@ -51,7 +63,10 @@ void build(benchmark::State& state, Form form)
         case Form::plain_random_r: build_chase_list_with(A, list_size, random_r_draws); break;
         case Form::plain_own: build_chase_list_with(A, list_size, own); break;
         case Form::ahead_random_r: build_chase_list_ahead(A, list_size, random_r_draws); break;
-        case Form::ahead_own: build_chase_list(A, list_size, source); break;
+        case Form::ahead64_own: build_chase_list_ahead<64>(A, list_size, own); break;
+        case Form::window_own: build_chase_list_window(A, list_size, own); break;
+        case Form::ahead_own: build_chase_list_ahead(A, list_size, own); break;
+        case Form::built_own: build_chase_list(A, list_size, source); break;
         }
         benchmark::DoNotOptimize(A[0]);
         benchmark::ClobberMemory();
@@ -62,7 +77,7 @@ void build(benchmark::State& state, Form form)
 void sizes(benchmark::internal::Benchmark* b)
 {
     b->Unit(benchmark::kMillisecond);
-    b->Arg(4096)->Arg(65536)->Arg(1048576);
+    b->Arg(4096)->Arg(65536)->Arg(524288)->Arg(1048576);
 }
 
 // 268 million draws, as for the 1 GiB list, without the list.
@@ -95,7 +110,10 @@ BENCHMARK_CAPTURE(build, plain_rand, Form::plain_rand)->Apply(sizes);
 BENCHMARK_CAPTURE(build, plain_random_r, Form::plain_random_r)->Apply(sizes);
 BENCHMARK_CAPTURE(build, plain_own, Form::plain_own)->Apply(sizes);
 BENCHMARK_CAPTURE(build, ahead_random_r, Form::ahead_random_r)->Apply(sizes);
+BENCHMARK_CAPTURE(build, ahead64_own, Form::ahead64_own)->Apply(sizes);
 BENCHMARK_CAPTURE(build, ahead_own, Form::ahead_own)->Apply(sizes);
+BENCHMARK_CAPTURE(build, window_own, Form::window_own)->Apply(sizes);
+BENCHMARK_CAPTURE(build, built_own, Form::built_own)->Apply(sizes);
 BENCHMARK(draws_random_r)->Unit(benchmark::kMillisecond);
 BENCHMARK(draws_own)->Unit(benchmark::kMillisecond);
 

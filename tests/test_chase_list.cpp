@@ -9,6 +9,7 @@
 
 #include "chase_cycle.h"
 #include "latladder/chase_list.h"
+#include "latladder/chase_list_window.h"
 #include "run_process.h"
 
 namespace {
@@ -111,6 +112,122 @@ TEST(ChaseList, FastConstructionBuildsThePlainPassesLists)
         build_chase_list_with(plain.data(), list_size, [&] { return next_draw(plain_draws); });
         ASSERT_EQ(fast, plain) << list_size << " entries";
         EXPECT_TRUE(is_single_cycle(fast)) << list_size << " entries";
+    }
+}
+
+namespace {
+
+// A generator of its own for the comparisons below: every list size gets a
+// fresh, differently seeded sequence, so that many shapes of partners occur.
+DrawSource seeded_source(uint32_t seed)
+{
+    DrawSource source;
+    init_draw_source(source);
+    for (uint32_t i = 0; i < seed % 97; ++i)
+        next_draw(source);
+    source.r[seed % 31] ^= seed * 2654435761u;
+    return source;
+}
+
+// Sizes that are no region of the table, around the edges of the windows
+// used below, and a million and one.
+const uint32_t kOddSizes[] = {2,   3,   4,   5,   6,   7,   8,   9,    17,   63,    64,     65,
+                              100, 255, 256, 257, 511, 512, 513, 1000, 4097, 65537, 1000001};
+
+}  // namespace
+
+TEST(ChaseList, WindowedBuildIsThePlainPassBitForBit)
+{
+    // Small windows cross many window edges on small lists; few buckets make
+    // a partner chosen twice in one window common; a short tail leaves
+    // partners inside the window for the last windows.  Each build must
+    // also leave the generator where the plain pass leaves it.
+    const ChaseWindow windows[] = {
+        {.steps = 64, .bucket_bits = 2, .tail = 1},
+        {.steps = 7, .bucket_bits = 0, .tail = 1},
+        {.steps = 1000, .bucket_bits = 6, .tail = 3},
+        {.steps = 1 << 16, .bucket_bits = 14, .tail = 1000},
+        {},
+    };
+    uint32_t seed = 1;
+    for (const ChaseWindow& window : windows) {
+        for (uint32_t list_size : kOddSizes) {
+            DrawSource windowed_draws = seeded_source(seed);
+            DrawSource plain_draws = windowed_draws;
+            ++seed;
+            std::vector<uint32_t> windowed(list_size), plain(list_size);
+            build_chase_list_window(
+                windowed.data(), list_size, [&] { return next_draw(windowed_draws); }, window);
+            build_chase_list_with(plain.data(), list_size, [&] { return next_draw(plain_draws); });
+            ASSERT_EQ(windowed, plain) << list_size << " entries, windows of " << window.steps;
+            EXPECT_EQ(next_draw(windowed_draws), next_draw(plain_draws)) << list_size << " entries";
+        }
+    }
+}
+
+TEST(ChaseList, WindowedBuildOnDegenerateDraws)
+{
+    // Generators that pile the partners into one or two of the 15 or 16
+    // buckets that windows of 64 steps have on lists of 1000 and 4160
+    // entries, or that choose the same few partners again and again.
+    const std::vector<std::vector<int>> generators = {{0},       {0, 0, 70},   {70, 300, 0},
+                                                      {INT_MAX}, {1, 1, 1, 2}, {2, 7, 1, 8, 2, 8}};
+    const ChaseWindow window{.steps = 64, .bucket_bits = 4, .tail = 1};
+    for (const auto& values : generators) {
+        for (uint32_t list_size : {70u, 1000u, 4160u}) {
+            ScriptedDraws windowed_draws{values};
+            ScriptedDraws plain_draws{values};
+            std::vector<uint32_t> windowed(list_size), plain(list_size);
+            build_chase_list_window(windowed.data(), list_size, windowed_draws, window);
+            build_chase_list_with(plain.data(), list_size, plain_draws);
+            ASSERT_EQ(windowed, plain) << list_size << " entries, first draw " << values[0];
+            EXPECT_EQ(windowed_draws.taken, list_size - 2u);
+        }
+    }
+}
+
+TEST(ChaseList, BenchmarksBuildIsThePlainPassOnOddSizes)
+{
+    // The construction the benchmark uses, on sizes no region has.
+    uint32_t seed = 1000;
+    for (uint32_t list_size : kOddSizes) {
+        DrawSource fast_draws = seeded_source(seed++);
+        DrawSource plain_draws = fast_draws;
+        std::vector<uint32_t> fast(list_size), plain(list_size);
+        build_chase_list(fast.data(), list_size, fast_draws);
+        build_chase_list_with(plain.data(), list_size, [&] { return next_draw(plain_draws); });
+        ASSERT_EQ(fast, plain) << list_size << " entries";
+        EXPECT_EQ(next_draw(fast_draws), next_draw(plain_draws)) << list_size << " entries";
+    }
+}
+
+TEST(ChaseList, WindowedBuildOnScriptedPartners)
+{
+    // Scripted draws: with windows of 4 steps and one bucket, a list of 12
+    // entries has its first window at steps 11 .. 8.  Draws of 0 make every
+    // one of them name partner 0, below the window: the four exchanges
+    // must meet A[0] in step order.  Then partners inside the windows
+    // (11 .. 8, 7 .. 4), and partners just at and just below a window's
+    // lowest step.
+    ChaseWindow window{.steps = 4, .bucket_bits = 0, .tail = 1};
+    struct Case {
+        const char* what;
+        std::vector<int> draws;
+    };
+    const Case cases[] = {
+        {"one partner chosen by a whole window", {0, 0, 0, 0, 5, 4, 3, 2, 1, 0}},
+        {"partners inside the window", {9, 8, 3, 3, 5, 4, 0, 2, 1, 0}},
+        {"partners at the window's lower edge", {8, 7, 7, 6, 4, 4, 2, 1, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        ScriptedDraws windowed_draws{c.draws};
+        ScriptedDraws plain_draws{c.draws};
+        std::vector<uint32_t> windowed(12), plain(12);
+        build_chase_list_window(windowed.data(), 12, windowed_draws, window);
+        build_chase_list_with(plain.data(), 12, plain_draws);
+        EXPECT_EQ(windowed, plain) << c.what;
+        EXPECT_EQ(windowed_draws.taken, 10u) << c.what;
+        EXPECT_TRUE(is_single_cycle(windowed)) << c.what;
     }
 }
 

@@ -30,7 +30,8 @@ void build_chase_list_with(uint32_t* A, uint32_t list_size, Draw&& draw)
 }
 
 // The same list as build_chase_list_with(A, list_size, next_draw(source)),
-// built several times faster on blocks larger than the caches.
+// built several times faster on blocks larger than the caches (drawn ahead,
+// and on the largest blocks a window at a time).
 void build_chase_list(uint32_t* A, uint32_t list_size, DrawSource& source);
 
 // The chase list of the benchmark, drawn from the process's generator, which

@@ -12,10 +12,14 @@
 // The exchanges still run one by one, top down, with the plain partners
 // draw() mod (iter - 1) taken in the plain order, so the list is the same as
 // build_chase_list_with(A, list_size, draw).  list_size >= 2.
-template <class Draw>
+//
+// kBlock is how many steps are drawn ahead.  256 is measured best on large
+// blocks (1 GiB: about a tenth faster than 64; 128 and 512 about the same as
+// 256; bench/chase_list_bench.cpp has both); in the caches it makes no
+// difference.
+template <int32_t kBlock = 256, class Draw>
 void build_chase_list_ahead(uint32_t* A, uint32_t list_size, Draw&& draw)
 {
-    constexpr int32_t kBlock = 64;  // steps drawn ahead
 
     // Draws the partners of the steps first, first - 1, ... down to step 2
     // (at most kBlock of them), prefetches the entries they name, and
