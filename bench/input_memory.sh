@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The memory latladder-plot and latladder-report take for large inputs: makes
-# result files just under the 16 MiB input limit and prints each program's
+# result files of the most results a file may hold (100,000; a larger one is
+# refused) and prints each program's
 # maximum resident set size (GNU time's "Maximum resident set size").
 #
 #   bench/input_memory.sh BUILD_FOLDER [FILES]
@@ -18,14 +19,15 @@ folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 
 limit=$((16 << 20))
-# Lines up to just under the limit, then the empty line and the prompt.
+# Lines up to the most results a file may hold, or up to just under the
+# 16 MiB limit, then the empty line and the prompt.
 make_file() {  # KIND PATH
     awk -v kind="$1" -v limit="$limit" 'BEGIN {
         header = "Region,Latency (ns)\n"; trailer = "\nPress the ENTER key to continue..."
         printf "%s", header; size = length(header) + length(trailer)
         for (i = 1; ; ++i) {
             line = (kind == "distinct" ? i : 2) "," (1 + (i % 977) / 1000) "\n"
-            if (size + length(line) > limit) break
+            if (i > 100000 || size + length(line) > limit) break
             printf "%s", line; size += length(line)
         }
         printf "%s", trailer
