@@ -1,25 +1,10 @@
 // The latladder driver over a short ladder with a small load count, for the
 // command-line tests.  LATLADDER_TEST_SIZES holds the sizes in KiB,
 // comma-separated (default "2,4,8").
-#include <cstdint>
-#include <cstdlib>
-#include <string>
-#include <vector>
-
 #include "latladder/driver.h"
+#include "ladder_sizes.h"
 
 int main(int argc, char* argv[])
 {
-    const char* text = std::getenv("LATLADDER_TEST_SIZES");
-    std::string sizes_text = text ? text : "2,4,8";
-    std::vector<int32_t> sizes;
-    size_t at = 0;
-    while (at < sizes_text.size()) {
-        size_t comma = sizes_text.find(',', at);
-        if (comma == std::string::npos)
-            comma = sizes_text.size();
-        sizes.push_back(std::stoi(sizes_text.substr(at, comma - at)));
-        at = comma + 1;
-    }
-    return run_ladder(argc, argv, sizes, 1000);
+    return run_ladder(argc, argv, test_ladder_sizes("2,4,8"), 1000);
 }
