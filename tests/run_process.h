@@ -7,7 +7,9 @@
 
 struct ProcessOptions {
     std::string stdin_text;   // written to its standard input, then closed; else /dev/null
+    std::string stdin_path;   // standard input from this file instead
     std::string stdout_path;  // standard output into this file, or captured
+    bool append = false;      // with stdout_path: appended to, as ">>" opens it
     std::vector<std::pair<std::string, std::string>> env;  // added to the environment
     unsigned long address_space_limit = 0;                 // RLIMIT_AS in bytes, 0 for none
     std::string working_directory;                         // else the caller's

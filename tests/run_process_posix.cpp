@@ -81,7 +81,10 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
-        if (options.stdin_text.empty()) {
+        if (!options.stdin_path.empty()) {
+            int in_fd = open(options.stdin_path.c_str(), O_RDONLY);
+            dup2(in_fd, 0);
+        } else if (options.stdin_text.empty()) {
             int null_fd = open("/dev/null", O_RDONLY);
             dup2(null_fd, 0);
         } else {
@@ -90,7 +93,8 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
         if (options.stdout_path.empty()) {
             dup2(out_pipe[1], 1);
         } else {
-            int fd = open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int fd = open(options.stdout_path.c_str(),
+                          O_WRONLY | O_CREAT | (options.append ? O_APPEND : O_TRUNC), 0644);
             dup2(fd, 1);
         }
         dup2(err_pipe[1], 2);

@@ -266,7 +266,11 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     std::wstring line = command_line(argv);
 
     Handle child_in, parent_in;
-    if (options.stdin_text.empty()) {
+    if (!options.stdin_path.empty()) {
+        child_in = open_inheritable(widen(options.stdin_path), GENERIC_READ, OPEN_EXISTING);
+        if (!child_in)
+            throw std::runtime_error("cannot open " + options.stdin_path);
+    } else if (options.stdin_text.empty()) {
         child_in = open_inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
         if (!child_in)
             throw std::runtime_error("cannot open NUL");
@@ -281,9 +285,12 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
         child_out = std::move(pipe.write);
         parent_out = std::move(pipe.read);
     } else {
-        child_out = open_inheritable(widen(options.stdout_path), GENERIC_WRITE, CREATE_ALWAYS);
+        child_out = open_inheritable(widen(options.stdout_path), GENERIC_WRITE,
+                                     options.append ? OPEN_ALWAYS : CREATE_ALWAYS);
         if (!child_out)
             throw std::runtime_error("cannot open " + options.stdout_path);
+        if (options.append)
+            SetFilePointerEx(child_out.get(), LARGE_INTEGER{}, nullptr, FILE_END);
     }
     Pipe err_pipe = make_pipe(false);
     Handle child_err = std::move(err_pipe.write), parent_err = std::move(err_pipe.read);

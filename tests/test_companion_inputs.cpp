@@ -96,10 +96,11 @@ TEST_F(CompanionInputs, AppendingToAnInputIsRefusedAndLeavesItAsItWas)
         fs::remove(link);
         fs::create_symlink(input, link);
         for (const std::string& named : {input, link}) {
-            // The shell opens "run.csv" to append before the program starts.
-            std::vector<std::string> args{"/bin/sh", "-c", "exec \"$0\" \"$@\" >> \"$1\"", companion.program,
-                                          named};
-            ProcessResult refused = run_process(args);
+            // As the shell's ">> run.csv" opens it before the program starts.
+            ProcessOptions appending;
+            appending.stdout_path = named;
+            appending.append = true;
+            ProcessResult refused = run_process({companion.program, named}, appending);
             EXPECT_EQ(refused.exit_status, 2) << companion.program << " " << named;
             EXPECT_EQ(refused.err,
                       program_name(companion) + ": cannot write the " + companion.what
@@ -107,8 +108,11 @@ TEST_F(CompanionInputs, AppendingToAnInputIsRefusedAndLeavesItAsItWas)
             EXPECT_EQ(read(input), kRun) << companion.program << " " << named;
         }
         // Standard input is the file too.
-        ProcessResult from_stdin =
-            run_process({"/bin/sh", "-c", "exec \"$0\" - < \"$1\" >> \"$1\"", companion.program, input});
+        ProcessOptions both;
+        both.stdin_path = input;
+        both.stdout_path = input;
+        both.append = true;
+        ProcessResult from_stdin = run_process({companion.program, "-"}, both);
         EXPECT_EQ(from_stdin.exit_status, 2) << companion.program;
         EXPECT_EQ(from_stdin.err,
                   program_name(companion) + ": cannot write the " + companion.what
