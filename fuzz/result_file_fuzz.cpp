@@ -139,6 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         all_positive = all_positive && point.latency_ns > 0;
     }
     ChartOptions options;
+    options.log_y = false;  // a linear axis takes every latency, 0 too
     options.caches = {{"L1d 32K", 32}, {"L2 512K", 512}, {"none", 0}};
     options.title = std::string(words.substr(0, 80));
     std::vector<ResultPoint> reversed = parsed.points;
