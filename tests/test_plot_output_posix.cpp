@@ -371,6 +371,7 @@ TEST_F(PlotOutput, ABadFileIsRefusedInLittleMemoryAndRunningOutOfItIsReported)
     for (size_t i = 0; i < kMostResults; ++i)
         many += "2,1\n";
     std::vector<std::string> files;
+    files.reserve(10);
     for (int i = 0; i < 10; ++i)
         files.push_back(file("many-" + std::to_string(i) + ".csv", many));
     ProcessResult out_of_memory = plot(files, little);
