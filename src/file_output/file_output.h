@@ -24,8 +24,3 @@ std::string write_to_standard_output(std::string_view text);
 //   directly; a failure midway may leave the start of the text in it.
 // - A folder is an error.
 std::string write_to_file(const std::string& out, std::string_view text);
-
-// Whether `path` and `other` ("-": standard input) are the same existing
-// regular file, by whatever names or links: on POSIX, the same device and
-// inode.
-bool same_regular_file(const std::string& path, const std::string& other);

@@ -312,14 +312,3 @@ std::string write_to_file(const std::string& out, std::string_view text)
         return write_directly(out, O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC, text);
     return replace_whole(out, target.path, exists ? &followed : nullptr, text);
 }
-
-bool same_regular_file(const std::string& path, const std::string& other)
-{
-    struct stat a {
-    }, b{};
-    if (stat(path.c_str(), &a) != 0)
-        return false;
-    int looked_up = other == "-" ? fstat(STDIN_FILENO, &b) : stat(other.c_str(), &b);
-    return looked_up == 0 && S_ISREG(a.st_mode) && S_ISREG(b.st_mode) && a.st_dev == b.st_dev
-        && a.st_ino == b.st_ino;
-}

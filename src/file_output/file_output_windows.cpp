@@ -253,24 +253,3 @@ std::string write_to_file(const std::string& out, std::string_view text)
         return cannot_write(out, GetLastError());
     return "";
 }
-
-bool same_regular_file(const std::string& path, const std::string& other)
-{
-    auto identity = [](HANDLE h, BY_HANDLE_FILE_INFORMATION& info) {
-        return h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_DISK
-            && GetFileInformationByHandle(h, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-    };
-    Handle a(open_to_inspect(path));
-    BY_HANDLE_FILE_INFORMATION info_a{}, info_b{};
-    if (!identity(a.h, info_a))
-        return false;
-    bool found;
-    if (other == "-") {
-        found = identity(GetStdHandle(STD_INPUT_HANDLE), info_b);
-    } else {
-        Handle b(open_to_inspect(other));
-        found = identity(b.h, info_b);
-    }
-    return found && info_a.dwVolumeSerialNumber == info_b.dwVolumeSerialNumber
-        && info_a.nFileIndexHigh == info_b.nFileIndexHigh && info_a.nFileIndexLow == info_b.nFileIndexLow;
-}

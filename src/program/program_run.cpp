@@ -50,23 +50,18 @@ int run_program(const Program& program, int (*body)(const Program&, const std::v
 std::string output_is_an_input(const std::string& out, const std::vector<SeriesFiles>& series,
                                const char* what)
 {
-    if (out.empty()) {
-        // A shell's "> run.csv" or ">> run.csv": the file would be cut short
-        // or have the output added to its results.
-        std::optional<FileIdentity> output = standard_output_identity();
-        if (!output)
-            return "";
-        for (const SeriesFiles& files : series)
-            for (const std::string& file : files.files)
-                if (regular_file_identity(file) == output)
-                    return std::string("cannot write the ") + what
-                        + " to standard output: it is the input file " + input_name(file);
+    // -o OUT by any name or link, or standard output as a shell's "> run.csv"
+    // or ">> run.csv" leaves it: the file would be cut short or have the
+    // output added to its results.
+    std::optional<FileIdentity> output =
+        out.empty() ? standard_output_identity() : regular_file_identity(out);
+    if (!output)
         return "";
-    }
+    std::string where = out.empty() ? "standard output" : out;
     for (const SeriesFiles& files : series)
         for (const std::string& file : files.files)
-            if (same_regular_file(out, file))
-                return std::string("cannot write the ") + what + " to " + out + ": it is the input file "
+            if (regular_file_identity(file) == output)
+                return std::string("cannot write the ") + what + " to " + where + ": it is the input file "
                     + input_name(file);
     return "";
 }
