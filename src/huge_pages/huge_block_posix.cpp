@@ -158,9 +158,8 @@ bool huge_block_vouched(const HugeBlock& block, std::string& why)
     if (enough_on_huge_pages(share.huge_kib, mapped_kib))
         return true;
     if (!share.mapped) {
-        why = "/proc/self/smaps does not show the block's mapping, so whether it is on huge pages cannot be "
-              "seen "
-              "(is /proc that of this process?)";
+        why = "/proc/self/smaps does not show the block's mapping, so whether it is on huge pages "
+              "cannot be seen (is /proc that of this process?)";
         return false;
     }
     why = refusal_too_few_huge_pages(huge_page_facts(), block.bytes / 1024, share.huge_kib, mapped_kib);
