@@ -574,14 +574,22 @@ TEST(LevelEstimate, ACurveThatFallsGivesNoLatencyBelowTheLevelBeneathAndSaysWher
         LevelReport report = estimate_levels(falls, capacities);
         std::string what = "capacities " + std::to_string(capacities.size());
         expect_honest(report, what);
-        if (capacities.empty())
-            continue;  // found from the curve, the fall is no step
         ASSERT_FALSE(report.notes.empty()) << what << ": " << describe(report);
+        // Found from the curve, the fall is no step: the whole curve is one
+        // level, and its end is faster than its start.
         EXPECT_EQ(report.notes.back(),
-                  "the curve falls from 100 ns at 512K to 3.0 ns at 600K: the run was "
-                  "disturbed there; repeat it and merge the runs with --series")
+                  capacities.empty() ? "the curve falls from 100 ns at 2K to 3.0 ns at 1G: the run was "
+                                       "disturbed there; repeat it and merge the runs with --series"
+                                     : "the curve falls from 100 ns at 512K to 3.0 ns at 600K: the run was "
+                                       "disturbed there; repeat it and merge the runs with --series")
             << what;
     }
+    // One level falling steadily: no region can be faster than the smallest.
+    LevelReport steady = estimate_levels({{2, 5}, {4, 4}, {8, 3}, {16, 2}, {32, 1}}, {});
+    ASSERT_FALSE(steady.notes.empty()) << describe(steady);
+    EXPECT_EQ(steady.notes.back(),
+              "the curve falls from 5.0 ns at 2K to 1.0 ns at 32K: the run was disturbed there; repeat it "
+              "and merge the runs with --series");
     struct Case {
         std::vector<LadderPoint> points;
         std::vector<int64_t> capacities;

@@ -415,7 +415,10 @@ double curve_noise(const std::vector<LadderPoint>& points, const LevelsFit& fit,
 }
 
 // Where the curve falls by more than `band` from a region of one level to
-// a later region of a higher level: the largest such fall, as a note.
+// a later region of a higher level: the largest such fall, as a note. With
+// no such fall (as when the whole curve is one level), a ladder whose
+// largest region is faster than its smallest by more than `band`: no
+// region can be faster than the smallest, which lives in the L1.
 std::string fall_note(const std::vector<LadderPoint>& points, const std::vector<double>& capacities,
                       double band)
 {
@@ -440,6 +443,10 @@ std::string fall_note(const std::vector<LadderPoint>& points, const std::vector<
         }
         if (!highest_here || p.latency_ns >= highest_here->latency_ns)
             highest_here = &p;
+    }
+    if (!from && !points.empty() && points.back().latency_ns * band < points.front().latency_ns) {
+        from = &points.front();
+        to = &points.back();
     }
     if (!from)
         return "";
