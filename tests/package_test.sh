@@ -72,4 +72,10 @@ done
 # The README's picture, where the README links it from.
 grep -q "(docs/latency-epyc-vm.svg)" "$root/usr/share/doc/latladder/README.md" \
     || fail "the README no longer links docs/latency-epyc-vm.svg: install the picture it links instead"
+# Every file the installed README and notes link to is installed beside them.
+for doc in "$root"/usr/share/doc/latladder/README.md "$root"/usr/share/doc/latladder/docs/*.md; do
+    for link in $(grep -o '](\([^)#:]*\)' "$doc" | sed 's/^](//'); do
+        [ -e "$(dirname "$doc")/$link" ] || fail "$(basename "$doc") links to $link, which is not installed"
+    done
+done
 echo "ok: $(basename "$deb") ($depends)"
