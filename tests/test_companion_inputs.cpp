@@ -2,6 +2,8 @@
 // runs them: an output that is an input, a file given twice, series of one
 // name, and files saved by Windows tools.
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -212,5 +214,75 @@ TEST_F(CompanionInputs, FilesFromWindowsToolsReadAsTheirText)
         ProcessResult png = run(companion, {picture});
         EXPECT_EQ(png.exit_status, 2);
         EXPECT_EQ(png.err, program_name(companion) + ": " + picture + ": not a result file: a PNG image\n");
+    }
+}
+
+namespace {
+
+std::string utf8(std::u8string_view text)
+{
+    return {text.begin(), text.end()};
+}
+
+// The bytes of the file at `path`, opened by its wide name on Windows.
+std::string bytes_of(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Names in three scripts the ANSI code pages of Windows do not all hold,
+// and one beyond the 16 bits of UTF-16's first plane.
+struct NamedFiles {
+    std::u8string_view input;
+    std::u8string_view chart;
+    std::u8string_view report;
+    std::u8string_view series;  // the input's name without extension
+};
+
+const NamedFiles kNamedFiles[] = {
+    {u8"运行.csv", u8"图表.svg", u8"报告.csv", u8"运行"},
+    {u8"μέτρηση.csv", u8"διάγραμμα.svg", u8"αναφορά.csv", u8"μέτρηση"},
+    {u8"run 🚀.csv", u8"chart 📈.svg", u8"report 📝.csv", u8"run 🚀"},
+};
+
+}  // namespace
+
+TEST_F(CompanionInputs, FilesOfAnyNameAreReadAndWrittenAndNamedInMessages)
+{
+    for (const NamedFiles& names : kNamedFiles) {
+        const std::string input = utf8(names.input);
+        const std::string series = utf8(names.series);
+        std::ofstream(folder_ / fs::path(names.input), std::ios::binary) << kRun;
+        ProcessOptions here;
+        here.working_directory = folder_.string();
+
+        ProcessResult report = run_process({REPORT_BIN, "--regions", "--format", "csv", input}, here);
+        EXPECT_EQ(report.exit_status, 0) << input << ": " << report.err;
+        EXPECT_NE(report.out.find(series + " median_ns"), std::string::npos) << input << ": " << report.out;
+
+        ProcessResult to_file =
+            run_process({REPORT_BIN, "--regions", "--format", "csv", "-o", utf8(names.report), input}, here);
+        EXPECT_EQ(to_file.exit_status, 0) << input << ": " << to_file.err;
+        EXPECT_EQ(bytes_of(folder_ / fs::path(names.report)), report.out) << utf8(names.report);
+
+        ProcessResult chart = run_process({PLOT_BIN, "-o", utf8(names.chart), input}, here);
+        EXPECT_EQ(chart.exit_status, 0) << input << ": " << chart.err;
+        std::string svg = bytes_of(folder_ / fs::path(names.chart));
+        EXPECT_NE(svg.find(">" + series + "<"), std::string::npos) << utf8(names.chart) << " lacks its legend";
+
+        // The messages name the files as given.
+        ProcessResult missing = run_process({REPORT_BIN, "missing " + input}, here);
+        EXPECT_EQ(missing.exit_status, 2);
+        EXPECT_EQ(missing.err, "latladder-report: cannot read missing " + input + ": No such file or directory\n");
+        ProcessResult onto_input = run_process({PLOT_BIN, "-o", input, input}, here);
+        EXPECT_EQ(onto_input.exit_status, 2);
+        EXPECT_EQ(onto_input.err,
+                  "latladder-plot: cannot write the chart to " + input + ": it is the input file " + input + "\n");
+        const std::string nowhere = series + "/" + utf8(names.chart);
+        ProcessResult no_folder = run_process({PLOT_BIN, "-o", nowhere, input}, here);
+        EXPECT_EQ(no_folder.exit_status, 2);
+        EXPECT_EQ(no_folder.err.rfind("latladder-plot: cannot create a file beside " + nowhere + ": ", 0), 0)
+            << no_folder.err;
     }
 }

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <map>
 
+#include "text/path_text.h"
+
 namespace {
 
 // The names a file's series may go by, shortest first: its name without
@@ -21,8 +23,8 @@ FileNames file_names(const std::string& file)
     if (file == "-")
         return found;
     std::vector<std::string> folders;
-    for (const std::filesystem::path& part : std::filesystem::path(file).parent_path())
-        if (std::string text = part.string(); !text.empty() && text != "." && text != "/" && text != "\\")
+    for (const std::filesystem::path& part : path_of(file).parent_path())
+        if (std::string text = name_of(part); !text.empty() && text != "." && text != "/" && text != "\\")
             folders.push_back(text);
     std::string name = names.front();
     for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
@@ -144,7 +146,7 @@ std::string file_series_name(const std::string& file)
 {
     if (file == "-")
         return "stdin";
-    std::filesystem::path path(file);
-    std::string stem = path.stem().string();
-    return stem.empty() ? path.filename().string() : stem;
+    std::filesystem::path path = path_of(file);
+    std::string stem = name_of(path.stem());
+    return stem.empty() ? name_of(path.filename()) : stem;
 }

@@ -9,7 +9,13 @@
 // Writes `text` to standard output. Returns "" once all of it is written,
 // else why not ("cannot write to standard output: No space left on device");
 // the start of the text may have gone out by then.
+// On a Windows console the text, UTF-8, is shown as the characters it
+// stands for, whatever the console's code page.
 std::string write_to_standard_output(std::string_view text);
+
+// Writes a message to standard error, as write_to_standard_output writes
+// its text; a failure to write it is not reported.
+void write_to_standard_error(std::string_view text);
 
 // Writes `text` to `out`, and returns "" or why not ("cannot write
 // text.svg: Is a directory"):

@@ -287,6 +287,11 @@ std::string write_to_standard_output(std::string_view text)
     return std::string("cannot write to standard output: ") + std::strerror(errno);
 }
 
+void write_to_standard_error(std::string_view text)
+{
+    write_all(STDERR_FILENO, text);
+}
+
 std::string write_to_file(const std::string& out, std::string_view text)
 {
     // What OUT is, through all its links, even those of /proc whose text is

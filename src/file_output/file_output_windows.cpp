@@ -5,11 +5,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <iterator>
 #include <fcntl.h>
 #include <io.h>
 
 #include "file_output.h"
+#include "text/wide_text.h"
 
 namespace {
 
@@ -18,12 +22,12 @@ constexpr size_t kLongestName = 255;
 // The temporary file that a Ctrl-C, Ctrl-Break or closed console window
 // removes: the handler runs on a thread of its own and has nothing else to
 // go by.  Empty while there is none.
-char g_temporary_path[32768];
+wchar_t g_temporary_path[32768];
 
 BOOL WINAPI remove_temporary(DWORD)
 {
-    if (g_temporary_path[0] != '\0')
-        DeleteFileA(g_temporary_path);
+    if (g_temporary_path[0] != L'\0')
+        DeleteFileW(g_temporary_path);
     return FALSE;  // the default handler ends the program
 }
 
@@ -46,12 +50,12 @@ std::string reason(DWORD error)
     case ERROR_NOT_SAME_DEVICE: return std::strerror(EXDEV);
     default: break;
     }
-    char text[512] = "";
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                             text, sizeof text, nullptr);
-    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == '.'))
-        text[--n] = '\0';
-    return n > 0 ? std::string(text) : "error " + std::to_string(error);
+    wchar_t text[512] = L"";
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                             text, std::size(text), nullptr);
+    while (n > 0 && (text[n - 1] == L'\n' || text[n - 1] == L'\r' || text[n - 1] == L'.'))
+        text[--n] = L'\0';
+    return n > 0 ? utf8_text(std::wstring_view(text, n)) : "error " + std::to_string(error);
 }
 
 std::string cannot_write(const std::string& out, DWORD error)
@@ -80,9 +84,9 @@ struct Handle {
 
 // Opens what `path` names to look at it, not to read or write it: a folder
 // or device as well as a file, following links.
-HANDLE open_to_inspect(const std::string& path)
+HANDLE open_to_inspect(const std::wstring& path)
 {
-    return CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    return CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
@@ -103,25 +107,25 @@ bool write_all(HANDLE h, std::string_view text)
 }
 
 struct Place {
-    std::string folder;  // with its separator, or empty for the current folder
-    std::string name;
+    std::wstring folder;  // with its separator, or empty for the current folder
+    std::wstring name;
 };
 
-Place split(const std::string& path)
+Place split(const std::wstring& path)
 {
-    size_t cut = path.find_last_of("\\/:");
-    if (cut == std::string::npos)
-        return {"", path};
+    size_t cut = path.find_last_of(L"\\/:");
+    if (cut == std::wstring::npos)
+        return {L"", path};
     return {path.substr(0, cut + 1), path.substr(cut + 1)};
 }
 
 // Creates a new file beside `target`, named after it and 6 random letters
 // and digits, and returns its handle; its path is left in `temporary`.
-HANDLE create_temporary(const std::string& target, std::string& temporary)
+HANDLE create_temporary(const std::wstring& target, std::wstring& temporary)
 {
-    constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr std::wstring_view kLetters = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     Place place = split(target);
-    std::string stem = place.folder + place.name.substr(0, kLongestName - 7) + ".";
+    std::wstring stem = place.folder + place.name.substr(0, kLongestName - 7) + L".";
     auto state = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())
         ^ (static_cast<uint64_t>(GetCurrentProcessId()) << 32);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -130,7 +134,7 @@ HANDLE create_temporary(const std::string& target, std::string& temporary)
         temporary = stem;
         for (int i = 0; i < 6; ++i, bits /= kLetters.size())
             temporary += kLetters[bits % kLetters.size()];
-        HANDLE h = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        HANDLE h = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE
             || (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS))
@@ -141,28 +145,28 @@ HANDLE create_temporary(const std::string& target, std::string& temporary)
 }
 
 // `path` made absolute: ReplaceFile does not take every relative path.
-std::string full_path(const std::string& path)
+std::wstring full_path(const std::wstring& path)
 {
-    char full[32768];
-    DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-    return n > 0 && n < sizeof full ? std::string(full, n) : path;
+    std::wstring full(32768, L'\0');
+    DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    return n > 0 && n < full.size() ? full.substr(0, n) : path;
 }
 
 // Writes the text to a temporary file beside `target` and puts it in
 // target's place: ReplaceFile where target exists, which keeps the replaced
 // file's attributes and security (its owner and access rights), else a move.
-std::string replace_whole(const std::string& out, const std::string& named, bool exists,
+std::string replace_whole(const std::string& out, const std::wstring& named, bool exists,
                           std::string_view text)
 {
-    std::string target = full_path(named);
+    std::wstring target = full_path(named);
     if (split(target).name.empty())
         return cannot_write_folder(out);
-    std::string temporary;
+    std::wstring temporary;
     Handle file(create_temporary(target, temporary));
     if (!file.ok())
         return "cannot create a file beside " + out + ": " + reason(GetLastError());
-    if (temporary.size() < sizeof g_temporary_path) {
-        std::memcpy(g_temporary_path, temporary.c_str(), temporary.size() + 1);
+    if (temporary.size() < std::size(g_temporary_path)) {
+        std::wmemcpy(g_temporary_path, temporary.c_str(), temporary.size() + 1);
         SetConsoleCtrlHandler(remove_temporary, TRUE);
     }
 
@@ -174,9 +178,9 @@ std::string replace_whole(const std::string& out, const std::string& named, bool
     }
     file.h = INVALID_HANDLE_VALUE;
     if (ok) {
-        bool placed = exists ? ReplaceFileA(target.c_str(), temporary.c_str(), nullptr,
+        bool placed = exists ? ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
                                             REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                             : MoveFileExA(temporary.c_str(), target.c_str(),
+                             : MoveFileExW(temporary.c_str(), target.c_str(),
                                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
         if (!placed) {
             ok = false;
@@ -184,24 +188,52 @@ std::string replace_whole(const std::string& out, const std::string& named, bool
         }
     }
     if (!ok)
-        DeleteFileA(temporary.c_str());
+        DeleteFileW(temporary.c_str());
     SetConsoleCtrlHandler(remove_temporary, FALSE);
-    g_temporary_path[0] = '\0';
+    g_temporary_path[0] = L'\0';
     return ok ? "" : cannot_write(out, failed);
 }
 
 // The path a link leads to, as the system resolves it.
-std::string final_path(HANDLE h, const std::string& fallback)
+std::wstring final_path(HANDLE h, const std::wstring& fallback)
 {
-    char path[32768];
-    DWORD n = GetFinalPathNameByHandleA(h, path, sizeof path, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    return n > 0 && n < sizeof path ? std::string(path, n) : fallback;
+    std::wstring path(32768, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    return n > 0 && n < path.size() ? path.substr(0, n) : fallback;
+}
+
+// Whether `h` is a console, which takes text as UTF-16 characters.
+bool is_console(HANDLE h)
+{
+    DWORD mode = 0;
+    return h != INVALID_HANDLE_VALUE && h != nullptr && GetConsoleMode(h, &mode);
+}
+
+bool write_to_console(HANDLE console, std::string_view text)
+{
+    std::wstring wide = wide_text(text);
+    std::wstring_view left = wide;
+    while (!left.empty()) {
+        DWORD chunk = static_cast<DWORD>(std::min<size_t>(left.size(), 1u << 14));
+        DWORD written = 0;
+        if (!WriteConsoleW(console, left.data(), chunk, &written, nullptr) || written == 0)
+            return false;
+        left.remove_prefix(written);
+    }
+    return true;
 }
 
 }  // namespace
 
 std::string write_to_standard_output(std::string_view text)
 {
+    if (HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE); is_console(console)) {
+        std::fflush(stdout);
+        if (!write_to_console(console, text))
+            return "cannot write to standard output: " + reason(GetLastError());
+        return "";
+    }
     // The text's bytes as they are: no CR before each LF.
     _setmode(_fileno(stdout), _O_BINARY);
     while (!text.empty()) {
@@ -217,13 +249,23 @@ std::string write_to_standard_output(std::string_view text)
     return "";
 }
 
+void write_to_standard_error(std::string_view text)
+{
+    if (HANDLE console = GetStdHandle(STD_ERROR_HANDLE); is_console(console)) {
+        write_to_console(console, text);
+        return;
+    }
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
 std::string write_to_file(const std::string& out, std::string_view text)
 {
-    Handle existing(open_to_inspect(out));
+    std::wstring wide = wide_text(out);
+    Handle existing(open_to_inspect(wide));
     if (!existing.ok()) {
         DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND)
-            return replace_whole(out, out, false, text);
+            return replace_whole(out, wide, false, text);
         if (error == ERROR_PATH_NOT_FOUND)
             return "cannot create a file beside " + out + ": " + reason(error);
         return cannot_write(out, error);
@@ -236,16 +278,16 @@ std::string write_to_file(const std::string& out, std::string_view text)
         if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             return cannot_write_folder(out);
         // A link stays a link: the file it leads to is replaced.
-        DWORD link = GetFileAttributesA(out.c_str());
+        DWORD link = GetFileAttributesW(wide.c_str());
         bool is_link = link != INVALID_FILE_ATTRIBUTES && (link & FILE_ATTRIBUTE_REPARSE_POINT);
-        std::string target = is_link ? final_path(existing.h, out) : out;
+        std::wstring target = is_link ? final_path(existing.h, wide) : wide;
         CloseHandle(existing.h);
         existing.h = INVALID_HANDLE_VALUE;
         return replace_whole(out, target, true, text);
     }
 
     // A device such as NUL or CON, or a pipe: write to it.
-    Handle device(CreateFileA(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    Handle device(CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, 0, nullptr));
     if (!device.ok())
         return cannot_write(out, GetLastError());

@@ -7,30 +7,31 @@
 #include <new>
 
 #include "file_output/file_output.h"
+#include "program_arguments.h"
 #include "results/file_identity.h"
 #include "results/read_input.h"
 
 int usage_error(const Program& program, const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s\n%s", program.name, message.c_str(), program.usage);
+    write_to_standard_error(std::string(program.name) + ": " + message + "\n" + program.usage);
     return kUsageStatus;
 }
 
 int failure(const Program& program, const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s\n", program.name, message.c_str());
+    write_to_standard_error(std::string(program.name) + ": " + message + "\n");
     return kFailureStatus;
 }
 
 void warn(const Program& program, const std::string& message)
 {
-    std::fprintf(stderr, "%s: warning: %s\n", program.name, message.c_str());
+    write_to_standard_error(std::string(program.name) + ": warning: " + message + "\n");
 }
 
 int print_text(const Program& program, const std::string& text)
 {
-    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
-        return failure(program, std::string("cannot write to standard output: ") + std::strerror(errno));
+    if (std::string error = write_to_standard_output(text); !error.empty())
+        return failure(program, error);
     return 0;
 }
 
@@ -38,11 +39,11 @@ int run_program(const Program& program, int (*body)(const Program&, const std::v
                 int argc, char* argv[])
 {
     try {
-        return body(program, std::vector<std::string>(argv + 1, argv + argc));
+        return body(program, program_arguments(argc, argv));
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "%s: out of memory\n", program.name);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: %s\n", program.name, e.what());
+        failure(program, e.what());
     }
     return kFailureStatus;
 }

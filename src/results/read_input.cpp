@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "named_file.h"
+#include "text/path_text.h"
 #include "standard_input.h"
 
 namespace {
@@ -147,7 +149,7 @@ InputText read_input(const std::string& file, size_t limit)
 {
     InputText input;
     std::string shown = input_name(file);
-    FILE* in = file == "-" ? standard_input_as_bytes() : std::fopen(file.c_str(), "rb");
+    FILE* in = file == "-" ? standard_input_as_bytes() : open_to_read(file);
     if (in == nullptr) {
         input.error = "cannot read " + shown + ": " + std::strerror(errno);
         return input;
@@ -158,7 +160,7 @@ InputText read_input(const std::string& file, size_t limit)
     std::string bytes;
     std::error_code ignored;
     if (file != "-")
-        if (uintmax_t size = std::filesystem::file_size(file, ignored); !ignored)
+        if (uintmax_t size = std::filesystem::file_size(path_of(file), ignored); !ignored)
             bytes.reserve(static_cast<size_t>(std::min<uintmax_t>(size, utf16_limit)));
     char buffer[65536];
     for (;;) {

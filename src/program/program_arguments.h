@@ -1,0 +1,13 @@
+// The arguments a companion was started with, as UTF-8
+// (program_arguments_{posix,windows}.cpp).
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The arguments after the program's name. On POSIX systems they are argv's
+// bytes, which name files as the system does. On Windows, where argv holds
+// the arguments in the ANSI code page (every character it lacks turned to
+// "?"), they are read from the command line in UTF-16, split as the C
+// runtime splits it, and given in UTF-8.
+std::vector<std::string> program_arguments(int argc, char* argv[]);
