@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$1"
 plot=$2
-scratch=$(mktemp)
+scratch=$(mktemp --suffix=.svg)
 trap 'rm -f "$scratch"' EXIT
 
 # remade PICTURE ARGUMENTS: the README gives `latladder-plot ARGUMENTS` (with

@@ -507,3 +507,33 @@ TEST_F(PlotOutput, ABrowserDrawsTheSeries)
     EXPECT_GT(series_pixels, 500u) << "the series is not in the picture";
     EXPECT_GT(white_pixels, static_cast<size_t>(width) * height / 2);
 }
+
+TEST_F(PlotOutput, NoChartIsWrittenToATerminal)
+{
+    // A terminal of the test's own: the program's standard output is its
+    // other end, what it writes there is read back here.
+    int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0) << "no pseudo-terminal here";
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const std::string other_end = ptsname(terminal);
+    ProcessOptions at_terminal;
+    at_terminal.stdout_path = other_end;
+    ProcessResult run = plot({kRealRun}, at_terminal);
+    EXPECT_EQ(run.exit_status, 64);
+    EXPECT_TRUE(run.err.starts_with("latladder-plot: no chart written to the terminal: give -o FILE")) << run.err;
+    fcntl(terminal, F_SETFL, O_NONBLOCK);
+    char shown[4096];
+    ssize_t n = ::read(terminal, shown, sizeof shown);
+    EXPECT_LE(n, 0) << std::string(shown, static_cast<size_t>(std::max<ssize_t>(n, 0)));
+
+    // With -o, or with standard output a file, the chart is written.
+    std::string out = (folder_ / "chart.svg").string();
+    EXPECT_EQ(plot({"-o", out, kRealRun}, at_terminal).exit_status, 0);
+    EXPECT_TRUE(read(out).starts_with("<?xml"));
+    ProcessOptions to_file;
+    to_file.stdout_path = (folder_ / "redirected.svg").string();
+    EXPECT_EQ(plot({kRealRun}, to_file).exit_status, 0);
+    EXPECT_TRUE(read(to_file.stdout_path).starts_with("<?xml"));
+    close(terminal);
+}

@@ -13,6 +13,9 @@
 // stands for, whatever the console's code page.
 std::string write_to_standard_output(std::string_view text);
 
+// Whether standard output is a terminal (on Windows, a console).
+bool standard_output_is_terminal();
+
 // Writes a message to standard error, as write_to_standard_output writes
 // its text; a failure to write it is not reported.
 void write_to_standard_error(std::string_view text);

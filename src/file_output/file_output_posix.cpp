@@ -287,6 +287,11 @@ std::string write_to_standard_output(std::string_view text)
     return std::string("cannot write to standard output: ") + std::strerror(errno);
 }
 
+bool standard_output_is_terminal()
+{
+    return isatty(STDOUT_FILENO) == 1;
+}
+
 void write_to_standard_error(std::string_view text)
 {
     write_all(STDERR_FILENO, text);

@@ -249,6 +249,11 @@ std::string write_to_standard_output(std::string_view text)
     return "";
 }
 
+bool standard_output_is_terminal()
+{
+    return is_console(GetStdHandle(STD_OUTPUT_HANDLE));
+}
+
 void write_to_standard_error(std::string_view text)
 {
     if (HANDLE console = GetStdHandle(STD_ERROR_HANDLE); is_console(console)) {

@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "cache_lines.h"
+#include "chart_kind.h"
 #include "caches/cache_sizes.h"
 #include "file_output/file_output.h"
 #include "program/program_run.h"
 #include "plot_options.h"
+#include "png_chart.h"
 #include "results/run_series.h"
 #include "svg_chart.h"
 
@@ -21,7 +23,8 @@ const char* const kUsage = "usage: latladder-plot [options] FILE...\n"
                            "       latladder-plot [options] [FILE...] [--series NAME FILE...]...\n"
                            "Draws latladder result files as an SVG chart (FILE - is standard input).\n"
                            "\n"
-                           "  -o OUT          write the chart to OUT instead of standard output\n"
+                           "  -o OUT          write the chart to OUT instead of standard output, as SVG\n"
+                           "                  (OUT.svg) or PNG (OUT.png)\n"
                            "  --title TEXT    the chart's title (default \"Memory latency\")\n"
                            "  --label NAME    the next FILE's name in the legend (once per FILE, in order;\n"
                            "                  default: the file's name without folder and extension)\n"
@@ -61,6 +64,11 @@ int plot(const Program& program, const std::vector<std::string>& args)
 
     if (std::string refused = output_is_an_input(command.out, command.series, "chart"); !refused.empty())
         return failure(program, refused);
+    ChartOutput output = chart_output(command.out, png_charts_drawn());
+    if (!output.refused.empty())
+        return usage_error(program, output.refused);
+    if (command.out.empty() && standard_output_is_terminal())
+        return usage_error(program, kTerminalRefusal);
     std::optional<std::vector<RunSeries>> loaded =
         load_all_series(program, command.series, chart.log_y, "plot");
     if (!loaded)
@@ -83,6 +91,12 @@ int plot(const Program& program, const std::vector<std::string>& args)
     }
 
     std::string svg = render_chart(series, chart);
+    if (output.kind == ChartKind::kPng) {
+        PngImage png = png_chart(svg);
+        if (png.bytes.empty())
+            return failure(program, "cannot draw " + command.out + ": " + png.error);
+        svg = std::move(png.bytes);  // what is written
+    }
     std::string error = command.out.empty() ? write_to_standard_output(svg) : write_to_file(command.out, svg);
     return error.empty() ? 0 : failure(program, error);
 }

@@ -1,0 +1,12 @@
+// png_chart.h for a build without cairo: no PNG is drawn.
+#include "png_chart.h"
+
+bool png_charts_drawn()
+{
+    return false;
+}
+
+PngImage png_chart(const std::string&)
+{
+    return {"", "this latladder-plot was built without cairo, and draws no PNG"};
+}
