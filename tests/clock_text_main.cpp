@@ -38,7 +38,8 @@ bool read_chains(const std::string& text, ChainTimes& times)
 int clock_text(const Program& program, const std::vector<std::string>& args)
 {
     ClockSamples samples;
-    if (args.size() != 2 || !read_chains(args[0], samples.long_chains) || !read_chains(args[1], samples.short_chains))
+    if (args.size() != 2 || !read_chains(args[0], samples.long_chains)
+        || !read_chains(args[1], samples.short_chains))
         return usage_error(program, "give the long and the short chains as ADDS:RATE[xCOUNT],...");
     ClockOutcome outcome = clock_outcome(samples);
     if (outcome.status != 0) {

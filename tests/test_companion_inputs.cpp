@@ -269,16 +269,19 @@ TEST_F(CompanionInputs, FilesOfAnyNameAreReadAndWrittenAndNamedInMessages)
         ProcessResult chart = run_process({PLOT_BIN, "-o", utf8(names.chart), input}, here);
         EXPECT_EQ(chart.exit_status, 0) << input << ": " << chart.err;
         std::string svg = bytes_of(folder_ / fs::path(names.chart));
-        EXPECT_NE(svg.find(">" + series + "<"), std::string::npos) << utf8(names.chart) << " lacks its legend";
+        EXPECT_NE(svg.find(">" + series + "<"), std::string::npos)
+            << utf8(names.chart) << " lacks its legend";
 
         // The messages name the files as given.
         ProcessResult missing = run_process({REPORT_BIN, "missing " + input}, here);
         EXPECT_EQ(missing.exit_status, 2);
-        EXPECT_EQ(missing.err, "latladder-report: cannot read missing " + input + ": No such file or directory\n");
+        EXPECT_EQ(missing.err,
+                  "latladder-report: cannot read missing " + input + ": No such file or directory\n");
         ProcessResult onto_input = run_process({PLOT_BIN, "-o", input, input}, here);
         EXPECT_EQ(onto_input.exit_status, 2);
         EXPECT_EQ(onto_input.err,
-                  "latladder-plot: cannot write the chart to " + input + ": it is the input file " + input + "\n");
+                  "latladder-plot: cannot write the chart to " + input + ": it is the input file " + input
+                      + "\n");
         const std::string nowhere = series + "/" + utf8(names.chart);
         ProcessResult no_folder = run_process({PLOT_BIN, "-o", nowhere, input}, here);
         EXPECT_EQ(no_folder.exit_status, 2);

@@ -521,7 +521,8 @@ TEST_F(PlotOutput, NoChartIsWrittenToATerminal)
     at_terminal.stdout_path = other_end;
     ProcessResult run = plot({kRealRun}, at_terminal);
     EXPECT_EQ(run.exit_status, 64);
-    EXPECT_TRUE(run.err.starts_with("latladder-plot: no chart written to the terminal: give -o FILE")) << run.err;
+    EXPECT_TRUE(run.err.starts_with("latladder-plot: no chart written to the terminal: give -o FILE"))
+        << run.err;
     fcntl(terminal, F_SETFL, O_NONBLOCK);
     char shown[4096];
     ssize_t n = ::read(terminal, shown, sizeof shown);

@@ -22,7 +22,8 @@ const std::string kPngSignature = "\x89PNG\r\n\x1a\n";
 class PlotKinds : public PlotFolder {};
 
 // The numbers of the first "ATTRIBUTE="..."" after `from` in `svg`.
-std::vector<double> numbers_after(const std::string& svg, const std::string& from, const std::string& attribute)
+std::vector<double> numbers_after(const std::string& svg, const std::string& from,
+                                  const std::string& attribute)
 {
     size_t at = svg.find(from);
     at = svg.find(attribute + "=\"", at);
@@ -49,7 +50,8 @@ struct Picture {
     bool is(int x, int y, unsigned rgb_colour, int tolerance) const
     {
         for (int c = 0; c < 3; ++c)
-            if (std::abs(channel(x, y, c) - static_cast<int>((rgb_colour >> (16 - 8 * c)) & 0xFF)) > tolerance)
+            if (std::abs(channel(x, y, c) - static_cast<int>((rgb_colour >> (16 - 8 * c)) & 0xFF))
+                > tolerance)
                 return false;
         return true;
     }

@@ -39,13 +39,15 @@ ChartOutput chart_output(const std::string& out, bool png_drawn)
         if (png_drawn)
             return {ChartKind::kPng, ""};
         std::string svg = out.substr(0, out.size() - 4) + ".svg";
-        return {ChartKind::kPng, "cannot write " + out
-                                     + ": this latladder-plot was built without cairo and draws no PNG; write the "
-                                       "SVG (-o " + svg + ") and convert it, with rsvg-convert -o " + out + " "
-                                     + svg + " (librsvg), magick " + svg + " " + out
-                                     + " (ImageMagick), or a browser's screenshot"};
+        return {ChartKind::kPng,
+                "cannot write " + out
+                    + ": this latladder-plot was built without cairo and draws no PNG; write the "
+                      "SVG (-o "
+                    + svg + ") and convert it, with rsvg-convert -o " + out + " " + svg
+                    + " (librsvg), magick " + svg + " " + out + " (ImageMagick), or a browser's screenshot"};
     }
     std::string stem = out.substr(0, out.size() - extension.size());
-    return {ChartKind::kSvg, "cannot write " + out + ": a chart is SVG or PNG, by the name's extension (" + stem
-                                 + ".svg, " + stem + ".png); " + extension + " is neither"};
+    return {ChartKind::kSvg,
+            "cannot write " + out + ": a chart is SVG or PNG, by the name's extension (" + stem + ".svg, "
+                + stem + ".png); " + extension + " is neither"};
 }

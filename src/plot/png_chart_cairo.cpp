@@ -104,8 +104,8 @@ Colour colour(const std::string& text)
 {
     if (text.size() == 7 && text[0] == '#') {
         unsigned long rgb = std::strtoul(text.c_str() + 1, nullptr, 16);
-        return {false, static_cast<double>((rgb >> 16) & 0xFF) / 255, static_cast<double>((rgb >> 8) & 0xFF) / 255,
-                static_cast<double>(rgb & 0xFF) / 255};
+        return {false, static_cast<double>((rgb >> 16) & 0xFF) / 255,
+                static_cast<double>((rgb >> 8) & 0xFF) / 255, static_cast<double>(rgb & 0xFF) / 255};
     }
     if (text == "black")
         return {false, 0, 0, 0};

@@ -24,8 +24,8 @@ std::optional<FileIdentity> regular_file_identity(const std::string& file)
         return identity(GetStdHandle(STD_INPUT_HANDLE));
     // Opened to look at, not to read: a file another program has open for
     // writing is still found.
-    HANDLE h = CreateFileW(wide_text(file).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h = CreateFileW(wide_text(file).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     std::optional<FileIdentity> found = identity(h);
     if (h != INVALID_HANDLE_VALUE)
         CloseHandle(h);

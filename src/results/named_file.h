@@ -7,4 +7,3 @@
 
 // Opens `name` to read its bytes; null, with errno set, when it cannot.
 std::FILE* open_to_read(const std::string& name);
-
