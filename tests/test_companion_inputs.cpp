@@ -279,9 +279,10 @@ TEST_F(CompanionInputs, FilesOfAnyNameAreReadAndWrittenAndNamedInMessages)
                   "latladder-report: cannot read missing " + input + ": No such file or directory\n");
         ProcessResult onto_input = run_process({PLOT_BIN, "-o", input, input}, here);
         EXPECT_EQ(onto_input.exit_status, 2);
-        EXPECT_EQ(onto_input.err,
-                  "latladder-plot: cannot write the chart to " + input + ": it is the input file " + input
-                      + "\n");
+        std::string refusal = "latladder-plot: cannot write the chart to " + input;
+        refusal += ": it is the input file ";
+        refusal += input;
+        EXPECT_EQ(onto_input.err, refusal + "\n");
         const std::string nowhere = series + "/" + utf8(names.chart);
         ProcessResult no_folder = run_process({PLOT_BIN, "-o", nowhere, input}, here);
         EXPECT_EQ(no_folder.exit_status, 2);

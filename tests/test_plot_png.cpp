@@ -86,7 +86,10 @@ TEST_F(PlotKinds, TheNameSaysWhatIsWrittenAndAKindItCannotWriteIsRefused)
             std::string svg = out.substr(0, out.size() - 4) + ".svg";
             EXPECT_TRUE(run.err.starts_with("latladder-plot: cannot write " + out + ": ")) << run.err;
             EXPECT_NE(run.err.find("(-o " + svg + ") and convert it"), std::string::npos) << run.err;
-            EXPECT_NE(run.err.find("rsvg-convert -o " + out + " " + svg), std::string::npos) << run.err;
+            std::string convert = "rsvg-convert -o " + out;
+            convert += ' ';
+            convert += svg;
+            EXPECT_NE(run.err.find(convert), std::string::npos) << run.err;
             EXPECT_FALSE(fs::exists(out)) << name;
         }
     }
