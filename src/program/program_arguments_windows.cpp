@@ -1,7 +1,7 @@
 // program_arguments.h for Windows: the UTF-16 command line, split as the C
-// runtime splits it into argv, in UTF-8. (CommandLineToArgvW would split it
-// too, but it lives in shell32.dll, and it differs from the C runtime on
-// quotes doubled inside quotes.)
+// runtime (msvcrt.dll) splits it into argv, in UTF-8. (CommandLineToArgvW
+// would split it too, but it lives in shell32.dll, which the programs do
+// not otherwise need.)
 #include <windows.h>
 
 #include "program_arguments.h"
@@ -19,7 +19,8 @@ bool is_blank(wchar_t c)
 // argument after it, 2n backslashes before a quote are n backslashes and
 // the quote opens or closes a quoted stretch, where blanks are kept; 2n+1
 // backslashes before a quote are n and the quote itself; two quotes inside
-// a quoted stretch are one quote; other backslashes are themselves.
+// a quoted stretch are one quote, and it goes on; other backslashes are
+// themselves.
 std::vector<std::wstring> split_command_line(const wchar_t* line)
 {
     const wchar_t* p = line;
