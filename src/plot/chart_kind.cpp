@@ -30,11 +30,6 @@ ChartOutput chart_output(const std::string& out, bool png_drawn)
     std::string extension = extension_of(out);
     if (extension.empty() || extension == ".svg")
         return {ChartKind::kSvg, ""};
-    std::error_code unknown;
-    std::filesystem::file_status status = std::filesystem::status(path_of(out), unknown);
-    if (!unknown && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)
-        && !std::filesystem::is_directory(status))
-        return {ChartKind::kSvg, ""};
     if (extension == ".png") {
         if (png_drawn)
             return {ChartKind::kPng, ""};
@@ -46,6 +41,11 @@ ChartOutput chart_output(const std::string& out, bool png_drawn)
                     + svg + ") and convert it, with rsvg-convert -o " + out + " " + svg
                     + " (librsvg), magick " + svg + " " + out + " (ImageMagick), or a browser's screenshot"};
     }
+    std::error_code unknown;
+    std::filesystem::file_status status = std::filesystem::status(path_of(out), unknown);
+    if (!unknown && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)
+        && !std::filesystem::is_directory(status))
+        return {ChartKind::kSvg, ""};
     std::string stem = out.substr(0, out.size() - extension.size());
     return {ChartKind::kSvg,
             "cannot write " + out + ": a chart is SVG or PNG, by the name's extension (" + stem + ".svg, "

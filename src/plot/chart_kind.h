@@ -12,8 +12,8 @@ struct ChartOutput {
 
 // The kind of chart for `out` (empty for standard output): that of the
 // name's extension, .svg or .png in any case; SVG for a name without one
-// (/dev/stdout, NUL) and for a device or FIFO of any name. Refused: any
-// other extension, and .png where `png_drawn` is false (the message says
+// (/dev/stdout, NUL) and for a device or FIFO of any other name. Refused:
+// any other extension, and .png where `png_drawn` is false (the message says
 // how to convert the SVG instead).
 ChartOutput chart_output(const std::string& out, bool png_drawn);
 
