@@ -1,6 +1,9 @@
 // Built into latladder-plot under LeakSanitizer only (-DLATLADDER_SANITIZE=ON,
 // with cairo): fontconfig, which cairo asks for the font, keeps its
 // configuration to the end of the process, and frees none of it.
+//
+// The sanitizer's own names, reserved for it:
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" const char* __lsan_default_suppressions();
 
 extern "C" const char* __lsan_default_suppressions()
@@ -15,3 +18,4 @@ extern "C" const char* __lsan_default_options()
 {
     return "print_suppressions=0";
 }
+// NOLINTEND(bugprone-reserved-identifier)
