@@ -36,6 +36,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failed=0
 checked=0
+rewritten=0
 
 # Splits FILE (kind md or man) into its blocks, under folder OUT:
 # K.where, K.clock and, for each command J, K.J.cmd, K.J.exp and K.J.range
@@ -174,6 +175,7 @@ check_file() {
                     if [ "$kind" = man ]; then roff_escape < "$k.$j.shown" > "$k.$j.new"
                     else cp "$k.$j.shown" "$k.$j.new"; fi
                     echo "$from $to $k.$j.new" >> "$edits"
+                    rewritten=$((rewritten + 1))
                 else
                     echo "FAIL: $here: the output of \$ $(head -1 "$k.$j.cmd") differs from the one shown"
                     echo "(--- as shown, +++ as the programs print it)"
@@ -205,7 +207,9 @@ for page in "$source_dir"/man/*.1.in; do
     check_file "$page" man
 done
 
-if [ "$failed" = 0 ]; then
+if [ "$rewritten" != 0 ]; then
+    echo "rewritten: $rewritten of $checked shown outputs, now the programs' own (see git diff)"
+elif [ "$failed" = 0 ]; then
     echo "ok: $checked shown outputs are the programs' own"
 fi
 exit "$failed"
