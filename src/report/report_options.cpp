@@ -28,10 +28,19 @@ enum Option {
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"", 'o', true},          {"series", 0, true},  {"label", 0, true},    {"caches", 0, false},
-    {"cache-sizes", 0, true}, {"ghz", 0, true},     {"regions", 0, false}, {"format", 0, true},
-    {"huge-pages", 0, true},  {"fleet", 0, false},  {"fail-on-outliers", 0, false},
-    {"help", 'h', false},     {"version", 0, false},
+    {"", 'o', true},
+    {"series", 0, true},
+    {"label", 0, true},
+    {"caches", 0, false},
+    {"cache-sizes", 0, true},
+    {"ghz", 0, true},
+    {"regions", 0, false},
+    {"format", 0, true},
+    {"huge-pages", 0, true},
+    {"fleet", 0, false},
+    {"fail-on-outliers", 0, false},
+    {"help", 'h', false},
+    {"version", 0, false},
 };
 static_assert(std::size(kOptions) == kVersion + 1);
 
@@ -145,10 +154,10 @@ ReportCommand parse_report_command(const std::vector<std::string>& args)
     if (command.fail_on_outliers && !command.fleet)
         return refused("option --fail-on-outliers needs --fleet");
     if (command.fleet) {
-        const char* other = first_ghz             ? "--ghz"
-            : !huge_names.empty()                 ? "--huge-pages"
+        const char* other = first_ghz               ? "--ghz"
+            : !huge_names.empty()                   ? "--huge-pages"
             : command.format == ReportFormat::kTidy ? "--format tidy"
-                                                  : "";
+                                                    : "";
         if (*other != '\0')
             return refused(std::string("option ") + other + " does not apply to --fleet");
     }
