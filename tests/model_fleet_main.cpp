@@ -1,6 +1,6 @@
 // Writes a model fleet's runs as result files, one per machine:
 //   model_fleet FOLDER SIZE [SEED [NOISE [SLOW [QUARTER]]]]
-// writes FOLDER/node00001.csv ... (five digits), machine SLOW with memory
+// writes FOLDER/node01.csv ... (as many digits as SIZE has), machine SLOW with memory
 // 40% slower and machine QUARTER with a quarter of the L3 (numbered from 1;
 // 0 for none). The defaults: seed 1, noise 0.05, none planted.
 #include <cstdio>
@@ -27,8 +27,9 @@ int main(int argc, char* argv[])
         planted.emplace_back(std::atoi(argv[6]) - 1, Planted::kQuarterL3);
     std::vector<std::string> runs = model_fleet(size, noise, seed, planted);
     for (size_t i = 0; i < runs.size(); ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/node%05zu.csv", i + 1);
+        char name[48];
+        std::snprintf(name, sizeof name, "/node%0*zu.csv", static_cast<int>(std::to_string(size).size()),
+                      i + 1);
         std::ofstream out(folder + name, std::ios::binary);
         out << runs[i];
         if (!out) {

@@ -61,8 +61,13 @@ std::vector<OutlierStretch> outlier_stretches(const RunSeries& machine, const st
 std::string fleet_ns_text(double ns)
 {
     char text[48];
-    if (std::fabs(ns) >= 1000)
+    const double size = std::fabs(ns);
+    if (size >= 100)
         std::snprintf(text, sizeof text, "%.0f", ns);
+    else if (size >= 10)
+        std::snprintf(text, sizeof text, "%.1f", ns);
+    else if (size >= 1)
+        std::snprintf(text, sizeof text, "%.2f", ns);
     else
         std::snprintf(text, sizeof text, "%.3g", ns);
     return text;

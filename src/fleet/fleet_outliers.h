@@ -16,7 +16,7 @@
 // both kMadMultiple times the median absolute deviation and kLeastShare of
 // the median; it is named where it is outside at kLeastAdjacent adjacent
 // regions of the fleet or more, on the same side.
-constexpr double kMadMultiple = 5;
+constexpr double kMadMultiple = 6;
 constexpr double kLeastShare = 0.10;
 constexpr size_t kLeastAdjacent = 2;
 // Under this many machines that can be judged, none is named: the band
@@ -44,5 +44,5 @@ std::vector<OutlierStretch> outlier_stretches(const RunSeries& machine, const st
 std::string stretch_text(const OutlierStretch& stretch);
 
 // A latency as the fleet report gives it: three significant digits, no
-// exponent ("1.27", "15.8", "243", "1530").
+// exponent ("1.27", "15.8", "243", "1530", "0.0415").
 std::string fleet_ns_text(double ns);
