@@ -18,14 +18,16 @@
 #include "scratch_folder.h"
 
 namespace {
+struct StatisticsCase {
+    std::vector<double> values;
+    double median, p5, p95;
+};
+
+}  // namespace
 
 TEST(FleetStatistics, MediansAndPercentilesOfKnownSets)
 {
-    struct Case {
-        std::vector<double> values;
-        double median, p5, p95;
-    };
-    const Case cases[] = {
+    const StatisticsCase cases[] = {
         {{7}, 7, 7, 7},
         {{1, 3}, 2, 1.1, 2.9},
         {{5, 1, 4, 2, 3}, 3, 1.2, 4.8},
@@ -34,7 +36,7 @@ TEST(FleetStatistics, MediansAndPercentilesOfKnownSets)
          20,
          200},
     };
-    for (const Case& c : cases) {
+    for (const StatisticsCase& c : cases) {
         std::vector<double> sorted = c.values;
         std::sort(sorted.begin(), sorted.end());
         EXPECT_DOUBLE_EQ(median_of(c.values), c.median);
@@ -45,7 +47,7 @@ TEST(FleetStatistics, MediansAndPercentilesOfKnownSets)
 
 TEST(FleetStatistics, TheBandOfARegionIsOverTheMachinesThatHaveIt)
 {
-    auto series = [](std::vector<std::pair<int64_t, double>> points) {
+    auto series = [](const std::vector<std::pair<int64_t, double>>& points) {
         RunSeries s;
         for (auto [region, ns] : points)
             s.points.push_back({region, ns, ns, ns, 1, {}, {}, {}});
@@ -63,6 +65,7 @@ TEST(FleetStatistics, TheBandOfARegionIsOverTheMachinesThatHaveIt)
     EXPECT_DOUBLE_EQ(bands[1].mad_ns, 1);
 }
 
+namespace {
 class ModelFleet : public ScratchFolder {
 protected:
     // The runs as files node01.csv ... in the scratch folder, one machine each.
@@ -90,6 +93,8 @@ protected:
     }
     FleetInput fleet_;
 };
+
+}  // namespace
 
 TEST_F(ModelFleet, NamesExactlyTheSlowMemoryAndTheQuarterL3)
 {
@@ -137,6 +142,7 @@ TEST_F(ModelFleet, AFasterMachineIsNamedToo)
     EXPECT_NE(named_text(analysis.named[0], fleet_.machines).find("0.7"), std::string::npos);
 }
 
+namespace {
 // A machine of a quiet fleet with some regions made slower by `factor`.
 std::vector<std::string> with_regions_off(std::vector<std::string> runs, size_t machine,
                                           const std::vector<int64_t>& regions, double factor)
@@ -154,6 +160,8 @@ std::vector<std::string> with_regions_off(std::vector<std::string> runs, size_t 
     return runs;
 }
 
+}  // namespace
+
 TEST_F(ModelFleet, OneRegionOffIsNoOutlierTwoAdjacentAre)
 {
     const std::vector<std::string> quiet = model_fleet(20, 0.02, 3);
@@ -168,6 +176,23 @@ TEST_F(ModelFleet, OneRegionOffIsNoOutlierTwoAdjacentAre)
     EXPECT_NEAR(stretch.latency_ns / stretch.fleet_ns, 1.5, 0.05);
     // 5% off at two adjacent regions is within the least share of 10%, however quiet the fleet.
     EXPECT_TRUE(analyse(with_regions_off(model_fleet(20, 0.001, 3), 2, {4096, 5120}, 1.05)).named.empty());
+}
+
+TEST_F(ModelFleet, ASlowShareOfTheFleetIsMostlyInsideItsBand)
+{
+    // Of 20 machines one slow lies above the 95th percentile; of six slow
+    // ones (30%: a second kind of machine) only the slowest at each region
+    // does, however far they all lie from the median.
+    EXPECT_EQ(named(analyse(model_fleet(20, 0.02, 9, {{3, Planted::kSlowMemory}}))),
+              std::vector<std::string>{"node04"});
+    std::vector<std::pair<size_t, Planted>> six;
+    for (size_t i : {1, 4, 7, 10, 13, 16})
+        six.emplace_back(i, Planted::kSlowMemory);
+    std::vector<std::string> names = named(analyse(model_fleet(20, 0.02, 9, six)));
+    EXPECT_LT(names.size(), 6u);
+    for (const std::string& name : names)
+        EXPECT_NE(std::string("node02 node05 node08 node11 node14 node17").find(name), std::string::npos)
+            << name;
 }
 
 TEST_F(ModelFleet, UnderFiveMachinesNoneIsNamed)
@@ -208,7 +233,9 @@ TEST_F(ModelFleet, RunsCutOffOrDisturbedCannotBeJudged)
         EXPECT_EQ(band.machines, 26u) << band.region_kb;
     EXPECT_NE(fleet_.machines[2].unjudged[0].find("node03.csv is cut off: it stops at 64M, before 1G"),
               std::string::npos);
-    EXPECT_NE(fleet_.machines[3].unjudged[0].find("node04.csv is cut off: it reaches 1G but lacks latladder's closing prompt"), std::string::npos);
+    EXPECT_NE(fleet_.machines[3].unjudged[0].find(
+                  "node04.csv is cut off: it reaches 1G but lacks latladder's closing prompt"),
+              std::string::npos);
     ASSERT_FALSE(fleet_.machines[4].unjudged.empty());
     EXPECT_NE(fleet_.machines[4].unjudged[0].find("disturbed"), std::string::npos);
 }
@@ -244,5 +271,3 @@ TEST(FleetNames, AFileOrItsFolder)
     name_machines_by_folder(arguments.series);
     EXPECT_EQ(arguments.series[0].name, "rack1/node7");
 }
-
-}  // namespace

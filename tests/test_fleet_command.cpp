@@ -20,7 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
 class FleetCommand : public ScratchFolder {
 protected:
     static ProcessResult report(std::vector<std::string> args, const ProcessOptions& options = {})
@@ -41,7 +40,10 @@ protected:
         std::vector<std::string> paths;
         for (size_t i = 0; i < runs.size(); ++i) {
             std::string name = "node" + std::string(i + 1 < 10 ? "0" : "") + std::to_string(i + 1) + ".csv";
-            paths.push_back(file(folder + "/" + name, runs[i]));
+            std::string relative = folder;
+            relative += '/';
+            relative += name;
+            paths.push_back(file(relative, runs[i]));
         }
         return paths;
     }
@@ -80,6 +82,8 @@ std::vector<std::string> named_lines(const std::string& report)
     }
     return named;
 }
+
+}  // namespace
 
 TEST_F(FleetCommand, NamesThePlantedMachinesAndFailsOnThemWhenAsked)
 {
@@ -218,10 +222,11 @@ TEST_F(FleetCommand, EachFormatHoldsTheVerdicts)
     size_t named = 0, unjudged = 0, within = 0;
     for (const std::string& row : rows) {
         named += row.rfind("node07,named,", 0) == 0;
-        unjudged += row.rfind("node12,cannot be judged,", 0) == 0 && row.find("is cut off: it stops at 12M") != std::string::npos;
+        unjudged += row.rfind("node12,cannot be judged,", 0) == 0
+            && row.find("is cut off: it stops at 12M") != std::string::npos;
         within += row.find(",within,,") != std::string::npos;
     }
-    EXPECT_EQ(named, 4u);     // one row per level
+    EXPECT_EQ(named, 4u);  // one row per level
     EXPECT_EQ(unjudged, doc["levels"]["series"][11]["levels"].items.size());
     EXPECT_EQ(within, 18u * 4);
 
@@ -263,7 +268,10 @@ TEST_F(FleetCommand, TheReadmeShowsWhatTheReportPrints)
     EXPECT_GE(blocks, 1u);
 }
 
+namespace {
 class FleetChart : public FleetCommand {};
+
+}  // namespace
 
 TEST_F(FleetChart, TheBandTheMedianAndEachNamedMachine)
 {
@@ -352,5 +360,3 @@ TEST_F(FleetChart, ABrowserDrawsTheBandAndTheNamedMachines)
     EXPECT_GT(first, 300u) << "node17 is not in the picture";
     EXPECT_GT(second, 300u) << "node33 is not in the picture";
 }
-
-}  // namespace

@@ -96,7 +96,7 @@ FleetInput load_fleet(const std::vector<SeriesFiles>& machines, const std::vecto
     // Each regular file read so far, and the machine it belongs to.
     std::map<std::pair<uint64_t, uint64_t>, std::string> seen;
     for (const SeriesFiles& files : machines) {
-        auto unread = [&](std::string message) {
+        auto unread = [&](const std::string& message) {
             fleet.unread.push_back({files.name, files.name + ": " + message});
         };
         std::string again;
