@@ -143,9 +143,11 @@ TEST_F(ModelFleet, AFasterMachineIsNamedToo)
 }
 
 namespace {
-// A machine of a quiet fleet with some regions made slower by `factor`.
+// A machine of a quiet fleet with some regions made slower by `factor`,
+// and others by `other`.
 std::vector<std::string> with_regions_off(std::vector<std::string> runs, size_t machine,
-                                          const std::vector<int64_t>& regions, double factor)
+                                          const std::vector<int64_t>& regions, double factor,
+                                          const std::vector<int64_t>& others = {}, double other = 1)
 {
     std::mt19937_64 random(5);
     ModelMachine model;
@@ -154,6 +156,8 @@ std::vector<std::string> with_regions_off(std::vector<std::string> runs, size_t 
         double ns = model_latency(model, region) * std::exp(0.01 * normal_draw(random));
         if (std::find(regions.begin(), regions.end(), region) != regions.end())
             ns *= factor;
+        if (std::find(others.begin(), others.end(), region) != others.end())
+            ns *= other;
         text += result_line(static_cast<int>(region), ns) + "\n";
     }
     runs[machine] = text + "\n" + std::string(kClosingPrompt);
@@ -174,6 +178,15 @@ TEST_F(ModelFleet, OneRegionOffIsNoOutlierTwoAdjacentAre)
     EXPECT_EQ(named_text(analysis.named[0], fleet_.machines).substr(0, 16), "node03: 4M-5M, 1");
     const OutlierStretch& stretch = analysis.named[0].stretches[0];
     EXPECT_NEAR(stretch.latency_ns / stretch.fleet_ns, 1.5, 0.05);
+    // Slower at one region and faster at the next: two single regions, not a stretch.
+    EXPECT_TRUE(analyse(with_regions_off(quiet, 2, {4096}, 1.5, {5120}, 0.6)).named.empty());
+    // Slower at two, then faster at two: two stretches.
+    analysis = analyse(with_regions_off(quiet, 2, {3072, 4096}, 1.5, {5120, 6144}, 0.6));
+    ASSERT_EQ(named(analysis), std::vector<std::string>{"node03"});
+    ASSERT_EQ(analysis.named[0].stretches.size(), 2u);
+    EXPECT_TRUE(analysis.named[0].stretches[0].slower);
+    EXPECT_FALSE(analysis.named[0].stretches[1].slower);
+    EXPECT_EQ(analysis.named[0].stretches[1].first_kb, 5120);
     // 5% off at two adjacent regions is within the least share of 10%, however quiet the fleet.
     EXPECT_TRUE(analyse(with_regions_off(model_fleet(20, 0.001, 3), 2, {4096, 5120}, 1.05)).named.empty());
 }
