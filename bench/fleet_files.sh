@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The time and memory of latladder-report --fleet and latladder-plot --fleet
 # for a fleet of many machines' files, beside reading the same files with
-# cat (the floor any reader of them pays), in one run on one core.
+# cat (the floor any reader of them pays) and the plain level report of
+# them (the same estimate of each machine's levels), in one run on one core.
 #
 #   bench/fleet_files.sh BUILD_FOLDER [MACHINES [REPEATS [CORE]]]
 #
@@ -25,8 +26,10 @@ echo "== ${#files[@]} files, $(du -sk "$folder/results" | cut -f1) KiB, on core 
 
 commands=(
     "cat"
+    "$build/latladder-report -o $folder/plain.txt"
     "$build/latladder-report --fleet -o $folder/fleet.txt"
     "$build/latladder-report --fleet --format json -o $folder/fleet.json"
+    "$build/latladder-report --fleet --cache-sizes 32K,1M,32M -o $folder/given.txt"
     "$build/latladder-plot --fleet -o $folder/fleet.svg"
 )
 declare -A walls rss
