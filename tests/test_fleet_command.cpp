@@ -1,62 +1,24 @@
 // latladder-report --fleet and latladder-plot --fleet as a user runs them:
 // machines named after their files, bad input, the statuses, the formats,
-// the README's fleet output, and the chart, also as a browser draws it.
+// the README's fleet output, and the chart.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "fleet_folder.h"
 #include "model_fleet.h"
 #include "run_process.h"
-#include "scratch_folder.h"
 #include "test_report_json.h"
 #include "xml_check.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-class FleetCommand : public ScratchFolder {
-protected:
-    static ProcessResult report(std::vector<std::string> args, const ProcessOptions& options = {})
-    {
-        args.insert(args.begin(), REPORT_BIN);
-        return run_process(args, options);
-    }
-    static ProcessResult plot(std::vector<std::string> args, const ProcessOptions& options = {})
-    {
-        args.insert(args.begin(), PLOT_BIN);
-        return run_process(args, options);
-    }
-    // The runs as files FOLDER/nodeNN.csv in the scratch folder; their paths.
-    std::vector<std::string> fleet_files(const std::vector<std::string>& runs,
-                                         const std::string& folder = "results")
-    {
-        fs::create_directories(folder_ / folder);
-        std::vector<std::string> paths;
-        for (size_t i = 0; i < runs.size(); ++i) {
-            std::string name = "node" + std::string(i + 1 < 10 ? "0" : "") + std::to_string(i + 1) + ".csv";
-            std::string relative = folder;
-            relative += '/';
-            relative += name;
-            paths.push_back(file(relative, runs[i]));
-        }
-        return paths;
-    }
-    static std::vector<std::string> with(std::vector<std::string> front,
-                                         const std::vector<std::string>& files)
-    {
-        front.insert(front.end(), files.begin(), files.end());
-        return front;
-    }
-};
-
-const std::vector<std::pair<size_t, Planted>> kTwoPlanted = {{16, Planted::kSlowMemory},
-                                                             {32, Planted::kQuarterL3}};
 
 std::vector<std::string> lines_of(const std::string& text)
 {
@@ -243,6 +205,8 @@ TEST_F(FleetCommand, EachFormatHoldsTheVerdicts)
 
 TEST_F(FleetCommand, TheReadmeShowsWhatTheReportPrints)
 {
+    if (!host_programs_run())
+        GTEST_SKIP() << "runs the README's command lines with this machine's /bin/sh";
     // Each "$ build/latladder-report --fleet ..." block of the README's
     // fleet section, run in the source folder, prints the lines under it.
     std::ifstream in(std::string(SOURCE_DIR) + "/README.md");
@@ -269,11 +233,10 @@ TEST_F(FleetCommand, TheReadmeShowsWhatTheReportPrints)
 }
 
 namespace {
-class FleetChart : public FleetCommand {};
 
 }  // namespace
 
-TEST_F(FleetChart, TheBandTheMedianAndEachNamedMachine)
+TEST_F(FleetCommand, TheChartHoldsTheBandTheMedianAndEachNamedMachine)
 {
     std::vector<std::string> files = fleet_files(model_fleet(50, 0.05, 1, kTwoPlanted));
     const std::string svg_path = (folder_ / "fleet.svg").string();
@@ -303,60 +266,4 @@ TEST_F(FleetChart, TheBandTheMedianAndEachNamedMachine)
     const std::string big = read(svg_path);
     EXPECT_LT(big.size(), svg.size() + 2000);
     EXPECT_NE(big.find(">1000 machines: 2 named"), std::string::npos);
-}
-
-TEST_F(FleetChart, ABrowserDrawsTheBandAndTheNamedMachines)
-{
-    std::string chromium;
-    for (const char* candidate : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
-        if (access(candidate, X_OK) == 0)
-            chromium = candidate;
-    if (chromium.empty() || access("/usr/bin/pngtopnm", X_OK) != 0)
-        GTEST_SKIP() << "needs chromium and pngtopnm (netpbm); .ci/run installs them";
-    std::vector<std::string> files = fleet_files(model_fleet(50, 0.05, 1, kTwoPlanted));
-    const std::string svg_path = (folder_ / "fleet.svg").string();
-    ASSERT_EQ(plot(with({"--fleet", "-o", svg_path}, files)).exit_status, 0);
-    const std::string png = (folder_ / "fleet.png").string();
-    std::vector<std::string> argv = {chromium,
-                                     "--headless",
-                                     "--disable-gpu",
-                                     "--disable-quic",
-                                     "--no-first-run",
-                                     "--disable-background-networking",
-                                     "--disable-component-update",
-                                     "--disable-sync",
-                                     "--user-data-dir=" + (folder_ / "profile").string(),
-                                     "--hide-scrollbars",
-                                     "--window-size=1000,540",
-                                     "--screenshot=" + png,
-                                     "file://" + svg_path};
-    if (geteuid() == 0)
-        argv.insert(argv.begin() + 1, "--no-sandbox");
-    ProcessResult browser = run_process(argv);
-    ASSERT_TRUE(fs::exists(png)) << browser.err;
-    ProcessResult ppm = run_process({"/usr/bin/pngtopnm", png});
-    ASSERT_EQ(ppm.exit_status, 0) << ppm.err;
-    std::istringstream header(ppm.out);
-    std::string magic;
-    int width = 0, height = 0, max = 0;
-    header >> magic >> width >> height >> max;
-    ASSERT_EQ(magic, "P6");
-    size_t offset = static_cast<size_t>(header.tellg()) + 1;
-    ASSERT_EQ(ppm.out.size(), offset + static_cast<size_t>(width) * height * 3);
-    // The band: #8a8a8a at 0.3 on white is about #d8d8d8; the named
-    // machines #0072b2 and #d55e00.
-    size_t band = 0, first = 0, second = 0;
-    for (size_t at = offset; at + 2 < ppm.out.size(); at += 3) {
-        int r = static_cast<unsigned char>(ppm.out[at]), g = static_cast<unsigned char>(ppm.out[at + 1]),
-            b = static_cast<unsigned char>(ppm.out[at + 2]);
-        auto near = [&](int R, int G, int B) {
-            return std::abs(r - R) < 14 && std::abs(g - G) < 14 && std::abs(b - B) < 14;
-        };
-        band += near(0xd8, 0xd8, 0xd8);
-        first += near(0x00, 0x72, 0xb2);
-        second += near(0xd5, 0x5e, 0x00);
-    }
-    EXPECT_GT(band, 1500u) << "the band is not in the picture";
-    EXPECT_GT(first, 300u) << "node17 is not in the picture";
-    EXPECT_GT(second, 300u) << "node33 is not in the picture";
 }
