@@ -224,6 +224,18 @@ std::string json_array(const std::vector<std::string>& items, const std::string&
     return out + indent + "]";
 }
 
+// Each region's band as a JSON object.
+std::vector<std::string> bands_json(const FleetAnalysis& analysis)
+{
+    std::vector<std::string> bands;
+    for (const RegionBand& b : analysis.bands)
+        bands.push_back("{\"region_kb\": " + std::to_string(b.region_kb) + ", \"machines\": "
+                        + std::to_string(b.machines) + ", \"median_ns\": " + json_number(b.median_ns)
+                        + ", \"mad_ns\": " + json_number(b.mad_ns) + ", \"p5_ns\": " + json_number(b.p5_ns)
+                        + ", \"p95_ns\": " + json_number(b.p95_ns) + "}");
+    return bands;
+}
+
 std::string json_report(const FleetReportInput& input)
 {
     const FleetInput& fleet = input.fleet;
@@ -260,12 +272,7 @@ std::string json_report(const FleetReportInput& input)
     for (const UnreadMachine& m : fleet.unread)
         unread.push_back("{\"machine\": " + json_string(m.name) + ", \"message\": " + json_string(m.message)
                          + "}");
-    std::vector<std::string> bands;
-    for (const RegionBand& b : analysis.bands)
-        bands.push_back("{\"region_kb\": " + std::to_string(b.region_kb) + ", \"machines\": "
-                        + std::to_string(b.machines) + ", \"median_ns\": " + json_number(b.median_ns)
-                        + ", \"mad_ns\": " + json_number(b.mad_ns) + ", \"p5_ns\": " + json_number(b.p5_ns)
-                        + ", \"p95_ns\": " + json_number(b.p95_ns) + "}");
+    std::vector<std::string> bands = bands_json(analysis);
     std::vector<std::string> levels;
     for (const FleetLevel& l : analysis.levels)
         levels.push_back("{\"level\": " + json_string(l.name) + ", \"capacity_kb\": "
@@ -327,11 +334,6 @@ std::string format_fleet_regions(const FleetAnalysis& analysis, ReportFormat for
     case ReportFormat::kJson:
     case ReportFormat::kTidy: break;
     }
-    std::vector<std::string> bands;
-    for (const RegionBand& b : analysis.bands)
-        bands.push_back("{\"region_kb\": " + std::to_string(b.region_kb) + ", \"machines\": "
-                        + std::to_string(b.machines) + ", \"median_ns\": " + json_number(b.median_ns)
-                        + ", \"mad_ns\": " + json_number(b.mad_ns) + ", \"p5_ns\": " + json_number(b.p5_ns)
-                        + ", \"p95_ns\": " + json_number(b.p95_ns) + "}");
+    std::vector<std::string> bands = bands_json(analysis);
     return "{\n  \"regions\": " + json_array(bands, "  ") + "\n}\n";
 }
