@@ -259,9 +259,15 @@ TEST_F(FleetCommand, TheChartHoldsTheBandTheMedianAndEachNamedMachine)
     EXPECT_EQ(count("<title>"), 36u * 3);
     EXPECT_NE(svg.find(">50 machines: 2 named</text>"), std::string::npos);
 
-    // A thousand machines, the same two planted: a band, not a thousand lines.
+    // A thousand machines, the same two planted: a band, not a thousand
+    // lines. Their names relative to the folder, so that the command line
+    // stays within what Windows takes (32767 characters).
     std::vector<std::string> many = fleet_files(model_fleet(1000, 0.05, 3, kTwoPlanted), "many");
-    result = plot(with({"--fleet", "-o", svg_path}, many));
+    for (std::string& path : many)
+        path = fs::path(path).lexically_relative(folder_).string();
+    ProcessOptions in_folder;
+    in_folder.working_directory = folder_.string();
+    result = plot(with({"--fleet", "-o", svg_path}, many), in_folder);
     ASSERT_EQ(result.exit_status, 0) << result.err;
     const std::string big = read(svg_path);
     EXPECT_LT(big.size(), svg.size() + 2000);
