@@ -50,7 +50,7 @@ TEST(FleetStatistics, TheBandOfARegionIsOverTheMachinesThatHaveIt)
     auto series = [](const std::vector<std::pair<int64_t, double>>& points) {
         RunSeries s;
         for (auto [region, ns] : points)
-            s.points.push_back({region, ns, ns, ns, 1, {}, {}, {}});
+            s.points.push_back({region, ns, ns, ns, 1, "", "", ""});
         return s;
     };
     RunSeries a = series({{2, 1}, {4, 10}}), b = series({{2, 2}, {4, 12}}), c = series({{2, 9}});

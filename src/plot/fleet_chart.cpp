@@ -49,7 +49,7 @@ struct Drawn {
 
 SeriesPoint point(int64_t region_kb, double median, double low, double high)
 {
-    return {region_kb, median, low, high, 1, {}, {}, {}};
+    return {region_kb, median, low, high, 1, "", "", ""};
 }
 
 Drawn drawn_series(const FleetInput& fleet, const FleetAnalysis& analysis, bool log_y, size_t named_count)
