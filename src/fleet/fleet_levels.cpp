@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "caches/cache_sizes.h"
 #include "fleet_bands.h"
