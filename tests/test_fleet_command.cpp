@@ -203,38 +203,78 @@ TEST_F(FleetCommand, EachFormatHoldsTheVerdicts)
     EXPECT_EQ(lines_of(regions.out)[0], "region_kb,machines,median_ns,mad_ns,p5_ns,p95_ns");
 }
 
+namespace {
+
+// A README command line, "build/latladder-report ARG... [| head -n N]",
+// as its arguments (a FOLDER/*.csv expanded as the shell does, in order of
+// name) and the lines head keeps (0: all). No quotes: the README's fleet
+// commands have none.
+struct ReadmeCommand {
+    std::vector<std::string> args;
+    size_t head = 0;
+};
+
+ReadmeCommand readme_command(const std::string& line, const fs::path& folder)
+{
+    ReadmeCommand command;
+    std::string text = line;
+    const std::string pipe = " | head -n ";
+    if (size_t at = text.find(pipe); at != std::string::npos) {
+        command.head = std::stoul(text.substr(at + pipe.size()));
+        text.resize(at);
+    }
+    std::istringstream words(text);
+    std::string word;
+    words >> word;  // build/latladder-report
+    while (words >> word) {
+        if (word.size() > 6 && word.compare(word.size() - 6, 6, "/*.csv") == 0) {
+            const std::string dir = word.substr(0, word.size() - 6);
+            std::vector<std::string> files;
+            for (const auto& entry : fs::directory_iterator(folder / dir))
+                if (entry.path().extension() == ".csv")
+                    files.push_back(dir + "/" + entry.path().filename().string());
+            std::sort(files.begin(), files.end());
+            command.args.insert(command.args.end(), files.begin(), files.end());
+        } else {
+            command.args.push_back(word);
+        }
+    }
+    return command;
+}
+
+}  // namespace
+
 TEST_F(FleetCommand, TheReadmeShowsWhatTheReportPrints)
 {
-    if (!host_programs_run())
-        GTEST_SKIP() << "runs the README's command lines with this machine's /bin/sh";
-    // Each "$ build/latladder-report --fleet ..." block of the README's
-    // fleet section, run in the source folder, prints the lines under it.
+    // Each "$ build/latladder-report --fleet ..." block of the README, run
+    // in the source folder, prints the lines under it.
     std::ifstream in(std::string(SOURCE_DIR) + "/README.md");
     std::vector<std::string> readme;
     for (std::string line; std::getline(in, line);)
         readme.push_back(line);
     size_t blocks = 0;
     for (size_t i = 0; i < readme.size(); ++i) {
-        const std::string prompt = "$ build/latladder-report --fleet";
-        if (readme[i].rfind(prompt, 0) != 0)
+        if (readme[i].rfind("$ build/latladder-report --fleet", 0) != 0)
             continue;
-        std::string command = readme[i].substr(2);
-        command.replace(0, std::string("build/latladder-report").size(), REPORT_BIN);
+        ReadmeCommand command = readme_command(readme[i].substr(2), SOURCE_DIR);
         std::string shown;
         for (size_t k = i + 1; k < readme.size() && readme[k] != "```"; ++k)
             shown += readme[k] + "\n";
         ProcessOptions options;
         options.working_directory = SOURCE_DIR;
-        ProcessResult result = run_process({"/bin/sh", "-c", command}, options);
-        EXPECT_EQ(result.out, shown) << readme[i];
+        ProcessResult result = report(command.args, options);
+        EXPECT_EQ(result.exit_status, 0) << result.err;
+        std::vector<std::string> lines = lines_of(result.out);
+        if (command.head > 0 && lines.size() > command.head)
+            lines.resize(command.head);
+        std::string printed;
+        for (const std::string& line : lines)
+            printed += line + "\n";
+        EXPECT_EQ(printed, shown) << readme[i];
         ++blocks;
     }
     EXPECT_GE(blocks, 1u);
 }
-
-namespace {
-
-}  // namespace
 
 TEST_F(FleetCommand, TheChartHoldsTheBandTheMedianAndEachNamedMachine)
 {
