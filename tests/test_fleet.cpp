@@ -244,6 +244,8 @@ TEST_F(ModelFleet, RunsCutOffOrDisturbedCannotBeJudged)
     EXPECT_EQ(analysis.judged.size(), 26u);
     for (const RegionBand& band : analysis.bands)
         EXPECT_EQ(band.machines, 26u) << band.region_kb;
+    ASSERT_FALSE(fleet_.machines[2].unjudged.empty());
+    ASSERT_FALSE(fleet_.machines[3].unjudged.empty());
     EXPECT_NE(fleet_.machines[2].unjudged[0].find("node03.csv is cut off: it stops at 64M, before 1G"),
               std::string::npos);
     EXPECT_NE(fleet_.machines[3].unjudged[0].find(
