@@ -61,16 +61,38 @@ LevelReport estimate_levels(const std::vector<LadderPoint>& ladder, const std::v
         if (std::string note = found_steps_note(found); !note.empty())
             report.notes.push_back(note);
     }
-    for (size_t i = 0; i < given.size() && !report.found_from_curve; ++i)
-        if (capacities[i] != given[i])
-            report.notes.push_back(smaller_note(level_name(i), static_cast<int64_t>(capacities[i]),
-                                                static_cast<int64_t>(given[i]), options.huge_pages));
 
     // Found from the curve, the level past the last step is memory only in a
     // ladder that reaches latladder's largest region; before it, it is a
     // cache whose end the run did not reach, and memory is not seen.
     bool open_top = report.found_from_curve && !regions.empty() && regions.back() < kLadderTopKb;
     Verdict verdict = judge_levels(points, capacities, !open_top, options.huge_pages);
+    // A given cache whose regions do not agree with one latency may end
+    // lower, where the run's share or the TLB's reach ends: the largest
+    // region below where its regions agree, and the level above keeps its
+    // latency if it had one.
+    for (size_t i = 0; i < given.size() && !report.found_from_curve && !options.capacities_fixed; ++i) {
+        if (verdict.range[i].from_kb == 0)
+            continue;
+        double low = i == 0 ? 0 : capacities[i - 1];
+        for (auto at = std::lower_bound(regions.begin(), regions.end(), capacities[i]);
+             at != regions.begin() && *(at - 1) > low;) {
+            --at;
+            std::vector<double> trial = capacities;
+            trial[i] = *at;
+            Verdict tried = judge_levels(points, trial, !open_top, options.huge_pages);
+            bool above_kept = tried.missing[i + 1].empty() || !verdict.missing[i + 1].empty();
+            if (tried.missing[i].empty() && above_kept) {
+                capacities = std::move(trial);
+                verdict = std::move(tried);
+                break;
+            }
+        }
+    }
+    for (size_t i = 0; i < given.size() && !report.found_from_curve; ++i)
+        if (capacities[i] != given[i])
+            report.notes.push_back(smaller_note(level_name(i), static_cast<int64_t>(capacities[i]),
+                                                static_cast<int64_t>(given[i]), options.huge_pages));
 
     const size_t levels = capacities.size() + 1;
     for (size_t i = 0; i < levels; ++i) {
@@ -101,7 +123,8 @@ LevelReport estimate_levels(const std::vector<LadderPoint>& ladder, const std::v
             if (level.regions++ == 0)
                 level.first_kb = p.region_kb;
             level.last_kb = p.region_kb;
-            if (std::binary_search(verdict.left_out_kb.begin(), verdict.left_out_kb.end(), p.region_kb))
+            if (level.missing.empty()
+                && std::binary_search(verdict.left_out_kb.begin(), verdict.left_out_kb.end(), p.region_kb))
                 level.left_out_kb.push_back(p.region_kb);
         }
         if (level.missing.empty() && fitted)
