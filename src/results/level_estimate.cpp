@@ -69,8 +69,8 @@ LevelReport estimate_levels(const std::vector<LadderPoint>& ladder, const std::v
     Verdict verdict = judge_levels(points, capacities, !open_top, options.huge_pages);
     // A given cache whose regions do not agree with one latency may end
     // lower, where the run's share or the TLB's reach ends: the largest
-    // region below where its regions agree, and the level above keeps its
-    // latency if it had one.
+    // region below where its regions agree, and the level above shows its
+    // latency or what it showed.
     for (size_t i = 0; i < given.size() && !report.found_from_curve && !options.capacities_fixed; ++i) {
         if (verdict.range[i].from_kb == 0)
             continue;
@@ -81,7 +81,7 @@ LevelReport estimate_levels(const std::vector<LadderPoint>& ladder, const std::v
             std::vector<double> trial = capacities;
             trial[i] = *at;
             Verdict tried = judge_levels(points, trial, !open_top, options.huge_pages);
-            bool above_kept = tried.missing[i + 1].empty() || !verdict.missing[i + 1].empty();
+            bool above_kept = tried.missing[i + 1].empty() || tried.missing[i + 1] == verdict.missing[i + 1];
             if (tried.missing[i].empty() && above_kept) {
                 capacities = std::move(trial);
                 verdict = std::move(tried);
@@ -138,10 +138,16 @@ LevelReport estimate_levels(const std::vector<LadderPoint>& ladder, const std::v
             + size_text(kLadderTopKb);
         report.levels.push_back(memory);
     }
-    for (const LevelEstimate& level : report.levels)
+    // Regions left out of a level that has no latency are what its reason
+    // shows: a fall from or to them is noted as any other.
+    std::vector<int64_t> left_out;
+    for (const LevelEstimate& level : report.levels) {
         if (std::string note = left_out_note(level, points); !note.empty())
             report.notes.push_back(note);
-    if (std::string fall = fall_note(points, verdict.left_out_kb, verdict.fall); !fall.empty())
+        left_out.insert(left_out.end(), level.left_out_kb.begin(), level.left_out_kb.end());
+    }
+    std::sort(left_out.begin(), left_out.end());
+    if (std::string fall = fall_note(points, left_out, verdict.fall); !fall.empty())
         report.notes.push_back(fall);
     return report;
 }

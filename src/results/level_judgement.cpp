@@ -246,6 +246,40 @@ std::string disagreement(const std::string& name, const LatencyRange& range,
         + "; a cache the capacities leave out?";
 }
 
+// A level above one whose regions do not agree with one latency stands on
+// that level's share: where its own latency moves beyond the noise as the
+// level below takes any latency in its range, it has none either.
+void rest_on_levels_below(Verdict& verdict, size_t levels)
+{
+    const LadderSums sums(verdict.used);
+    for (size_t i = 0; i < levels; ++i) {
+        size_t f = verdict.fitted_as[i];
+        if (!verdict.missing[i].empty() || f > verdict.kept.size())
+            continue;
+        double latency = verdict.fit.latency[f];
+        double high = f < verdict.kept.size() ? verdict.kept[f] : kNoEnd;
+        for (size_t j = 0; j < i && verdict.missing[i].empty(); ++j) {
+            size_t g = verdict.fitted_as[j];
+            const LatencyRange& range = verdict.range[j];
+            if (range.from_kb == 0 || g >= verdict.kept.size() || g >= f)
+                continue;
+            double share = verdict.kept[g] - verdict.fit.low[g];
+            double lowest = kNoEnd, highest = -kNoEnd;
+            for (double other : {range.from_ns, range.to_ns}) {
+                double known = verdict.fit.known[f] + (other - verdict.fit.latency[g]) * share;
+                double moved = fit_range(sums, verdict.fit.low[f], high, known).latency;
+                lowest = std::min(lowest, moved);
+                highest = std::max(highest, moved);
+            }
+            if (highest <= latency * verdict.agree && lowest * verdict.agree >= latency)
+                continue;
+            verdict.missing[i] = "it rests on the " + level_name(j)
+                + "'s share, whose regions do not agree with one latency: over their range it moves from "
+                + ns_text(lowest) + " to " + ns_text(highest) + " ns";
+        }
+    }
+}
+
 }  // namespace
 
 Verdict judge_levels(const std::vector<LadderPoint>& points, const std::vector<double>& capacities,
@@ -307,6 +341,7 @@ Verdict judge_levels(const std::vector<LadderPoint>& points, const std::vector<d
         }
         if (again)
             continue;
+        rest_on_levels_below(verdict, levels);
         // `used` is `points` less those left out, in the same order.
         auto next = used.begin();
         for (const LadderPoint& p : points) {
