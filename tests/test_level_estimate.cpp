@@ -626,7 +626,7 @@ TEST(LevelEstimate, ACurveThatFallsGivesNoLatencyBelowTheLevelBeneathAndSaysWher
          {32, 512, 32768},
          {"no step at 32K: it is as slow as the level above", "",
           "its fitted latency, -12.7 ns, is not above 0",
-          "the curve falls here: its fitted latency, 5.8 ns, is below the L2's 100 ns"}},
+          "the curve falls here: its fitted latency, 4.6 ns, is below the L2's 100 ns"}},
         // Nothing below to compare with: below 0 is no latency either.
         {{{2, 100}, {4, 3}, {8, 3}, {16, 3}},
          {2, 1024},

@@ -104,7 +104,7 @@ bool adjacent(const Verdict& verdict, size_t below, size_t above)
 // The levels judged as the step from each to the next shows them, over the
 // points `used` (the noise from `all`): merged where a level is no slower
 // than the one below it.
-Verdict judge_steps(const std::vector<LadderPoint>& used, double neighbours,
+Verdict judge_steps(const std::vector<LadderPoint>& used, double neighbours, double most_noise,
                     const std::vector<double>& capacities, bool top_is_memory, double largest)
 {
     const size_t levels = capacities.size() + 1;
@@ -123,7 +123,8 @@ Verdict judge_steps(const std::vector<LadderPoint>& used, double neighbours,
         verdict.fitted_as[levels - 1] = verdict.kept.size();
         verdict.fit = fit_levels(sums, verdict.kept);
         double noise = std::max(fit_noise(used, verdict.fit, verdict.kept), neighbours);
-        noise = std::clamp(std::isfinite(noise) ? noise : kLeastNoise, kLeastNoise, kMostNoise);
+        noise = std::clamp(std::isfinite(noise) ? noise : kLeastNoise, kLeastNoise, most_noise);
+        verdict.noise = noise;
         verdict.band = 1 + kNoiseSteps * noise;
         verdict.agree = 1 + kAgreeSteps * noise;
         verdict.fall = 1 + kAgreeSteps * kTwoRegions * noise;
@@ -148,7 +149,8 @@ Verdict judge_steps(const std::vector<LadderPoint>& used, double neighbours,
             } else if (count == 0) {
                 missing = largest <= low || i + 1 == levels
                     ? "not seen in this run: no region past " + size_text(largest)
-                    : "no region between " + size_text(low) + " and " + size_text(capacities[i]);
+                    : low == 0 ? "no region up to " + size_text(capacities[i])
+                               : "no region between " + size_text(low) + " and " + size_text(capacities[i]);
             } else if (count < kLeastRegions) {
                 missing = "one region only, "
                     + size_text(
@@ -282,19 +284,24 @@ void rest_on_levels_below(Verdict& verdict, size_t levels)
 
 }  // namespace
 
-Verdict judge_levels(const std::vector<LadderPoint>& points, const std::vector<double>& capacities,
-                     bool top_is_memory, bool huge_pages)
+// The levels judged with the noise at most `most_noise`.
+Verdict judge_with_noise(const std::vector<LadderPoint>& points, const std::vector<double>& capacities,
+                         bool top_is_memory, bool huge_pages, double most_noise)
 {
     const size_t levels = capacities.size() + 1;
     const double largest = points.empty() ? 0 : static_cast<double>(points.back().region_kb);
     const double neighbours = neighbour_noise(points);
     std::vector<LadderPoint> used = points;
     for (;;) {
-        Verdict verdict = judge_steps(used, neighbours, capacities, top_is_memory, largest);
+        Verdict verdict = judge_steps(used, neighbours, most_noise, capacities, top_is_memory, largest);
         bool again = false;
         for (size_t i = 0; i < levels && !again; ++i) {
             size_t f = verdict.fitted_as[i];
-            if (!verdict.missing[i].empty() || f > verdict.kept.size())
+            // A level the step from the one below judged may have a region
+            // that moved its fit: it is checked too.
+            const std::string& missing = verdict.missing[i];
+            bool stepped = missing.starts_with("the curve falls here") || missing.starts_with("no step above");
+            if ((!missing.empty() && !stepped) || f > verdict.kept.size())
                 continue;
             double low = verdict.fit.low[f];
             double high = f < verdict.kept.size() ? verdict.kept[f] : kNoEnd;
@@ -334,6 +341,8 @@ Verdict judge_levels(const std::vector<LadderPoint>& points, const std::vector<d
                 again = true;
                 continue;
             }
+            if (stepped)
+                continue;  // its reason stands
             bool memory = i + 1 == levels && top_is_memory;
             verdict.range[i] = range_of(inside);
             verdict.missing[i] =
@@ -352,4 +361,33 @@ Verdict judge_levels(const std::vector<LadderPoint>& points, const std::vector<d
         }
         return verdict;
     }
+}
+
+Verdict judge_levels(const std::vector<LadderPoint>& points, const std::vector<double>& capacities,
+                     bool top_is_memory, bool huge_pages)
+{
+    // The noise of a curve is that of the levels whose regions agree with
+    // them: a level that does not (a capacity the curve does not follow)
+    // would widen it. Judged again with that noise until it holds.
+    Verdict verdict = judge_with_noise(points, capacities, top_is_memory, huge_pages, kMostNoise);
+    for (int round = 0; round < 3; ++round) {
+        std::vector<LadderPoint> agreeing;
+        std::vector<double> ends = verdict.kept;
+        for (const LadderPoint& p : verdict.used) {
+            size_t f = level_of(ends, static_cast<double>(p.region_kb));
+            bool shown = false;
+            for (size_t i = 0; i < verdict.fitted_as.size(); ++i)
+                shown = shown || (verdict.fitted_as[i] == f && verdict.range[i].from_kb == 0);
+            if (shown)
+                agreeing.push_back(p);
+        }
+        if (agreeing.size() == verdict.used.size())
+            break;
+        double noise = std::max(fit_noise(agreeing, verdict.fit, verdict.kept), neighbour_noise(points));
+        noise = std::clamp(noise, kLeastNoise, kMostNoise);
+        if (!(noise < verdict.noise * 0.99))
+            break;
+        verdict = judge_with_noise(points, capacities, top_is_memory, huge_pages, noise);
+    }
+    return verdict;
 }

@@ -21,6 +21,7 @@ struct Verdict {
     std::vector<std::string> missing;  // each level's reason; "" where it shows a latency
     std::vector<LatencyRange> range;   // each level's, where its reason gives one
     std::vector<int64_t> left_out_kb;  // the regions left out of the fit as disturbed, ascending
+    double noise = 0;                  // the curve's, as a fraction
     double band = 1;                   // 1 + kNoiseSteps x the curve's noise: a step beyond it is a level's
     double agree = 1;                  // 1 + kAgreeSteps x the noise: a region beyond it is off the curve
     double fall = 1;                   // a fall from one region to a later one beyond it is no noise
