@@ -53,7 +53,7 @@ std::string left_out_note(const LevelEstimate& level, const std::vector<LadderPo
         return std::lower_bound(points.begin(), points.end(), kb,
                                 [](const LadderPoint& p, int64_t region) { return p.region_kb < region; });
     };
-    // Those at the top of the level, each slower than the one before it: a
+    // Those at the top of a cache, each slower than the one before it: a
     // walk over about a cache's size already misses it now and then (its
     // ways, its pages). The others were disturbed.
     std::vector<std::string> top, disturbed;
@@ -63,7 +63,7 @@ std::string left_out_note(const LevelEstimate& level, const std::vector<LadderPo
         auto at = point_at(kb);
         bool rising = at != points.begin() && at->latency_ns > (at - 1)->latency_ns;
         std::string text = size_label(kb) + " (" + ns_text(at->latency_ns) + " ns)";
-        if (kb == next && rising && kb != level.first_kb) {
+        if (level.capacity_kb > 0 && kb == next && rising && kb != level.first_kb) {
             top.insert(top.begin(), text);
             next = (at - 1)->region_kb;
         } else {

@@ -15,8 +15,9 @@
 std::string fall_note(const std::vector<LadderPoint>& points, const std::vector<int64_t>& left_out_kb,
                       double band);
 
-// The regions of `level` left out of its fit: "L2: 256K (12.9 ns) is off
-// ...". `points`: the ladder, ascending.
+// The regions of `level` left out of its fit, as disturbed ("L2: 256K
+// (12.9 ns) lies off ..."), or, at the top of a cache and rising, as its
+// capacity reached. `points`: the ladder, ascending.
 std::string left_out_note(const LevelEstimate& level, const std::vector<LadderPoint>& points);
 
 // For a capacity found smaller than given: "L3: the curve shows about 9M
