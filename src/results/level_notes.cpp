@@ -53,22 +53,23 @@ std::string left_out_note(const LevelEstimate& level, const std::vector<LadderPo
         return std::lower_bound(points.begin(), points.end(), kb,
                                 [](const LadderPoint& p, int64_t region) { return p.region_kb < region; });
     };
-    // Those at the top of a cache, each slower than the one before it: a
-    // walk over about a cache's size already misses it now and then (its
-    // ways, its pages). The others were disturbed.
+    // Those among the last two of a cache, each slower than the region
+    // before it and no slower than the first region past the cache: a walk
+    // over about a cache's size already misses it now and then (its ways,
+    // its pages), and costs less than the level above. The others were
+    // disturbed.
+    auto last = point_at(level.last_kb);
+    double ceiling = last + 1 < points.end() ? (last + 1)->latency_ns : 0;
     std::vector<std::string> top, disturbed;
-    int64_t next = level.last_kb;
-    for (size_t i = level.left_out_kb.size(); i-- > 0;) {
-        int64_t kb = level.left_out_kb[i];
+    for (int64_t kb : level.left_out_kb) {
         auto at = point_at(kb);
+        bool near_top = last - at < 2 && kb != level.first_kb;
         bool rising = at != points.begin() && at->latency_ns > (at - 1)->latency_ns;
         std::string text = size_label(kb) + " (" + ns_text(at->latency_ns) + " ns)";
-        if (level.capacity_kb > 0 && kb == next && rising && kb != level.first_kb) {
-            top.insert(top.begin(), text);
-            next = (at - 1)->region_kb;
-        } else {
-            disturbed.insert(disturbed.begin(), text);
-        }
+        if (level.capacity_kb > 0 && near_top && rising && at->latency_ns <= ceiling)
+            top.push_back(text);
+        else
+            disturbed.push_back(text);
     }
     std::string note;
     if (!disturbed.empty())
