@@ -69,13 +69,22 @@ TEST(LevelAgreement, CapacitiesThatLeaveACacheOutGiveTheRangeNotANumber)
     };
     const char* const kLeftOut = "; a cache the capacities leave out?";
     const std::vector<Case> cases = {
-        {"zen3-run.csv", {32, 512}, "memory",
+        {"zen3-run.csv",
+         {32, 512},
+         "memory",
          std::string("its regions do not agree with one latency: 8.0 ns at 600K to 184 ns at 1G") + kLeftOut},
-        {"epyc-f26-4k-pages.csv", {48, 1024}, "memory",
-         std::string("its regions do not agree with one latency: 8.3 ns at 1536K to 204 ns at 1G") + kLeftOut},
-        {"zen3-run.csv", {1}, "memory",
+        {"epyc-f26-4k-pages.csv",
+         {48, 1024},
+         "memory",
+         std::string("its regions do not agree with one latency: 8.3 ns at 1536K to 204 ns at 1G")
+             + kLeftOut},
+        {"zen3-run.csv",
+         {1},
+         "memory",
          std::string("its regions do not agree with one latency: 1.6 ns at 4K to 184 ns at 1G") + kLeftOut},
-        {"zen3-run.csv", {32768}, "L1",
+        {"zen3-run.csv",
+         {32768},
+         "L1",
          std::string("its regions do not agree with one latency: 1.6 ns at 4K to 126 ns at 32M") + kLeftOut},
     };
     for (const Case& c : cases) {
@@ -120,7 +129,10 @@ TEST(LevelAgreement, NoSingleRegionFastOrSlowMovesALevel)
     const std::vector<Case> cases = {
         {"one L2 region at 0.6x", kThreeCaches, {{128, 0.6}}, "L2", {128}},
         {"one L2 region at 1.7x", kThreeCaches, {{192, 1.7}}, "L2", {192}},
-        {"512M and 1G at 12 ns", memory90, {{524288, 12.0 / 90}, {1048576, 12.0 / 90}}, "memory",
+        {"512M and 1G at 12 ns",
+         memory90,
+         {{524288, 12.0 / 90}, {1048576, 12.0 / 90}},
+         "memory",
          {524288, 1048576}},
         {"one L1 region at 0.66 among seven at 1.1", l1, {{16, 0.6}}, "L1", {16}},
         {"two L3 regions at 0.45x", kThreeCaches, {{4096, 0.45}, {5120, 0.45}}, "L3", {4096, 5120}},
@@ -133,8 +145,8 @@ TEST(LevelAgreement, NoSingleRegionFastOrSlowMovesALevel)
                     p.latency_ns *= times;
         LevelReport report = estimate_levels(points, {32, 512, 32768});
         const LevelEstimate& level = level_named(report, c.level);
-        EXPECT_NEAR(level.latency_ns / model_truth(c.machine, c.level), 1, 0.02) << c.what << ": "
-                                                                                 << describe(report);
+        EXPECT_NEAR(level.latency_ns / model_truth(c.machine, c.level), 1, 0.02)
+            << c.what << ": " << describe(report);
         EXPECT_EQ(level.left_out_kb, c.left_out) << c.what << ": " << describe(report);
         // The regions left out are named, as disturbed.
         std::string note = notes_with(report, "left out of its latency");
@@ -161,10 +173,11 @@ TEST(LevelAgreement, AFallInsideALevelNamesItsRegions)
             p.latency_ns *= 0.45;
     }
     LevelReport report = estimate_levels(points, {32, 512, 32768});
-    EXPECT_EQ(notes_with(report, "left out"),
-              "L3: 4M (8.2 ns) and 8M (6.4 ns) lie off the level's other regions beyond the noise, left out of "
-              "its latency: the run was disturbed there (repeat it and merge the runs with --series), or the "
-              "level does not end where its capacity says\n")
+    EXPECT_EQ(
+        notes_with(report, "left out"),
+        "L3: 4M (8.2 ns) and 8M (6.4 ns) lie off the level's other regions beyond the noise, left out of "
+        "its latency: the run was disturbed there (repeat it and merge the runs with --series), or the "
+        "level does not end where its capacity says\n")
         << describe(report);
 
     // Too many to leave out, two levels of two regions each: the falls are
@@ -172,9 +185,10 @@ TEST(LevelAgreement, AFallInsideALevelNamesItsRegions)
     std::vector<LadderPoint> falls = {{2, 1.5}, {4, 1.5}, {8, 1.5},  {16, 1.2}, {32, 1.5},
                                       {48, 4},  {64, 4},  {96, 1.6}, {128, 4},  {256, 4}};
     LevelReport fell = estimate_levels(falls, {32});
-    EXPECT_EQ(notes_with(fell, "falls"),
-              "the curve falls from 4.0 ns at 64K to 1.6 ns at 96K: the run was disturbed there; repeat it and "
-              "merge the runs with --series\n")
+    EXPECT_EQ(
+        notes_with(fell, "falls"),
+        "the curve falls from 4.0 ns at 64K to 1.6 ns at 96K: the run was disturbed there; repeat it and "
+        "merge the runs with --series\n")
         << describe(fell);
 }
 
@@ -202,9 +216,10 @@ TEST(LevelAgreement, TheStepsOfA4KiBRunMayBeTheTlbsReach)
     // Found from the curve, and a capacity found below the one given: on
     // 4 KiB pages either may be the TLB's reach, never "what this run had".
     LevelReport found = estimate_levels(data_ladder("epyc-f23-4k-pages.csv"), {});
-    EXPECT_EQ(notes_with(found, "TLB"),
-              "the steps at 96K and 3M are found from a curve on 4 KiB pages: each a cache, a smaller share of "
-              "one, or the TLB's reach; a huge-page run tells them apart\n");
+    EXPECT_EQ(
+        notes_with(found, "TLB"),
+        "the steps at 96K and 3M are found from a curve on 4 KiB pages: each a cache, a smaller share of "
+        "one, or the TLB's reach; a huge-page run tells them apart\n");
     // Its L1 of 96K spans the L1 and part of the L2: no number.
     EXPECT_TRUE(std::isnan(found.levels[0].latency_ns)) << describe(found);
     LevelReport given = estimate_levels(data_ladder("epyc-f23-4k-pages.csv"), {32, 512, 8192});
@@ -220,15 +235,17 @@ TEST(LevelAgreement, TheStepsOfA4KiBRunMayBeTheTlbsReach)
             p.latency_ns *= 1 + 0.12 * std::log2(static_cast<double>(p.region_kb) / 65536);
     LevelReport rises = estimate_levels(points, {32, 512, 32768});
     const LevelEstimate& memory = level_named(rises, "memory");
-    EXPECT_EQ(memory.missing,
-              "rises from 54.9 ns at 64M to 137 ns at 1G: page walks grow with the region; a huge-page run gives "
-              "memory's own")
+    EXPECT_EQ(
+        memory.missing,
+        "rises from 54.9 ns at 64M to 137 ns at 1G: page walks grow with the region; a huge-page run gives "
+        "memory's own")
         << describe(rises);
     EXPECT_EQ(memory.range.from_kb, 65536);
     EXPECT_EQ(memory.range.to_kb, 1048576);
     // The same curve on huge pages says its regions do not agree.
     LevelReport huge = estimate_levels(points, {32, 512, 32768}, LevelOptions{true, false});
-    EXPECT_TRUE(level_named(huge, "memory").missing.starts_with("its regions do not agree")) << describe(huge);
+    EXPECT_TRUE(level_named(huge, "memory").missing.starts_with("its regions do not agree"))
+        << describe(huge);
 }
 
 TEST(LevelAgreement, NoRegionPastTheLastIsNotNoRegionBetween)

@@ -297,9 +297,10 @@ TEST(LevelEstimate, ACurveWithNoStepIsOneLevelAndSaysSo)
     EXPECT_NEAR(whole.levels[0].latency_ns, 80, 1e-9);
     // With a step there is no such note; on 4 KiB pages the step found may
     // be the TLB's reach, on huge pages it is the cache's.
-    EXPECT_EQ(estimate_levels(ladder(kMachines[4], 0, 0), {}).notes,
-              std::vector<std::string>{"the step at 32K is found from a curve on 4 KiB pages: a cache, a smaller "
-                                       "share of one, or the TLB's reach; a huge-page run tells them apart"});
+    EXPECT_EQ(
+        estimate_levels(ladder(kMachines[4], 0, 0), {}).notes,
+        std::vector<std::string>{"the step at 32K is found from a curve on 4 KiB pages: a cache, a smaller "
+                                 "share of one, or the TLB's reach; a huge-page run tells them apart"});
     EXPECT_TRUE(estimate_levels(ladder(kMachines[4], 0, 0), {}, LevelOptions{true, false}).notes.empty());
 }
 
@@ -489,7 +490,8 @@ TEST(LevelEstimate, AGivenCapacityIsFoundSmallerNeverLarger)
          kLoadedRun,
          {32, 512, 8192},
          {32, 512, 3584},
-         {"L3: the curve shows about 3584K of it, not the 8M given; a smaller share of the cache, or the TLB's "
+         {"L3: the curve shows about 3584K of it, not the 8M given; a smaller share of the cache, or the "
+          "TLB's "
           "reach; a huge-page run tells them apart"}},
     };
     for (const Case& c : cases) {
@@ -514,16 +516,18 @@ TEST(LevelEstimate, OnHugePagesASmallerCapacityIsTheRunsShare)
 {
     const Machine share{"a 9M share of a 32M L3", {32, 512, 9216}, {1.5, 4.3, 15, 95}};
     LevelReport huge = estimate_levels(ladder(share, 0, 0), {32, 512, 32768}, LevelOptions{true, false});
-    EXPECT_EQ(huge.notes,
-              std::vector<std::string>{"L3: the curve shows about 9M of it, not the 32M given; that is what this "
-                                       "run had"});
+    EXPECT_EQ(
+        huge.notes,
+        std::vector<std::string>{"L3: the curve shows about 9M of it, not the 32M given; that is what this "
+                                 "run had"});
     // Capacities that hold as given (another run's) are not looked for
     // smaller: the L3's regions then do not agree with one latency.
     LevelReport fixed = estimate_levels(ladder(share, 0, 0), {32, 512, 32768}, LevelOptions{false, true});
     for (const std::string& note : fixed.notes)
         EXPECT_EQ(note.find("the curve shows about"), std::string::npos) << note;
     EXPECT_EQ(fixed.levels[2].capacity_kb, 32768);
-    EXPECT_EQ(fixed.levels[2].missing.substr(0, 44), "its regions do not agree with one latency: 5") << describe(fixed);
+    EXPECT_EQ(fixed.levels[2].missing.substr(0, 44), "its regions do not agree with one latency: 5")
+        << describe(fixed);
 }
 
 TEST(LevelEstimate, ALevelWithoutAStepAboveTheOneBelowHasNoLatency)
@@ -605,9 +609,10 @@ TEST(LevelEstimate, ACurveThatFallsGivesNoLatencyBelowTheLevelBeneathAndSaysWher
         ASSERT_FALSE(report.notes.empty()) << what << ": " << describe(report);
         // Found from the curve, the fall is no step: the whole curve is one
         // level, and it falls inside it.
-        EXPECT_EQ(report.notes.back(),
-                  "the curve falls from 100 ns at 512K to 3.0 ns at 600K: the run was disturbed there; repeat "
-                  "it and merge the runs with --series")
+        EXPECT_EQ(
+            report.notes.back(),
+            "the curve falls from 100 ns at 512K to 3.0 ns at 600K: the run was disturbed there; repeat "
+            "it and merge the runs with --series")
             << what;
     }
     // One level falling steadily: no region can be faster than the smallest.
@@ -673,9 +678,10 @@ TEST(LevelEstimate, ACurveThatFallsGivesNoLatencyBelowTheLevelBeneathAndSaysWher
         for (const std::string& note : estimate_levels(real_ladder(kRealRuns[i]), {32, 512, 16384}).notes)
             if (note.find("falls") != std::string::npos)
                 falls += note;
-        EXPECT_EQ(falls, i == 0 ? "the curve falls from 33.6 ns at 5M to 19.0 ns at 6M: the run was disturbed "
-                                  "there; repeat it and merge the runs with --series"
-                                : real_falls[i])
+        EXPECT_EQ(falls,
+                  i == 0 ? "the curve falls from 33.6 ns at 5M to 19.0 ns at 6M: the run was disturbed "
+                           "there; repeat it and merge the runs with --series"
+                         : real_falls[i])
             << kRealRuns[i];
     }
 }

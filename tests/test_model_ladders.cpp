@@ -67,7 +67,7 @@ std::vector<std::pair<std::string, std::vector<int64_t>>> capacity_cases(const M
     large.back() *= 2;
     extra.push_back(right.back() * 4);
     missing.pop_back();
-    return {{"right", right}, {"found", {}},          {"too small", small},
+    return {{"right", right},     {"found", {}},        {"too small", small},
             {"too large", large}, {"one extra", extra}, {"one missing", missing}};
 }
 
@@ -79,7 +79,8 @@ int known_off(const std::string& family)
 {
     if (family == "48K/2M/105M, capacities" || family == "a 96M L3, capacities")
         return 7;
-    if (family == "ARM, two caches, 4 KiB pages" || family == "128K/16M and a system-level cache, 4 KiB pages")
+    if (family == "ARM, two caches, 4 KiB pages"
+        || family == "128K/16M and a system-level cache, 4 KiB pages")
         return 10;
     return 0;
 }
@@ -116,7 +117,8 @@ TEST(ModelLadders, ADisturbedRegionMovesNoStatedNumber)
                       estimate_levels(model_ladder(shape, 0.02, 1, region, factor), capacities_of(shape)),
                       std::to_string(model_regions()[region]) + "K at " + std::to_string(factor), counts);
         report_counts(shape.name + ", one region disturbed", counts);
-        EXPECT_EQ(counts.off, known_off(shape.name + ", one region disturbed")) << shape.name << ": " << counts.worst;
+        EXPECT_EQ(counts.off, known_off(shape.name + ", one region disturbed"))
+            << shape.name << ": " << counts.worst;
     }
 }
 
@@ -130,7 +132,8 @@ TEST(ModelLadders, PageWalksPastTheTlbsReachAreNoLevelsLatency)
                 m.tlb_reach_kb = reach;
                 m.walk_ns = walk;
                 std::string what = std::to_string(reach) + "K reach, " + std::to_string(walk) + " ns";
-                score(m, estimate_levels(model_ladder(m, 0.02, 2), capacities_of(m)), what + ", right", counts);
+                score(m, estimate_levels(model_ladder(m, 0.02, 2), capacities_of(m)), what + ", right",
+                      counts);
                 score(m, estimate_levels(model_ladder(m, 0.02, 2), {}), what + ", found", counts);
             }
         report_counts(shape.name + ", 4 KiB pages", counts);

@@ -56,11 +56,13 @@ TEST(ReportCapacities, EachListIsForTheSeriesAfterItAndTheLineSaysWhichHadWhich)
     EXPECT_EQ(capacity_of(run.out, "zen3", "L1"), "32");
     EXPECT_EQ(capacity_of(run.out, "zen3", "L2"), "512");
 
-    ProcessResult text = report({"--cache-sizes", "48K,1M,32M", "--series", "f26", data("epyc-f26-4k-pages.csv"),
-                                 "--cache-sizes", "32K,512K,32M", "--series", "zen3", data("zen3-run.csv")});
+    ProcessResult text =
+        report({"--cache-sizes", "48K,1M,32M", "--series", "f26", data("epyc-f26-4k-pages.csv"),
+                "--cache-sizes", "32K,512K,32M", "--series", "zen3", data("zen3-run.csv")});
     ASSERT_EQ(text.exit_status, 0) << text.err;
-    EXPECT_NE(text.out.find("\ncapacities: f26 as given, 48K, 1M and 32M; zen3 as given, 32K, 512K and 32M\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.out.find("\ncapacities: f26 as given, 48K, 1M and 32M; zen3 as given, 32K, 512K and 32M\n"),
+        std::string::npos)
         << text.out;
     // The first also for the series before it; one list for all is one line.
     ProcessResult before = report({"--format", "csv", data("zen3-run.csv"), "--cache-sizes", "32K,512K,32M",
@@ -73,9 +75,9 @@ TEST(ReportCapacities, EachListIsForTheSeriesAfterItAndTheLineSaysWhichHadWhich)
 
 TEST(ReportCapacities, APairTakesTheHugePageSeriesCapacitiesForBoth)
 {
-    ProcessResult run = report({"--format", "csv", "--cache-sizes", "48K,1M,32M", "--label", "f26", "--label",
-                                "huge", data("epyc-f26-4k-pages.csv"), data("epyc-f26-huge-pages.csv"),
-                                "--huge-pages", "huge"});
+    ProcessResult run =
+        report({"--format", "csv", "--cache-sizes", "48K,1M,32M", "--label", "f26", "--label", "huge",
+                data("epyc-f26-4k-pages.csv"), data("epyc-f26-huge-pages.csv"), "--huge-pages", "huge"});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     // Both memory rows over the same regions, from the same L3.
     EXPECT_EQ(capacity_of(run.out, "f26", "L3"), capacity_of(run.out, "huge", "L3")) << run.out;
@@ -89,11 +91,12 @@ TEST(ReportCapacities, APairTakesTheHugePageSeriesCapacitiesForBoth)
     EXPECT_NE(cell(run.out, "huge", "memory", 4), "") << run.out;
     // The 4 KiB series is not told its L3 is what the run had: the huge-page
     // series shows it, and holds for both.
-    ProcessResult text = report({"--cache-sizes", "48K,1M,32M", "--label", "f26", "--label", "huge",
-                                 data("epyc-f26-4k-pages.csv"), data("epyc-f26-huge-pages.csv"), "--huge-pages",
-                                 "huge"});
+    ProcessResult text =
+        report({"--cache-sizes", "48K,1M,32M", "--label", "f26", "--label", "huge",
+                data("epyc-f26-4k-pages.csv"), data("epyc-f26-huge-pages.csv"), "--huge-pages", "huge"});
     EXPECT_EQ(text.out.find("f26: L3: the curve shows about"), std::string::npos) << text.out;
-    EXPECT_NE(text.out.find("\ncapacities: f26 those of huge, its huge-page pair; huge as given, 48K, 1M and 32M\n"),
+    EXPECT_NE(text.out.find(
+                  "\ncapacities: f26 those of huge, its huge-page pair; huge as given, 48K, 1M and 32M\n"),
               std::string::npos)
         << text.out;
 }

@@ -254,8 +254,9 @@ TEST_F(ReportCommand, EachFormatHasARowPerLevelOfEachSeriesWithCyclesAndRatios)
     ASSERT_EQ(text.exit_status, 0) << text.err;
     rows = lines(text.out);
     ASSERT_GE(rows.size(), 11u) << text.out;
-    EXPECT_EQ(words(rows[0]), (std::vector<std::string>{"series", "level", "capacity", "ns", "cycles", "ratio",
-                                                         "regions", "missing"}));
+    EXPECT_EQ(words(rows[0]),
+              (std::vector<std::string>{"series", "level", "capacity", "ns", "cycles", "ratio", "regions",
+                                        "missing"}));
     for (size_t i = 1; i <= 8; ++i) {
         std::vector<std::string> cells = words(rows[i]);
         ASSERT_GE(cells.size(), 7u) << rows[i];

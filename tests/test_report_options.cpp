@@ -55,7 +55,8 @@ TEST(ReportOptions, AcceptsEachOptionAsGetoptLongWould)
         {{"--caches", "a.csv"}, "|text|machine|-|levels|a;|a.csv;"},
         {{"--cache-sizes", "32M,32K,512K", "a.csv"}, "|text|given 32 512 32768|-|levels|a;|a.csv;"},
         {{"--cache-sizes=1G,2K", "a.csv"}, "|text|given 2 1048576|-|levels|a;|a.csv;"},
-        {{"--cache-sizes", "8K", "a.csv", "--cache-sizes", "16K", "b.csv"}, "|text|given 8|-|levels|a;b;|a.csv;b.csv;"},
+        {{"--cache-sizes", "8K", "a.csv", "--cache-sizes", "16K", "b.csv"},
+         "|text|given 8|-|levels|a;b;|a.csv;b.csv;"},
         {{"--ghz", "2.45", "a.csv"}, "|text|curve|2.450000;|levels|a;|a.csv;"},
         {{"--ghz=3", "a.csv"}, "|text|curve|3.000000;|levels|a;|a.csv;"},
         {{"--ghz", "0.1", "a.csv"}, "|text|curve|0.100000;|levels|a;|a.csv;"},
@@ -217,9 +218,9 @@ TEST(ReportOptions, CapacitiesAreTheGivenTheMachinesOrTheCurves)
 
 TEST(ReportOptions, EachCapacitiesOptionIsForTheSeriesAfterItAndTheFirstAlsoForThoseBefore)
 {
-    ReportCommand command = parse_report_command({"x.csv", "--caches", "--series", "mine", "a.csv",
-                                                  "--cache-sizes", "32K,512K,32M", "--series", "zen3",
-                                                  "b.csv", "c.csv"});
+    ReportCommand command =
+        parse_report_command({"x.csv", "--caches", "--series", "mine", "a.csv", "--cache-sizes",
+                              "32K,512K,32M", "--series", "zen3", "b.csv", "c.csv"});
     ASSERT_EQ(command.action, ReportAction::kReport) << command.error;
     ASSERT_EQ(command.series_capacities.size(), 3u);  // x, mine, zen3 (b.csv and c.csv)
     EXPECT_EQ(command.series_capacities[0].source, CapacitySource::kMachine);

@@ -97,7 +97,8 @@ TextGrid level_grid(const LevelTable& table, Readers readers)
     if (reasons)
         grid.columns.push_back({"missing", false});
     if (!people)
-        for (const char* name : {"range_from_kb", "range_from_ns", "range_to_kb", "range_to_ns", "left_out_kb"})
+        for (const char* name :
+             {"range_from_kb", "range_from_ns", "range_to_kb", "range_to_ns", "left_out_kb"})
             grid.columns.push_back({name, true});
     auto add_row = [&](const std::string& name, std::optional<double> ghz, const LevelRow& row) {
         const LevelEstimate& level = row.level;

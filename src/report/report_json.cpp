@@ -59,8 +59,8 @@ std::string level_object(const LevelRow& row)
         + ", \"first_region_kb\": " + (regions ? std::to_string(level.first_kb) : "null")
         + ", \"last_region_kb\": " + (regions ? std::to_string(level.last_kb) : "null")
         + ", \"regions\": " + std::to_string(level.regions) + ", \"missing\": "
-        + (level.missing.empty() ? std::string("null") : json_string(level.missing))
-        + ", \"range\": " + range_object(level.range) + ", \"left_out_kb\": " + kb_list(level.left_out_kb) + "}";
+        + (level.missing.empty() ? std::string("null") : json_string(level.missing)) + ", \"range\": "
+        + range_object(level.range) + ", \"left_out_kb\": " + kb_list(level.left_out_kb) + "}";
 }
 
 std::string ghz_or_null(std::optional<double> ghz)

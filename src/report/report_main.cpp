@@ -118,7 +118,8 @@ int report(const Program& program, const std::vector<std::string>& args)
             if (shown.empty())
                 continue;
             SeriesReport& small = reports[pair.small_pages];
-            small.report = estimate_levels(ladder_of(series[pair.small_pages]), shown, LevelOptions{false, true});
+            small.report =
+                estimate_levels(ladder_of(series[pair.small_pages]), shown, LevelOptions{false, true});
             small.capacities_from = reports[pair.huge_pages].name;
         }
         for (const PairReport& pair : pairs)

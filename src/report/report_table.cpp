@@ -65,7 +65,8 @@ std::string capacities_line(const std::vector<SeriesReport>& reports, CapacitySo
     const SeriesCapacityOption table{capacities, capacities_kb};
     bool differ = false;
     for (const SeriesReport& report : reports)
-        differ = differ || (report.capacities && !(*report.capacities == table)) || !report.capacities_from.empty();
+        differ = differ || (report.capacities && !(*report.capacities == table))
+            || !report.capacities_from.empty();
     if (!differ)
         return capacity_note(capacities, capacities_kb);
     std::string line = "capacities: ";

@@ -228,4 +228,3 @@ std::vector<double> run_capacities(const LadderSums& ladder, const std::vector<d
     }
     return capacities;
 }
-

@@ -51,4 +51,3 @@ LevelsFit fit_levels(const LadderSums& ladder, const std::vector<double>& capaci
     }
     return fit;
 }
-

@@ -55,7 +55,8 @@ double model_at(const LevelsFit& fit, size_t f, double r)
 // The fitted level each point falls in.
 size_t level_of(const std::vector<double>& capacities, double r)
 {
-    return static_cast<size_t>(std::lower_bound(capacities.begin(), capacities.end(), r) - capacities.begin());
+    return static_cast<size_t>(std::lower_bound(capacities.begin(), capacities.end(), r)
+                               - capacities.begin());
 }
 
 // The points' distance from the fitted curve, as a noise.
@@ -204,9 +205,10 @@ std::vector<const LadderPoint*> points_in(const std::vector<LadderPoint>& points
 // The fastest and the slowest of `inside`, the smaller region first.
 LatencyRange range_of(const std::vector<const LadderPoint*>& inside)
 {
-    auto [fastest, slowest] = std::minmax_element(
-        inside.begin(), inside.end(),
-        [](const LadderPoint* a, const LadderPoint* b) { return a->latency_ns < b->latency_ns; });
+    auto [fastest, slowest] =
+        std::minmax_element(inside.begin(), inside.end(), [](const LadderPoint* a, const LadderPoint* b) {
+            return a->latency_ns < b->latency_ns;
+        });
     const LadderPoint* from = (*fastest)->region_kb < (*slowest)->region_kb ? *fastest : *slowest;
     const LadderPoint* to = from == *fastest ? *slowest : *fastest;
     return {from->region_kb, from->latency_ns, to->region_kb, to->latency_ns};
@@ -300,7 +302,8 @@ Verdict judge_with_noise(const std::vector<LadderPoint>& points, const std::vect
             // A level the step from the one below judged may have a region
             // that moved its fit: it is checked too.
             const std::string& missing = verdict.missing[i];
-            bool stepped = missing.starts_with("the curve falls here") || missing.starts_with("no step above");
+            bool stepped =
+                missing.starts_with("the curve falls here") || missing.starts_with("no step above");
             if ((!missing.empty() && !stepped) || f > verdict.kept.size())
                 continue;
             double low = verdict.fit.low[f];
@@ -345,8 +348,8 @@ Verdict judge_with_noise(const std::vector<LadderPoint>& points, const std::vect
                 continue;  // its reason stands
             bool memory = i + 1 == levels && top_is_memory;
             verdict.range[i] = range_of(inside);
-            verdict.missing[i] =
-                disagreement(memory ? "memory" : level_name(i), verdict.range[i], inside, verdict.fall, huge_pages);
+            verdict.missing[i] = disagreement(memory ? "memory" : level_name(i), verdict.range[i], inside,
+                                              verdict.fall, huge_pages);
         }
         if (again)
             continue;
