@@ -16,6 +16,9 @@ namespace {
 // level past the last step is memory only in a ladder that reaches it:
 // before it, the curve cannot tell memory from a cache the run never left.
 constexpr double kLadderTopKb = 1048576;
+// A given cache whose regions disagree is tried at most at this many
+// smaller regions.
+constexpr size_t kTriedRegions = 16;
 
 }  // namespace
 
@@ -56,6 +59,7 @@ LevelReport estimate_levels(const std::vector<LadderPoint>& ladder, const std::v
             "the curve shows no step from one level to the next: one latency for all its regions");
     if (report.found_from_curve && !options.huge_pages) {
         std::vector<int64_t> found;
+        found.reserve(capacities.size());
         for (double c : capacities)
             found.push_back(static_cast<int64_t>(c));
         if (std::string note = found_steps_note(found); !note.empty())
@@ -75,14 +79,37 @@ LevelReport estimate_levels(const std::vector<LadderPoint>& ladder, const std::v
         if (verdict.range[i].from_kb == 0)
             continue;
         double low = i == 0 ? 0 : capacities[i - 1];
-        for (auto at = std::lower_bound(regions.begin(), regions.end(), capacities[i]);
-             at != regions.begin() && *(at - 1) > low;) {
-            --at;
+        auto first = std::upper_bound(regions.begin(), regions.end(), low);
+        auto end = std::lower_bound(first, regions.end(), capacities[i]);
+        // The largest first; of many, at most kTriedRegions spread evenly
+        // over the logarithm of their sizes.
+        std::vector<double> below(first, end);
+        if (below.size() > kTriedRegions) {
+            std::vector<double> spread;
+            double top = std::log(below.back()), bottom = std::log(below.front());
+            for (size_t k = 0; k < kTriedRegions; ++k) {
+                double target = std::exp(top - (top - bottom) * static_cast<double>(k) / (kTriedRegions - 1));
+                double at = *std::prev(std::upper_bound(below.begin(), below.end(), target * (1 + 1e-12)));
+                if (spread.empty() || spread.back() != at)
+                    spread.push_back(at);
+            }
+            below = std::move(spread);
+        } else {
+            std::reverse(below.begin(), below.end());
+        }
+        for (double candidate : below) {
             std::vector<double> trial = capacities;
-            trial[i] = *at;
+            trial[i] = candidate;
+            // A quick look at the noise found so far, then the whole judgement.
+            auto agrees = [&](const Verdict& tried) {
+                bool above_kept =
+                    tried.missing[i + 1].empty() || tried.missing[i + 1] == verdict.missing[i + 1];
+                return tried.missing[i].empty() && above_kept;
+            };
+            if (!agrees(judge_levels(points, trial, !open_top, options.huge_pages, verdict.noise)))
+                continue;
             Verdict tried = judge_levels(points, trial, !open_top, options.huge_pages);
-            bool above_kept = tried.missing[i + 1].empty() || tried.missing[i + 1] == verdict.missing[i + 1];
-            if (tried.missing[i].empty() && above_kept) {
+            if (agrees(tried)) {
                 capacities = std::move(trial);
                 verdict = std::move(tried);
                 break;

@@ -190,15 +190,16 @@ Verdict judge_steps(const std::vector<LadderPoint>& used, double neighbours, dou
     }
 }
 
-// The points of `points` in (low, high].
+// The points of `points` (ascending) in (low, high].
 std::vector<const LadderPoint*> points_in(const std::vector<LadderPoint>& points, double low, double high)
 {
+    auto above = [](double kb, const LadderPoint& p) { return kb < static_cast<double>(p.region_kb); };
+    auto first = std::upper_bound(points.begin(), points.end(), low, above);
+    auto end = std::upper_bound(first, points.end(), high, above);
     std::vector<const LadderPoint*> inside;
-    for (const LadderPoint& p : points) {
-        double r = static_cast<double>(p.region_kb);
-        if (r > low && r <= high)
-            inside.push_back(&p);
-    }
+    inside.reserve(static_cast<size_t>(end - first));
+    for (auto p = first; p != end; ++p)
+        inside.push_back(&*p);
     return inside;
 }
 
@@ -261,7 +262,9 @@ void rest_on_levels_below(Verdict& verdict, size_t levels)
         if (!verdict.missing[i].empty() || f > verdict.kept.size())
             continue;
         double latency = verdict.fit.latency[f];
-        double high = f < verdict.kept.size() ? verdict.kept[f] : kNoEnd;
+        double high = kNoEnd;  // memory's level has no end
+        if (f < verdict.kept.size())
+            high = verdict.kept[f];
         for (size_t j = 0; j < i && verdict.missing[i].empty(); ++j) {
             size_t g = verdict.fitted_as[j];
             const LatencyRange& range = verdict.range[j];
@@ -287,12 +290,12 @@ void rest_on_levels_below(Verdict& verdict, size_t levels)
 }  // namespace
 
 // The levels judged with the noise at most `most_noise`.
-Verdict judge_with_noise(const std::vector<LadderPoint>& points, const std::vector<double>& capacities,
-                         bool top_is_memory, bool huge_pages, double most_noise)
+Verdict judge_with_noise(const std::vector<LadderPoint>& points, double neighbours,
+                         const std::vector<double>& capacities, bool top_is_memory, bool huge_pages,
+                         double most_noise)
 {
     const size_t levels = capacities.size() + 1;
     const double largest = points.empty() ? 0 : static_cast<double>(points.back().region_kb);
-    const double neighbours = neighbour_noise(points);
     std::vector<LadderPoint> used = points;
     for (;;) {
         Verdict verdict = judge_steps(used, neighbours, most_noise, capacities, top_is_memory, largest);
@@ -307,7 +310,9 @@ Verdict judge_with_noise(const std::vector<LadderPoint>& points, const std::vect
             if ((!missing.empty() && !stepped) || f > verdict.kept.size())
                 continue;
             double low = verdict.fit.low[f];
-            double high = f < verdict.kept.size() ? verdict.kept[f] : kNoEnd;
+            double high = kNoEnd;  // memory's level has no end
+            if (f < verdict.kept.size())
+                high = verdict.kept[f];
             // A region off the fitted curve beyond the band: the one to
             // leave out is the farthest from the curve of the median of
             // the latencies each region alone gives the level (which no
@@ -367,12 +372,16 @@ Verdict judge_with_noise(const std::vector<LadderPoint>& points, const std::vect
 }
 
 Verdict judge_levels(const std::vector<LadderPoint>& points, const std::vector<double>& capacities,
-                     bool top_is_memory, bool huge_pages)
+                     bool top_is_memory, bool huge_pages, double noise_at_most)
 {
+    if (noise_at_most > 0)
+        return judge_with_noise(points, neighbour_noise(points), capacities, top_is_memory, huge_pages,
+                                std::clamp(noise_at_most, kLeastNoise, kMostNoise));
     // The noise of a curve is that of the levels whose regions agree with
     // them: a level that does not (a capacity the curve does not follow)
     // would widen it. Judged again with that noise until it holds.
-    Verdict verdict = judge_with_noise(points, capacities, top_is_memory, huge_pages, kMostNoise);
+    const double neighbours = neighbour_noise(points);
+    Verdict verdict = judge_with_noise(points, neighbours, capacities, top_is_memory, huge_pages, kMostNoise);
     for (int round = 0; round < 3; ++round) {
         std::vector<LadderPoint> agreeing;
         std::vector<double> ends = verdict.kept;
@@ -386,11 +395,11 @@ Verdict judge_levels(const std::vector<LadderPoint>& points, const std::vector<d
         }
         if (agreeing.size() == verdict.used.size())
             break;
-        double noise = std::max(fit_noise(agreeing, verdict.fit, verdict.kept), neighbour_noise(points));
+        double noise = std::max(fit_noise(agreeing, verdict.fit, verdict.kept), neighbours);
         noise = std::clamp(noise, kLeastNoise, kMostNoise);
         if (!(noise < verdict.noise * 0.99))
             break;
-        verdict = judge_with_noise(points, capacities, top_is_memory, huge_pages, noise);
+        verdict = judge_with_noise(points, neighbours, capacities, top_is_memory, huge_pages, noise);
     }
     return verdict;
 }

@@ -31,5 +31,8 @@ struct Verdict {
 // cache, ascending; the level past the last is memory when `top_is_memory`,
 // else a cache whose end the run did not reach. `huge_pages`: the run was
 // on huge pages (a rise inside a level is then no page walks').
+// With `noise_at_most` (a fraction, as Verdict::noise), the noise is taken
+// as at most that and not judged again from the levels that agree: a quick
+// first look, as at capacities tried.
 Verdict judge_levels(const std::vector<LadderPoint>& points, const std::vector<double>& capacities,
-                     bool top_is_memory, bool huge_pages);
+                     bool top_is_memory, bool huge_pages, double noise_at_most = 0);

@@ -97,6 +97,7 @@ std::string smaller_note(const std::string& name, int64_t found_kb, int64_t give
 std::string found_steps_note(const std::vector<int64_t>& found_kb)
 {
     std::vector<std::string> sizes;
+    sizes.reserve(found_kb.size());
     for (int64_t kb : found_kb)
         sizes.push_back(size_label(kb));
     if (sizes.empty())
