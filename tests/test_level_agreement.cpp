@@ -107,10 +107,11 @@ TEST(LevelAgreement, CapacitiesThatLeaveACacheOutGiveTheRangeNotANumber)
         for (double noise : {0.0, 0.02}) {
             LevelReport report = estimate_levels(model_ladder(m, noise, 3), capacities);
             const LevelEstimate& memory = level_named(report, "memory");
-            if (std::isfinite(memory.latency_ns))
+            if (std::isfinite(memory.latency_ns)) {
                 EXPECT_NEAR(memory.latency_ns / m.memory_ns, 1, 0.1) << m.name << ": " << describe(report);
-            else
+            } else {
                 EXPECT_NE(memory.missing, "") << m.name;
+            }
         }
     }
 }
@@ -209,6 +210,63 @@ TEST(LevelAgreement, NoiseWithinTheBandLeavesNothingOut)
         if (p.region_kb == 128)
             p.latency_ns *= 1.05 / 1.025;
     EXPECT_EQ(estimate_levels(points, {32, 512, 32768}).levels[1].left_out_kb, std::vector<int64_t>{128});
+}
+
+TEST(LevelAgreement, TheLeastNoiseKeepsAFlatCurvesSmallStepInside)
+{
+    // A flat curve has no noise to measure: it is taken as 1%, so one region
+    // 2.5% off lies inside three times of it.
+    std::vector<LadderPoint> flat;
+    for (int64_t region : model_regions())
+        flat.push_back({region, region == 512 ? 82.0 : 80.0});
+    LevelReport report = estimate_levels(flat, {});
+    ASSERT_EQ(report.levels.size(), 1u) << describe(report);
+    EXPECT_TRUE(report.levels[0].left_out_kb.empty()) << describe(report);
+    EXPECT_EQ(report.notes,
+              std::vector<std::string>{
+                  "the curve shows no step from one level to the next: one latency for all its regions"});
+}
+
+TEST(LevelAgreement, ALevelOnTheShareOfOneThatDisagreesHasNoNumber)
+{
+    // Three of the L2's regions twice as slow: the L2 has no latency, and the
+    // L3, whose first regions are mostly the L2's loads, none either.
+    std::vector<LadderPoint> points = model_ladder(kThreeCaches, 0, 0);
+    for (LadderPoint& p : points)
+        if (p.region_kb == 96 || p.region_kb == 128 || p.region_kb == 192)
+            p.latency_ns *= 2;
+    LevelReport report = estimate_levels(points, {32, 512, 32768});
+    EXPECT_TRUE(report.levels[1].missing.starts_with("its regions do not agree")) << describe(report);
+    EXPECT_TRUE(report.levels[2].missing.starts_with("it rests on the L2's share, whose regions do not agree "
+                                                     "with one latency: over their range it moves from "))
+        << describe(report);
+    EXPECT_NEAR(report.levels[3].latency_ns, 95, 1) << describe(report);
+
+    // Capacities held as given over a 9M share of a 32M L3: memory's regions
+    // are judged at the noise of the levels that agree, not the L3's.
+    const ModelMachine share{"a 9M share", {{32, 1.5}, {512, 4.3}, {9216, 15}}, 95};
+    LevelReport fixed =
+        estimate_levels(model_ladder(share, 0, 0), {32, 512, 32768}, LevelOptions{false, true});
+    const LevelEstimate& memory = level_named(fixed, "memory");
+    if (std::isfinite(memory.latency_ns)) {
+        EXPECT_NEAR(memory.latency_ns / 95, 1, 0.05) << describe(fixed);
+    }
+}
+
+TEST(LevelAgreement, ADisturbedRegionAtTheTopOfACacheIsNamedDisturbed)
+{
+    // Machine D's 1M region as another tenant might have made it (41 ns): no
+    // partial miss of the L2 costs more than the L3's first region.
+    std::vector<LadderPoint> points = data_ladder("epyc-f26-4k-pages.csv");
+    for (LadderPoint& p : points)
+        if (p.region_kb == 1024)
+            p.latency_ns = 41.277;
+    LevelReport report = estimate_levels(points, {48, 1024, 32768});
+    EXPECT_NEAR(report.levels[1].latency_ns, 4.10, 0.01) << describe(report);
+    std::string note = notes_with(report, "left out");
+    EXPECT_TRUE(note.starts_with("L2: 1M (41.3 ns) lies off the level's other regions beyond the noise"))
+        << note;
+    EXPECT_NE(note.find("768K (4.8 ns), at the top of the level"), std::string::npos) << note;
 }
 
 TEST(LevelAgreement, TheStepsOfA4KiBRunMayBeTheTlbsReach)

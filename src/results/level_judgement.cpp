@@ -252,8 +252,9 @@ std::string disagreement(const std::string& name, const LatencyRange& range,
 }
 
 // A level above one whose regions do not agree with one latency stands on
-// that level's share: where its own latency moves beyond the noise as the
-// level below takes any latency in its range, it has none either.
+// that level's share: where its own latency moves beyond the step band
+// (kNoiseSteps times the noise) as the level below takes any latency in its
+// range, it has none either.
 void rest_on_levels_below(Verdict& verdict, size_t levels)
 {
     const LadderSums sums(verdict.used);
@@ -278,7 +279,7 @@ void rest_on_levels_below(Verdict& verdict, size_t levels)
                 lowest = std::min(lowest, moved);
                 highest = std::max(highest, moved);
             }
-            if (highest <= latency * verdict.agree && lowest * verdict.agree >= latency)
+            if (highest <= latency * verdict.band && lowest * verdict.band >= latency)
                 continue;
             verdict.missing[i] = "it rests on the " + level_name(j)
                 + "'s share, whose regions do not agree with one latency: over their range it moves from "
