@@ -109,7 +109,9 @@ TEST_F(ReportCommand, UsageMistakesExit64NamingWhatWasRefused)
         {{"--cache-sizes", "32K,big", good},
          "option --cache-sizes: big is not a size such as 32K, 512K or 32M (in 32K,big)"},
         {{"--format", "yaml", good}, "option --format takes text, markdown, csv, json or tidy, not yaml"},
-        {{"--caches", "--cache-sizes", "1M", good}, "options --caches and --cache-sizes exclude each other"},
+        {{"--caches", "--cache-sizes", "1M", good},
+         "option --caches applies to no series: it is for the series after it, up to the next --caches or "
+         "--cache-sizes"},
         {{"--regions", "--ghz", "3", good}, "option --ghz does not apply to --regions"},
         {{"--label", "a", "--label", "b", good}, "more --label options than files"},
         {{"--label", "a", good, "--label", "h1", good, "--label", "h2", good, "--huge-pages", "h1",
@@ -219,7 +221,7 @@ TEST_F(ReportCommand, EachFormatHasARowPerLevelOfEachSeriesWithCyclesAndRatios)
         for (const JsonValue& level : series["levels"].items) {
             EXPECT_NEAR(level["cycles"].number, level["latency_ns"].number * 2.5,
                         1e-5 * level["cycles"].number);
-            EXPECT_EQ(level["ratio"].text, "1");
+            EXPECT_EQ(level["ratio"].text, level["latency_ns"].is_null() ? "" : "1");
         }
         EXPECT_EQ(series["levels"][0]["given_kb"].text, "32");
         EXPECT_TRUE(series["levels"][3]["capacity_kb"].is_null());
@@ -237,14 +239,14 @@ TEST_F(ReportCommand, EachFormatHasARowPerLevelOfEachSeriesWithCyclesAndRatios)
     ASSERT_EQ(rows.size(), 9u) << csv.out;
     EXPECT_EQ(rows[0],
               "series,level,capacity_kb,given_kb,latency_ns,cycles,ghz,ratio,first_region_kb,last_region_kb,"
-              "regions,missing");
+              "regions,missing,range_from_kb,range_from_ns,range_to_kb,range_to_ns,left_out_kb");
     for (size_t i = 1; i < rows.size(); ++i) {
         std::vector<std::string> cells = fields(rows[i], ',');
-        ASSERT_EQ(cells.size(), 12u) << rows[i];
+        ASSERT_EQ(cells.size(), 17u) << rows[i];
         EXPECT_EQ(cells[0], i <= 4 ? "a" : "b");
         EXPECT_EQ(cells[1], levels[(i - 1) % 4]);
         EXPECT_EQ(cells[6], "2.5");
-        EXPECT_EQ(cells[7], "1");
+        EXPECT_EQ(cells[7], cells[4].empty() ? "" : "1");
     }
 
     args[0] = "--format=text";
@@ -253,13 +255,14 @@ TEST_F(ReportCommand, EachFormatHasARowPerLevelOfEachSeriesWithCyclesAndRatios)
     rows = lines(text.out);
     ASSERT_GE(rows.size(), 11u) << text.out;
     EXPECT_EQ(words(rows[0]),
-              (std::vector<std::string>{"series", "level", "capacity", "ns", "cycles", "ratio", "regions"}));
+              (std::vector<std::string>{"series", "level", "capacity", "ns", "cycles", "ratio", "regions",
+                                        "missing"}));
     for (size_t i = 1; i <= 8; ++i) {
         std::vector<std::string> cells = words(rows[i]);
         ASSERT_GE(cells.size(), 7u) << rows[i];
         EXPECT_EQ(cells[0], i <= 4 ? "a" : "b");
         EXPECT_EQ(cells[1], levels[(i - 1) % 4]);
-        EXPECT_EQ(cells[5], "1.00");
+        EXPECT_EQ(cells[5], cells[3] == "-" ? "-" : "1.00");
         EXPECT_EQ(rows[i].find("  " + cells[1] + " "), rows[0].find("  level")) << "aligned: " << rows[i];
     }
     EXPECT_EQ(rows[9], "");
@@ -270,10 +273,10 @@ TEST_F(ReportCommand, EachFormatHasARowPerLevelOfEachSeriesWithCyclesAndRatios)
     ASSERT_EQ(markdown.exit_status, 0) << markdown.err;
     rows = lines(markdown.out);
     ASSERT_GE(rows.size(), 12u) << markdown.out;
-    EXPECT_EQ(rows[0], "| series | level | capacity | ns | cycles | ratio | regions |");
-    EXPECT_EQ(rows[1], "|---|---|---:|---:|---:|---:|---|");
+    EXPECT_EQ(rows[0], "| series | level | capacity | ns | cycles | ratio | regions | missing |");
+    EXPECT_EQ(rows[1], "|---|---|---:|---:|---:|---:|---|---|");
     for (size_t i = 2; i <= 9; ++i)
-        EXPECT_EQ(fields(rows[i], '|').size(), 9u) << rows[i];
+        EXPECT_EQ(fields(rows[i], '|').size(), 10u) << rows[i];
     EXPECT_EQ(rows[10], "");
     EXPECT_EQ(rows[11], "- capacities: as given, 32K, 512K and 32M");
 }

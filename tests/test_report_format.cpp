@@ -101,11 +101,12 @@ TEST(ReportFormat, TheLevelTableInEachFormat)
         "run had\n- "
         + markdown_text(kMemoryNote) + "\n";
     const std::string csv =
-        "series,level,capacity_kb,given_kb,latency_ns,first_region_kb,last_region_kb,regions,missing\n"
-        "zen3,L1,32,32,1.5,2,32,7,\n"
-        "zen3,L2,512,512,4.25,48,512,7,\n"
-        "zen3,L3,8192,32768,20.375,600,8192,10,\n"
-        "zen3,memory,,,120,10240,1048576,12,\n";
+        "series,level,capacity_kb,given_kb,latency_ns,first_region_kb,last_region_kb,regions,missing,"
+        "range_from_kb,range_from_ns,range_to_kb,range_to_ns,left_out_kb\n"
+        "zen3,L1,32,32,1.5,2,32,7,,,,,,\n"
+        "zen3,L2,512,512,4.25,48,512,7,,,,,,\n"
+        "zen3,L3,8192,32768,20.375,600,8192,10,,,,,,\n"
+        "zen3,memory,,,120,10240,1048576,12,,,,,,\n";
     const std::string json =
         "{\n"
         "  \"report\": \"levels\",\n"
@@ -122,19 +123,19 @@ TEST(ReportFormat, TheLevelTableInEachFormat)
         "        {\"level\": \"L1\", \"capacity_kb\": 32, \"given_kb\": 32, \"latency_ns\": 1.5, \"cycles\": "
         "null, "
         "\"ratio\": null, \"first_region_kb\": 2, \"last_region_kb\": 32, \"regions\": 7, \"missing\": "
-        "null},\n"
+        "null, \"range\": null, \"left_out_kb\": []},\n"
         "        {\"level\": \"L2\", \"capacity_kb\": 512, \"given_kb\": 512, \"latency_ns\": 4.25, "
         "\"cycles\": null, "
         "\"ratio\": null, \"first_region_kb\": 48, \"last_region_kb\": 512, \"regions\": 7, \"missing\": "
-        "null},\n"
+        "null, \"range\": null, \"left_out_kb\": []},\n"
         "        {\"level\": \"L3\", \"capacity_kb\": 8192, \"given_kb\": 32768, \"latency_ns\": 20.375, "
         "\"cycles\": "
         "null, \"ratio\": null, \"first_region_kb\": 600, \"last_region_kb\": 8192, \"regions\": 10, "
-        "\"missing\": null},\n"
+        "\"missing\": null, \"range\": null, \"left_out_kb\": []},\n"
         "        {\"level\": \"memory\", \"capacity_kb\": null, \"given_kb\": null, \"latency_ns\": 120, "
         "\"cycles\": "
         "null, \"ratio\": null, \"first_region_kb\": 10240, \"last_region_kb\": 1048576, \"regions\": 12, "
-        "\"missing\": null}\n"
+        "\"missing\": null, \"range\": null, \"left_out_kb\": []}\n"
         "      ]\n"
         "    }\n"
         "  ],\n"
@@ -173,15 +174,15 @@ TEST(ReportFormat, TwoSeriesGetRatiosToTheFirstAndGhzGivesCycles)
     EXPECT_EQ(format_level_table(table, ReportFormat::kCsv),
               "series,level,capacity_kb,given_kb,latency_ns,cycles,ghz,ratio,first_region_kb,last_region_kb,"
               "regions,"
-              "missing\n"
-              "zen3,L1,32,32,1.5,3,2,1,2,32,7,\n"
-              "zen3,L2,512,512,4.25,8.5,2,1,48,512,7,\n"
-              "zen3,L3,8192,32768,20.375,40.75,2,1,600,8192,10,\n"
-              "zen3,memory,,,120,240,2,1,10240,1048576,12,\n"
-              "m2,L1,32,32,1,2,2,0.666667,2,32,7,\n"
-              "m2,L2,512,512,8.5,17,2,2,48,512,7,\n"
-              "m2,L3,32768,32768,,,2,,,,0,no region falls in the level\n"
-              "m2,memory,,,90,180,2,0.75,48,48,1,\n");
+              "missing,range_from_kb,range_from_ns,range_to_kb,range_to_ns,left_out_kb\n"
+              "zen3,L1,32,32,1.5,3,2,1,2,32,7,,,,,,\n"
+              "zen3,L2,512,512,4.25,8.5,2,1,48,512,7,,,,,,\n"
+              "zen3,L3,8192,32768,20.375,40.75,2,1,600,8192,10,,,,,,\n"
+              "zen3,memory,,,120,240,2,1,10240,1048576,12,,,,,,\n"
+              "m2,L1,32,32,1,2,2,0.666667,2,32,7,,,,,,\n"
+              "m2,L2,512,512,8.5,17,2,2,48,512,7,,,,,,\n"
+              "m2,L3,32768,32768,,,2,,,,0,no region falls in the level,,,,,\n"
+              "m2,memory,,,90,180,2,0.75,48,48,1,,,,,,\n");
 
     JsonRead read = read_json(format_level_table(table, ReportFormat::kJson));
     ASSERT_EQ(read.error, "");
@@ -199,7 +200,7 @@ TEST(ReportFormat, TwoSeriesGetRatiosToTheFirstAndGhzGivesCycles)
     EXPECT_EQ(doc["series"][0]["levels"][3]["ratio"].text, "1");
     const std::vector<std::string> fields = {"level",   "capacity_kb", "given_kb",        "latency_ns",
                                              "cycles",  "ratio",       "first_region_kb", "last_region_kb",
-                                             "regions", "missing"};
+                                             "regions", "missing",     "range",           "left_out_kb"};
     EXPECT_EQ(second["levels"][3].order, fields);
 }
 

@@ -103,10 +103,11 @@ TEST(ReportMissing, ALevelWithoutALatencyGivesItsReasonAndNoNumberInEachFormat)
     EXPECT_EQ(csv[0],
               "series,level,capacity_kb,given_kb,latency_ns,cycles,ghz,ratio,first_region_kb,last_region_kb,"
               "regions,"
-              "missing");
-    EXPECT_EQ(csv[3], "short,L3,32768,32768,,,2,,,,0,not seen in this run: no region past 4M");
-    EXPECT_EQ(csv[6], "whole,L2,512,512,,,2,,48,512,7,no step at 512K");
-    EXPECT_EQ(csv[7], "whole,L3,32768,32768,40,80,2,,600,32768,10,") << "no ratio to a level without latency";
+              "missing,range_from_kb,range_from_ns,range_to_kb,range_to_ns,left_out_kb");
+    EXPECT_EQ(csv[3], "short,L3,32768,32768,,,2,,,,0,not seen in this run: no region past 4M,,,,,");
+    EXPECT_EQ(csv[6], "whole,L2,512,512,,,2,,48,512,7,no step at 512K,,,,,");
+    EXPECT_EQ(csv[7], "whole,L3,32768,32768,40,80,2,,600,32768,10,,,,,,")
+        << "no ratio to a level without latency";
 
     // JSON: null numbers and the reason; null where there is a number.
     JsonRead read = read_json(format_level_table(table, ReportFormat::kJson));

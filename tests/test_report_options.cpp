@@ -55,7 +55,8 @@ TEST(ReportOptions, AcceptsEachOptionAsGetoptLongWould)
         {{"--caches", "a.csv"}, "|text|machine|-|levels|a;|a.csv;"},
         {{"--cache-sizes", "32M,32K,512K", "a.csv"}, "|text|given 32 512 32768|-|levels|a;|a.csv;"},
         {{"--cache-sizes=1G,2K", "a.csv"}, "|text|given 2 1048576|-|levels|a;|a.csv;"},
-        {{"--cache-sizes", "8K", "--cache-sizes", "16K", "a.csv"}, "|text|given 16|-|levels|a;|a.csv;"},
+        {{"--cache-sizes", "8K", "a.csv", "--cache-sizes", "16K", "b.csv"},
+         "|text|given 8|-|levels|a;b;|a.csv;b.csv;"},
         {{"--ghz", "2.45", "a.csv"}, "|text|curve|2.450000;|levels|a;|a.csv;"},
         {{"--ghz=3", "a.csv"}, "|text|curve|3.000000;|levels|a;|a.csv;"},
         {{"--ghz", "0.1", "a.csv"}, "|text|curve|0.100000;|levels|a;|a.csv;"},
@@ -162,10 +163,16 @@ TEST(ReportOptions, RefusesValuesThatAreNotWhatTheOptionTakes)
         {{"--huge-pages", "a.csv", "a.csv", "b.csv"}, "option --huge-pages: no series is called a.csv"},
         {{"--format", "xml", "a.csv"}, "option --format takes text, markdown, csv, json or tidy, not xml"},
         {{"--format", "JSON", "a.csv"}, "option --format takes text, markdown, csv, json or tidy, not JSON"},
+        // Each applies to the series after it: one that none follows is refused.
         {{"--caches", "--cache-sizes", "32K", "a.csv"},
-         "options --caches and --cache-sizes exclude each other"},
+         "option --caches applies to no series: it is for the series after it, up to the next --caches or "
+         "--cache-sizes"},
         {{"--cache-sizes", "32K", "a.csv", "--caches"},
-         "options --caches and --cache-sizes exclude each other"},
+         "option --caches applies to no series: it is for the series after it, up to the next --caches or "
+         "--cache-sizes"},
+        {{"--cache-sizes", "8K", "--cache-sizes", "16K", "a.csv"},
+         "option --cache-sizes 8K applies to no series: it is for the series after it, up to the next "
+         "--caches or --cache-sizes"},
         {{"--regions", "--ghz", "2", "a.csv"}, "option --ghz does not apply to --regions"},
         {{"--caches", "--regions", "a.csv"}, "option --caches does not apply to --regions"},
         {{"--regions", "--cache-sizes", "1M", "a.csv"}, "option --cache-sizes does not apply to --regions"},
@@ -207,6 +214,23 @@ TEST(ReportOptions, CapacitiesAreTheGivenTheMachinesOrTheCurves)
             shown += ' ' + std::to_string(size_kb);
         EXPECT_EQ(shown + '|' + capacities.warning, c.expected) << c.args[0];
     }
+}
+
+TEST(ReportOptions, EachCapacitiesOptionIsForTheSeriesAfterItAndTheFirstAlsoForThoseBefore)
+{
+    ReportCommand command =
+        parse_report_command({"x.csv", "--caches", "--series", "mine", "a.csv", "--cache-sizes",
+                              "32K,512K,32M", "--series", "zen3", "b.csv", "c.csv"});
+    ASSERT_EQ(command.action, ReportAction::kReport) << command.error;
+    ASSERT_EQ(command.series_capacities.size(), 3u);  // x, mine, zen3 (b.csv and c.csv)
+    EXPECT_EQ(command.series_capacities[0].source, CapacitySource::kMachine);
+    EXPECT_EQ(command.series_capacities[1].source, CapacitySource::kMachine);
+    EXPECT_EQ(command.series_capacities[2].source, CapacitySource::kGiven);
+    EXPECT_EQ(command.series_capacities[2].sizes_kb, (std::vector<int64_t>{32, 512, 32768}));
+    EXPECT_EQ(command.capacities, CapacitySource::kMachine);
+    ReportCommand none = parse_report_command({"a.csv", "b.csv"});
+    ASSERT_EQ(none.series_capacities.size(), 2u);
+    EXPECT_EQ(none.series_capacities[1].source, CapacitySource::kCurve);
 }
 
 TEST(ReportOptions, EachGhzIsForTheSeriesAfterItAndTheFirstAlsoForThoseBefore)

@@ -168,8 +168,8 @@ TEST(ReportPageWalks, APairGetsItsRowsInEachFormat)
         << text;
 
     std::string csv = format_level_table(table, ReportFormat::kCsv);
-    EXPECT_NE(csv.find("\n4k vs huge,page walks,,,80,200,2.5,,4096,1048576,5,\n"
-                       "4k vs huge,page walks at 1G,,,200,500,2.5,,1048576,1048576,1,\n"),
+    EXPECT_NE(csv.find("\n4k vs huge,page walks,,,80,200,2.5,,4096,1048576,5,,,,,,\n"
+                       "4k vs huge,page walks at 1G,,,200,500,2.5,,1048576,1048576,1,,,,,,\n"),
               std::string::npos)
         << csv;
 
@@ -207,7 +207,7 @@ TEST(ReportPageWalks, APairGetsItsRowsInEachFormat)
     std::string none_csv = format_level_table(none, ReportFormat::kCsv);
     EXPECT_NE(none_csv.find(
                   "\n4k vs huge,page walks at 1G,,,,,2.5,,,,0,no page-walk cost at 1G: the 4 KiB pages are "
-                  "not slower there\n"),
+                  "not slower there,,,,,\n"),
               std::string::npos)
         << none_csv;
     JsonRead none_json = read_json(format_level_table(none, ReportFormat::kJson));

@@ -4,12 +4,17 @@
 
 ReportCapacities report_capacities(const ReportCommand& command, const MachineCaches& machine)
 {
+    return report_capacities(SeriesCapacityOption{command.capacities, command.cache_sizes_kb}, machine);
+}
+
+ReportCapacities report_capacities(const SeriesCapacityOption& option, const MachineCaches& machine)
+{
     ReportCapacities capacities;
-    if (command.capacities == CapacitySource::kGiven) {
+    if (option.source == CapacitySource::kGiven) {
         capacities.source = CapacitySource::kGiven;
-        capacities.sizes_kb = command.cache_sizes_kb;
+        capacities.sizes_kb = option.sizes_kb;
     }
-    if (command.capacities != CapacitySource::kMachine)
+    if (option.source != CapacitySource::kMachine)
         return capacities;
     std::vector<int64_t> sizes;
     if (machine.levels)

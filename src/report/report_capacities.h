@@ -18,3 +18,6 @@ struct ReportCapacities {
 // caches (machine_caches()), or none and a warning when it has none; else
 // none, to find them from the curve.
 ReportCapacities report_capacities(const ReportCommand& command, const MachineCaches& machine);
+
+// The same for one series' option.
+ReportCapacities report_capacities(const SeriesCapacityOption& option, const MachineCaches& machine);

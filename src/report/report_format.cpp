@@ -96,6 +96,10 @@ TextGrid level_grid(const LevelTable& table, Readers readers)
     }
     if (reasons)
         grid.columns.push_back({"missing", false});
+    if (!people)
+        for (const char* name :
+             {"range_from_kb", "range_from_ns", "range_to_kb", "range_to_ns", "left_out_kb"})
+            grid.columns.push_back({name, true});
     auto add_row = [&](const std::string& name, std::optional<double> ghz, const LevelRow& row) {
         const LevelEstimate& level = row.level;
         std::vector<std::string> cells = {name, level.name, size_for(readers, level.capacity_kb)};
@@ -118,6 +122,20 @@ TextGrid level_grid(const LevelTable& table, Readers readers)
         }
         if (reasons)
             cells.push_back(level.missing);
+        if (!people) {
+            bool range = level.range.from_kb > 0;
+            cells.push_back(range ? std::to_string(level.range.from_kb) : "");
+            cells.push_back(range ? json_number(level.range.from_ns) : "");
+            cells.push_back(range ? std::to_string(level.range.to_kb) : "");
+            cells.push_back(range ? json_number(level.range.to_ns) : "");
+            std::string left_out;  // "512 1024"
+            for (int64_t kb : level.left_out_kb) {
+                if (!left_out.empty())
+                    left_out += ' ';
+                left_out += std::to_string(kb);
+            }
+            cells.push_back(left_out);
+        }
         grid.rows.push_back(std::move(cells));
     };
     for (const SeriesLevels& series : table.series)

@@ -31,6 +31,23 @@ const char* capacities_name(CapacitySource capacities)
     return "curve";
 }
 
+// What the regions show where they do not agree with one latency.
+std::string range_object(const LatencyRange& range)
+{
+    if (range.from_kb == 0)
+        return "null";
+    return "{\"from_kb\": " + std::to_string(range.from_kb) + ", \"from_ns\": " + json_number(range.from_ns)
+        + ", \"to_kb\": " + std::to_string(range.to_kb) + ", \"to_ns\": " + json_number(range.to_ns) + "}";
+}
+
+std::string kb_list(const std::vector<int64_t>& sizes_kb)
+{
+    std::string list = "[";
+    for (size_t i = 0; i < sizes_kb.size(); ++i)
+        list += (i > 0 ? ", " : "") + std::to_string(sizes_kb[i]);
+    return list + "]";
+}
+
 std::string level_object(const LevelRow& row)
 {
     const LevelEstimate& level = row.level;
@@ -42,7 +59,8 @@ std::string level_object(const LevelRow& row)
         + ", \"first_region_kb\": " + (regions ? std::to_string(level.first_kb) : "null")
         + ", \"last_region_kb\": " + (regions ? std::to_string(level.last_kb) : "null")
         + ", \"regions\": " + std::to_string(level.regions) + ", \"missing\": "
-        + (level.missing.empty() ? std::string("null") : json_string(level.missing)) + "}";
+        + (level.missing.empty() ? std::string("null") : json_string(level.missing)) + ", \"range\": "
+        + range_object(level.range) + ", \"left_out_kb\": " + kb_list(level.left_out_kb) + "}";
 }
 
 std::string ghz_or_null(std::optional<double> ghz)

@@ -1,4 +1,5 @@
 // latladder-report: latladder result files as each level's latency.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,7 +33,9 @@ const char* const kUsage =
     "                      default: the file's name without folder and extension)\n"
     "  --caches            use this machine's cache capacities\n"
     "  --cache-sizes LIST  use these capacities, such as 32K,512K,32M\n"
-    "                      (with neither, the capacities are found from the curve)\n"
+    "                      (each for the series after it up to the next of either, the\n"
+    "                      first also for those before it; with neither, the\n"
+    "                      capacities are found from the curve)\n"
     "  --ghz F             also give each latency in cycles at F GHz (0.1 to 20), for the\n"
     "                      series after it up to the next --ghz (the first also for\n"
     "                      those before it)\n"
@@ -90,17 +93,41 @@ int report(const Program& program, const std::vector<std::string>& args)
         text = format_region_table(region_table(series, pairs), command.format);
     } else {
         MachineCaches machine;
-        if (command.capacities == CapacitySource::kMachine)
+        bool machine_wanted = false;
+        for (const SeriesCapacityOption& option : command.series_capacities)
+            machine_wanted = machine_wanted || option.source == CapacitySource::kMachine;
+        if (machine_wanted)
             machine = machine_caches();
         ReportCapacities capacities = report_capacities(command, machine);
         if (!capacities.warning.empty())
             warn(program, capacities.warning);
+        std::vector<ReportCapacities> each;
+        for (const SeriesCapacityOption& option : command.series_capacities)
+            each.push_back(report_capacities(option, machine));
         std::vector<SeriesReport> reports;
         reports.reserve(series.size());
         for (size_t i = 0; i < series.size(); ++i) {
             const RunSeries& s = series[i];
-            reports.push_back({s.name, s.run_count, estimate_levels(ladder_of(s), capacities.sizes_kb),
-                               command.ghz[i], s.runs, false});
+            bool huge = std::any_of(pairs.begin(), pairs.end(),
+                                    [i](const PairReport& pair) { return pair.huge_pages == i; });
+            reports.push_back({s.name, s.run_count,
+                               estimate_levels(ladder_of(s), each[i].sizes_kb, LevelOptions{huge, false}),
+                               command.ghz[i], s.runs, false,
+                               SeriesCapacityOption{each[i].source, each[i].sizes_kb}, ""});
+        }
+        // In a pair, the capacities are those the huge-page series shows,
+        // for both: on 4 KiB pages a step may be the TLB's reach.
+        for (const PairReport& pair : pairs) {
+            std::vector<int64_t> shown;
+            for (const LevelEstimate& level : reports[pair.huge_pages].report.levels)
+                if (level.capacity_kb > 0)
+                    shown.push_back(level.capacity_kb);
+            if (shown.empty())
+                continue;
+            SeriesReport& small = reports[pair.small_pages];
+            small.report =
+                estimate_levels(ladder_of(series[pair.small_pages]), shown, LevelOptions{false, true});
+            small.capacities_from = reports[pair.huge_pages].name;
         }
         for (const PairReport& pair : pairs)
             reports[pair.huge_pages].huge_pages = true;

@@ -93,6 +93,16 @@ ReportCommand parse_report_command(const std::vector<std::string>& args)
     // Each --ghz as given, and how many series start while it is in force.
     std::vector<std::pair<std::string, size_t>> ghz_uses;
     std::vector<std::string> huge_names;
+    // The same for --caches and --cache-sizes.
+    std::optional<SeriesCapacityOption> capacity, first_capacity;
+    std::vector<SeriesCapacityOption> series_capacity;
+    std::vector<std::pair<std::string, size_t>> capacity_uses;
+    auto capacity_option = [&](SeriesCapacityOption option, const std::string& as_given) {
+        capacity = std::move(option);
+        if (!first_capacity)
+            first_capacity = capacity;
+        capacity_uses.emplace_back(as_given, capacity_uses.empty() ? series.series.size() : 0);
+    };
     for (const ScannedItem& item : scanned.items) {
         const std::string& value = item.value;
         switch (item.option) {
@@ -106,11 +116,19 @@ ReportCommand parse_report_command(const std::vector<std::string>& args)
                 return refused(error);
             break;
         case kLabel: series.labels.push_back(value); break;
-        case kCaches: caches = true; break;
-        case kCacheSizes:
-            if (std::string error = parse_cache_sizes(value, command.cache_sizes_kb); !error.empty())
-                return refused(error);
+        case kCaches:
+            caches = true;
+            capacity_option({CapacitySource::kMachine, {}}, "--caches");
             break;
+        case kCacheSizes: {
+            std::vector<int64_t> sizes;
+            if (std::string error = parse_cache_sizes(value, sizes); !error.empty())
+                return refused(error);
+            if (command.cache_sizes_kb.empty())
+                command.cache_sizes_kb = sizes;
+            capacity_option({CapacitySource::kGiven, std::move(sizes)}, "--cache-sizes " + value);
+            break;
+        }
         case kGhz: {
             double rate = 0;
             if (!parse_ghz(value, rate))
@@ -136,13 +154,14 @@ ReportCommand parse_report_command(const std::vector<std::string>& args)
         }
         if (series.series.size() > series_ghz.size() && !ghz_uses.empty())
             ghz_uses.back().second += series.series.size() - series_ghz.size();
+        if (series.series.size() > series_capacity.size() && !capacity_uses.empty())
+            capacity_uses.back().second += series.series.size() - series_capacity.size();
+        series_capacity.resize(series.series.size(), capacity.value_or(SeriesCapacityOption{}));
         series_ghz.resize(series.series.size(), ghz);
     }
     if (!scanned.error.empty())
         return refused(scanned.error);
     const bool cache_sizes = !command.cache_sizes_kb.empty();
-    if (caches && cache_sizes)
-        return refused("options --caches and --cache-sizes exclude each other");
     if (command.regions) {
         const char* level_option = caches ? "--caches"
             : cache_sizes                 ? "--cache-sizes"
@@ -171,6 +190,11 @@ ReportCommand parse_report_command(const std::vector<std::string>& args)
         if (uses == 0)
             return refused("option --ghz " + value
                            + " applies to no series: it is for the series after it, up to the next --ghz");
+    for (const auto& [option, uses] : capacity_uses)
+        if (uses == 0)
+            return refused("option " + option
+                           + " applies to no series: it is for the series after it, up to the next --caches "
+                             "or --cache-sizes");
     std::vector<std::string> names;
     for (const SeriesFiles& s : series.series)
         names.push_back(s.name);
@@ -182,9 +206,12 @@ ReportCommand parse_report_command(const std::vector<std::string>& args)
         if (!rate)
             rate = first_ghz;
     command.ghz = std::move(series_ghz);
-    command.capacities = caches ? CapacitySource::kMachine
-        : cache_sizes           ? CapacitySource::kGiven
-                                : CapacitySource::kCurve;
+    for (size_t i = 0; i < series_capacity.size() && first_capacity; ++i)
+        if (i < capacity_uses.front().second && series_capacity[i].source == CapacitySource::kCurve)
+            series_capacity[i] = *first_capacity;
+    command.series_capacities = std::move(series_capacity);
+    command.capacities = first_capacity ? first_capacity->source : CapacitySource::kCurve;
+    command.cache_sizes_kb = first_capacity ? first_capacity->sizes_kb : std::vector<int64_t>{};
     command.series = std::move(series.series);
     return command;
 }

@@ -13,6 +13,14 @@ enum class ReportAction { kReport, kHelp, kVersion, kUsageError };
 enum class ReportFormat { kText, kMarkdown, kCsv, kJson, kTidy };
 enum class CapacitySource { kCurve, kMachine, kGiven };
 
+// The capacities one series is estimated with: --caches, --cache-sizes
+// LIST, or neither (found from the curve).
+struct SeriesCapacityOption {
+    CapacitySource source = CapacitySource::kCurve;
+    std::vector<int64_t> sizes_kb;  // with kGiven, in order of size
+    bool operator==(const SeriesCapacityOption&) const = default;
+};
+
 struct ReportCommand {
     ReportAction action = ReportAction::kReport;
     std::string error;                                   // with kUsageError: "unknown option -x"
@@ -26,6 +34,10 @@ struct ReportCommand {
     // all empty without --ghz.
     std::vector<std::optional<double>> ghz;
     std::vector<HugePagePair> huge_pairs;  // from --huge-pages NAME
+    // Per series, as --ghz: the --caches or --cache-sizes before it, or,
+    // before the first, that one; `capacities` and `cache_sizes_kb` are
+    // the first one's.
+    std::vector<SeriesCapacityOption> series_capacities;
     bool fleet = false;                    // --fleet: each series one machine of a fleet
     bool fail_on_outliers = false;         // --fail-on-outliers: exit status 1 when a machine is named
 };
@@ -39,9 +51,9 @@ constexpr double kHighestGhz = 20;
 // a mistake comes first decides. Mistakes are those of scan_arguments; an
 // empty OUT or series name; a --cache-sizes list that is not sizes; a --ghz
 // that is not a number from kLowestGhz to kHighestGhz; a --format other than
-// text, markdown, csv, json and tidy; tidy without --regions; --caches with
-// --cache-sizes; --regions with an option that only the level table uses;
-// those of finish_series; and those of pair_huge_pages. With --fleet the
-// machines are named as fleet_names.h says, and --ghz, --huge-pages and
-// tidy are refused; --fail-on-outliers needs --fleet.
+// text, markdown, csv, json and tidy; tidy without --regions; a --caches or
+// --cache-sizes that applies to no series; --regions with an option that only
+// the level table uses; those of finish_series; and those of pair_huge_pages.
+// With --fleet the machines are named as fleet_names.h says, and --ghz,
+// --huge-pages and tidy are refused; --fail-on-outliers needs --fleet.
 ReportCommand parse_report_command(const std::vector<std::string>& args);

@@ -42,6 +42,39 @@ std::string capacity_note(CapacitySource capacities, const std::vector<int64_t>&
 
 constexpr int64_t kOneGiBKb = 1048576;
 
+// "capacities: as given, 32K and 512K" for one series' capacities; with
+// `name`, "NAME as given, 32K and 512K".
+std::string series_capacity_text(const SeriesReport& report, const SeriesCapacityOption& option)
+{
+    std::string text = report.name + " ";
+    if (!report.capacities_from.empty())
+        return text + "those of " + report.capacities_from + ", its huge-page pair";
+    switch (option.source) {
+    case CapacitySource::kMachine: return text + "this machine's caches, " + size_list(option.sizes_kb);
+    case CapacitySource::kGiven: return text + "as given, " + size_list(option.sizes_kb);
+    case CapacitySource::kCurve: break;
+    }
+    return text + "found from the curve";
+}
+
+// One line for the capacities of every series: the table's when they
+// share them, else which series had which.
+std::string capacities_line(const std::vector<SeriesReport>& reports, CapacitySource capacities,
+                            const std::vector<int64_t>& capacities_kb)
+{
+    const SeriesCapacityOption table{capacities, capacities_kb};
+    bool differ = false;
+    for (const SeriesReport& report : reports)
+        differ = differ || (report.capacities && !(*report.capacities == table))
+            || !report.capacities_from.empty();
+    if (!differ)
+        return capacity_note(capacities, capacities_kb);
+    std::string line = "capacities: ";
+    for (size_t i = 0; i < reports.size(); ++i)
+        line += (i > 0 ? "; " : "") + series_capacity_text(reports[i], reports[i].capacities.value_or(table));
+    return line;
+}
+
 const char* const kMemoryNote =
     "memory: what a load costs past the caches, page-table walks included (past "
     "the TLB's reach every load also walks the page table); memory's own latency "
@@ -154,7 +187,7 @@ LevelTable level_table(const std::vector<SeriesReport>& reports, CapacitySource 
     if (clocks.empty() && !reports.empty())
         table.ghz = reports.front().ghz;
     table.ratios = reports.size() >= 2;
-    table.notes.push_back(capacity_note(capacities, table.capacities_kb));
+    table.notes.push_back(capacities_line(reports, capacities, table.capacities_kb));
     if (!clocks.empty())
         table.notes.push_back(clocks);
 

@@ -56,6 +56,11 @@ struct SeriesReport {
     std::optional<double> ghz;         // --ghz for this series
     std::vector<SeriesRun> run_files;  // each run as read; none when that is not known
     bool huge_pages = false;
+    // The capacities this series was estimated with, where series may
+    // differ in them; none to take the table's.
+    std::optional<SeriesCapacityOption> capacities{};
+    // The huge-page series whose capacities this one took (a pair's); "" if none.
+    std::string capacities_from{};
 };
 
 struct PairReport {

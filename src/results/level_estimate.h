@@ -20,16 +20,33 @@
 // it is given as one more cache, of a capacity not seen (0). A capacity
 // given may be found smaller in the curve (a shared or virtual machine's
 // share), never larger.
+//
+// A level's latency is one its own regions stand behind: each of them lies
+// within the noise band of the fitted curve, or the few that do not are
+// left out of the fit as disturbed (and named in a note), so that no single
+// region, fast or slow, moves the latency by more than the noise.
+// Otherwise the level has no latency, and its reason gives the range of
+// its regions.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 struct LadderPoint {
     int64_t region_kb;
     double latency_ns;
+};
+
+// The fastest and the slowest of a level's regions, the smaller region
+// first: what the regions show where they do not agree with one latency.
+struct LatencyRange {
+    int64_t from_kb = 0;  // 0 when there is no range
+    double from_ns = std::numeric_limits<double>::quiet_NaN();
+    int64_t to_kb = 0;
+    double to_ns = std::numeric_limits<double>::quiet_NaN();
 };
 
 struct LevelEstimate {
@@ -46,6 +63,11 @@ struct LevelEstimate {
     // this run: no region past 4M", "no step at 32M"); "" when latency_ns is
     // one. When it is not "", latency_ns is NaN.
     std::string missing;
+    // With a reason that says the regions do not agree with one latency:
+    // their range; else none (from_kb 0).
+    LatencyRange range{};
+    // The regions of the level left out of its fit as disturbed, ascending.
+    std::vector<int64_t> left_out_kb{};
 };
 
 struct LevelReport {
@@ -58,8 +80,18 @@ struct LevelReport {
     std::vector<std::string> notes;
 };
 
+struct LevelOptions {
+    // Measured on huge pages: no step in the curve is the TLB's reach. On
+    // 4 KiB pages (latladder's own) a step may be, and page walks grow with
+    // the region past it.
+    bool huge_pages = false;
+    // The capacities hold as given (those another run of the machine
+    // showed): none is looked for smaller in this curve.
+    bool capacities_fixed = false;
+};
+
 // `ladder`: the regions with their latencies, any order, regions distinct.
 // `capacities_kb`: the caches' capacities (any order, distinct, > 0); none
 // to find them from the curve.
-LevelReport estimate_levels(const std::vector<LadderPoint>& ladder,
-                            const std::vector<int64_t>& capacities_kb);
+LevelReport estimate_levels(const std::vector<LadderPoint>& ladder, const std::vector<int64_t>& capacities_kb,
+                            const LevelOptions& options = {});

@@ -1,0 +1,230 @@
+#include "capacity_search.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A level must beat the one below it by this much to count as a level of
+// its own when capacities are found; and a capacity other than the one given
+// must fit the curve this many times better before the run is said to
+// have had it.
+constexpr double kLevelStep = 1.15;
+constexpr double kBetterFit = 2.0;
+// Found from the curve: up to this many caches, each over at least this
+// many regions, and each added cache must cut the error by kBetterFit.
+constexpr size_t kMostFoundCaches = 3;
+constexpr size_t kLeastFoundRegions = 2;
+constexpr double kRefinedFit = 0.9;
+constexpr double kBelowRegionFit = 2.0 / 3;
+// A fit this close is the model's own ladder: no further level can be told.
+constexpr double kPerfectFit = 1e-12;
+// The full search for capacities tries at most this many regions, spread
+// evenly over the sizes; the capacities it finds are then moved over every
+// region and size between, so the work grows with the regions, not with
+// their cube.
+constexpr size_t kSearchedRegions = 64;
+// A capacity found smaller than given keeps this many regions on each side.
+constexpr size_t kLeastRegions = 2;
+
+// The regions tried by the full search: all of them, or kSearchedRegions
+// spread evenly over the logarithm of their sizes.
+std::vector<double> searched_regions(const std::vector<double>& regions)
+{
+    if (regions.size() <= kSearchedRegions)
+        return regions;
+    std::vector<double> searched;
+    double low = std::log(regions.front()), high = std::log(regions.back());
+    auto at = regions.begin();
+    for (size_t j = 0; j < kSearchedRegions; ++j) {
+        double target = std::exp(low + (high - low) * static_cast<double>(j) / (kSearchedRegions - 1));
+        at = std::lower_bound(at, regions.end(), target * (1 - 1e-12));
+        if (at == regions.end())
+            at = regions.end() - 1;
+        if (searched.empty() || searched.back() != *at)
+            searched.push_back(*at);
+    }
+    if (searched.back() != regions.back())
+        searched.push_back(regions.back());
+    return searched;
+}
+
+// The best capacities for `count` caches among the searched regions: each
+// level over kLeastFoundRegions points or more and kLevelStep slower than
+// the one below. Depth first, a level's latency fixed once its capacity is.
+struct Search {
+    const LadderSums& ladder;
+    const std::vector<double>& regions;  // the searched ones, ascending
+    size_t count;
+    std::vector<double> capacities;  // the levels chosen so far
+    std::vector<double> latencies;   // theirs
+    double known = 0, error = 0;
+    double best_error = kNoEnd;
+    std::vector<double> best_capacities;
+
+    // The fit of the level from the last capacity to `high`, if it is one.
+    bool fits(double high, RangeFit& level) const
+    {
+        double low = capacities.empty() ? 0 : capacities.back();
+        level = fit_range(ladder, low, high, known);
+        if (level.count < kLeastFoundRegions)
+            return false;
+        if (latencies.empty() ? !(level.latency > 0) : !(level.latency >= kLevelStep * latencies.back()))
+            return false;
+        return error + level.error < best_error;
+    }
+
+    // Chooses the next capacity among regions[first..], leaving one above.
+    void extend(size_t first)
+    {
+        RangeFit level;
+        if (capacities.size() == count) {
+            if (fits(kNoEnd, level)) {
+                best_error = error + level.error;
+                best_capacities = capacities;
+            }
+            return;
+        }
+        for (size_t i = first; i + 1 < regions.size(); ++i) {
+            if (!fits(regions[i], level))
+                continue;
+            double low = capacities.empty() ? 0 : capacities.back();
+            double saved_known = known, saved_error = error;
+            known += (regions[i] - low) * level.latency;
+            error += level.error;
+            capacities.push_back(regions[i]);
+            latencies.push_back(level.latency);
+            extend(i + 1);
+            capacities.pop_back();
+            latencies.pop_back();
+            known = saved_known;
+            error = saved_error;
+        }
+    }
+};
+
+// The sizes a cache may have strictly between `low` and `high`: every
+// m x 2^k KiB (m = 8 .. 15), so that a capacity found between two regions
+// reads as caches are sized ("36M", "1280K", "960K").
+std::vector<double> cache_sizes_between(double low, double high)
+{
+    std::vector<double> sizes;
+    for (double power = 1; power * 8 < high; power *= 2)
+        for (int m = 8; m < 16; ++m) {
+            double c = m * power;
+            if (c > low && c < high)
+                sizes.push_back(c);
+        }
+    return sizes;
+}
+
+// Capacity i moved to the best of `candidates` that keeps the fit `valid`,
+// where that cuts the error by a tenth or more (less is the curve's own
+// unevenness, not a capacity elsewhere); below where it is, only where that
+// cuts it by a third: a walk over a region of exactly a cache's size
+// already misses it now and then (the cache's ways, its pages), so that a
+// capacity at a region reads a little low.
+template <typename Valid>
+void move_capacity(const LadderSums& ladder, std::vector<double>& capacities, size_t i,
+                   const std::vector<double>& candidates, Valid valid)
+{
+    const double start = capacities[i];
+    const double start_error = fit_levels(ladder, capacities).error;
+    double best = start, best_error = start_error;
+    for (double c : candidates) {
+        if (c == start)
+            continue;
+        capacities[i] = c;
+        LevelsFit fit = fit_levels(ladder, capacities);
+        double needed = start_error * (c < start ? kBelowRegionFit : kRefinedFit);
+        if (fit.error < std::min(best_error, needed) && valid(fit)) {
+            best = c;
+            best_error = fit.error;
+        }
+    }
+    capacities[i] = best;
+}
+
+// The regions of `regions` strictly between `low` and `high`, and the
+// sizes caches have between them.
+std::vector<double> candidates_between(const std::vector<double>& regions, double low, double high)
+{
+    std::vector<double> candidates(std::upper_bound(regions.begin(), regions.end(), low),
+                                   std::lower_bound(regions.begin(), regions.end(), high));
+    std::vector<double> sizes = cache_sizes_between(low, high);
+    candidates.insert(candidates.end(), sizes.begin(), sizes.end());
+    return candidates;
+}
+
+}  // namespace
+
+std::vector<double> find_capacities(const LadderSums& ladder, const std::vector<double>& regions)
+{
+    const std::vector<double> searched = searched_regions(regions);
+    std::vector<double> chosen;
+    double chosen_error = fit_levels(ladder, chosen).error;
+    for (size_t count = 1; count <= kMostFoundCaches; ++count) {
+        Search search{ladder, searched, count, {}, {}, 0, 0, kNoEnd, {}};
+        search.extend(0);
+        if (search.best_capacities.size() != count)
+            break;
+        if (chosen_error > kPerfectFit && search.best_error * kBetterFit <= chosen_error) {
+            chosen = search.best_capacities;
+            chosen_error = search.best_error;
+        }
+    }
+    // Each capacity moved over the regions and cache sizes between the
+    // searched regions around it, on both sides.
+    auto valid = [](const LevelsFit& fit) { return fit.steps(kLeastFoundRegions, kLevelStep); };
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < chosen.size(); ++i) {
+            auto above = std::upper_bound(searched.begin(), searched.end(), chosen[i]);
+            auto below = std::lower_bound(searched.begin(), searched.end(), chosen[i]);
+            double low = below == searched.begin() ? 0 : *(below - 1);
+            double high = kNoEnd;
+            if (above != searched.end())
+                high = *above;
+            low = std::max(low, i == 0 ? 0 : chosen[i - 1]);
+            high = std::min(high, i + 1 < chosen.size() ? chosen[i + 1] : regions.back());
+            move_capacity(ladder, chosen, i, candidates_between(regions, low, high), valid);
+        }
+    return chosen;
+}
+
+// Each given capacity in turn, smallest first, tried against the ladder's
+// regions between the one below it and itself: a smaller one that fits
+// kBetterFit times better, with a step at it, is the run's share of the
+// cache. A cache is never found larger than given.
+std::vector<double> run_capacities(const LadderSums& ladder, const std::vector<double>& regions,
+                                   std::vector<double> capacities)
+{
+    for (size_t i = 0; i < capacities.size(); ++i) {
+        double low = i == 0 ? 0 : capacities[i - 1];
+        double given = capacities[i];
+        auto valid = [i](const LevelsFit& fit) {
+            return fit.count[i] >= kLeastRegions && fit.count[i + 1] >= kLeastRegions && fit.latency[i] > 0
+                && fit.latency[i + 1] >= kLevelStep * fit.latency[i];
+        };
+        double current = fit_levels(ladder, capacities).error;
+        double best = given;
+        double best_error = kNoEnd;
+        for (auto at = std::upper_bound(regions.begin(), regions.end(), low);
+             at != regions.end() && *at < given; ++at) {
+            capacities[i] = *at;
+            LevelsFit fit = fit_levels(ladder, capacities);
+            if (fit.error < best_error && valid(fit)) {
+                best = *at;
+                best_error = fit.error;
+            }
+        }
+        capacities[i] = given;
+        if (best == given || best_error * kBetterFit > current)
+            continue;
+        capacities[i] = best;
+        auto at = std::lower_bound(regions.begin(), regions.end(), best);
+        double below = std::max(low, at == regions.begin() ? 0 : *(at - 1));
+        double above = std::min(given, at + 1 == regions.end() ? given : *(at + 1));
+        move_capacity(ladder, capacities, i, cache_sizes_between(below, above), valid);
+    }
+    return capacities;
+}

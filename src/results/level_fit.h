@@ -1,0 +1,80 @@
+// The share model's fits over a ladder: its sums, one level fitted over a
+// range of regions, and every level fitted for a set of capacities.
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+#include "level_estimate.h"
+
+inline constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double kNoEnd = std::numeric_limits<double>::infinity();
+
+// The ladder as the fits need it: its regions in order, and sums from
+// each point to the last of 1, 1/y, 1/(Ry), 1/y^2, 1/(Ry^2) and 1/(R^2 y^2)
+// (R the region, y its latency), so that any run of regions is summed in
+// O(1). Summed from the large regions down: their terms are the smallest,
+// and a run's sum is the difference of two sums that differ by its own
+// terms, not by the far larger ones of the small regions.
+//
+// Inside the level from `low` to `high`, every smaller level is full: at
+// region R they serve K/R of the latency, K the sum of their capacities
+// times their latencies, and the level itself serves (1 - low/R) of the
+// loads. The model at R is then L(1 - low/R) + K/R, and its relative error
+// 1 - v - L u with u = (1 - low/R)/y and v = K/(Ry): least squares gives
+// L = sum u(1 - v) / sum u^2, and every sum is one of the above.
+struct LadderSums {
+    std::vector<double> regions;           // of the points, ascending
+    std::vector<double> n, a, b, c, d, e;  // from each point on; one more than the points, the last 0
+
+    explicit LadderSums(const std::vector<LadderPoint>& sorted)
+    {
+        for (const LadderPoint& p : sorted)
+            regions.push_back(static_cast<double>(p.region_kb));
+        for (std::vector<double>* sum : {&n, &a, &b, &c, &d, &e})
+            sum->assign(sorted.size() + 1, 0.0);
+        for (size_t i = sorted.size(); i-- > 0;) {
+            double r = regions[i], y = sorted[i].latency_ns;
+            n[i] = n[i + 1] + 1;
+            a[i] = a[i + 1] + 1 / y;
+            b[i] = b[i + 1] + 1 / (r * y);
+            c[i] = c[i + 1] + 1 / (y * y);
+            d[i] = d[i + 1] + 1 / (r * y * y);
+            e[i] = e[i + 1] + 1 / (r * r * y * y);
+        }
+    }
+};
+
+// One level fitted to the points in (low, high], the smaller levels
+// adding `known` (K above).
+struct RangeFit {
+    double latency = kNone;
+    size_t count = 0;  // the points inside
+    double error = 0;  // their sum of squared relative errors
+};
+
+RangeFit fit_range(const LadderSums& ladder, double low, double high, double known);
+
+// Every level fitted, smallest first: one per capacity, then the level past
+// the last. A level no point falls in is left out (the next level serves its
+// share) and has no latency.
+struct LevelsFit {
+    std::vector<double> latency;  // NaN where no point falls in the level
+    std::vector<size_t> count;
+    std::vector<double> low;  // where each level's points start (the last level before it with points)
+    std::vector<double> known;
+    double error = 0;
+
+    // Every level has `least` points or more, and each is `step` times as
+    // slow as the one below.
+    bool steps(size_t least, double step) const
+    {
+        for (size_t i = 0; i < latency.size(); ++i)
+            if (count[i] < least || (i > 0 && !(latency[i] >= step * latency[i - 1])))
+                return false;
+        return !latency.empty() && latency[0] > 0;
+    }
+};
+
+LevelsFit fit_levels(const LadderSums& ladder, const std::vector<double>& capacities);

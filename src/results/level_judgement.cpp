@@ -1,0 +1,406 @@
+#include "level_judgement.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "level_text.h"
+
+namespace {
+
+// A level shows its own latency with a step above the level below of more
+// than kNoiseSteps times the curve's noise. The noise is the larger of two
+// robust measures (the median relative distance scaled to a standard
+// deviation): the regions' distance from the fitted curve (where a real
+// cache departs from the share model), and from the line through their two
+// neighbours; at least kLeastNoise, and at most kMostNoise, so that
+// capacities the curve does not follow cannot widen it without end.
+constexpr double kNoiseSteps = 2.0;
+// A region is off the fitted curve beyond kAgreeSteps times the noise, and
+// one region is faster than an earlier one beyond kAgreeSteps times the
+// noise of a difference of two (sqrt 2 times one's).
+constexpr double kAgreeSteps = 3.0;
+constexpr double kTwoRegions = 1.4142;
+constexpr double kLeastNoise = 0.01;
+constexpr double kMostNoise = 0.08;
+constexpr double kMedianToDeviation = 1.4826;
+// A region's distance from the line through its neighbours has sqrt(3/2)
+// times the deviation of one region.
+constexpr double kNeighbourSpread = 1.2247;
+// A level leaves out of its fit at most this many regions, and at most
+// one in kLeftOutShare of its regions, keeping kLeastAgreeing or more.
+constexpr size_t kMostLeftOut = 2;
+constexpr size_t kLeftOutShare = 3;
+constexpr size_t kLeastAgreeing = 3;
+// A rise inside a level steeper than this, per doubling of the region
+// between two neighbours, is a step: a cache the capacities leave out.
+// Page walks past the TLB's reach grow more slowly.
+constexpr double kStepPerDoubling = 2.0;
+// Memory shows its latency only in regions it serves most loads of: the
+// largest region at least this many times the last cache.
+constexpr double kMemoryReach = 4.0;
+
+double median_of(std::vector<double> values)
+{
+    auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// The fitted curve at region `r` of fitted level `f`.
+double model_at(const LevelsFit& fit, size_t f, double r)
+{
+    return fit.known[f] / r + fit.latency[f] * (1 - fit.low[f] / r);
+}
+
+// The fitted level each point falls in.
+size_t level_of(const std::vector<double>& capacities, double r)
+{
+    return static_cast<size_t>(std::lower_bound(capacities.begin(), capacities.end(), r)
+                               - capacities.begin());
+}
+
+// The points' distance from the fitted curve, as a noise.
+double fit_noise(const std::vector<LadderPoint>& points, const LevelsFit& fit,
+                 const std::vector<double>& capacities)
+{
+    std::vector<double> distances;
+    for (const LadderPoint& p : points) {
+        double r = static_cast<double>(p.region_kb);
+        size_t f = level_of(capacities, r);
+        if (fit.count[f] == 0)
+            continue;
+        distances.push_back(std::fabs(1 - model_at(fit, f, r) / p.latency_ns));
+    }
+    return distances.empty() ? 0 : kMedianToDeviation * median_of(distances);
+}
+
+// Each point's distance from the line (over the logarithms) through its two
+// neighbours, as a noise.
+double neighbour_noise(const std::vector<LadderPoint>& points)
+{
+    std::vector<double> distances;
+    for (size_t i = 1; i + 1 < points.size(); ++i) {
+        double x0 = std::log(static_cast<double>(points[i - 1].region_kb));
+        double x1 = std::log(static_cast<double>(points[i].region_kb));
+        double x2 = std::log(static_cast<double>(points[i + 1].region_kb));
+        double w = (x1 - x0) / (x2 - x0);
+        double line = (1 - w) * std::log(points[i - 1].latency_ns) + w * std::log(points[i + 1].latency_ns);
+        distances.push_back(std::fabs(std::log(points[i].latency_ns) - line));
+    }
+    return distances.empty() ? 0 : kMedianToDeviation * median_of(distances) / kNeighbourSpread;
+}
+
+// Whether the levels from `below` to `above` are next to each other in the
+// fit: none between them kept with points of its own.
+bool adjacent(const Verdict& verdict, size_t below, size_t above)
+{
+    for (size_t i = below + 1; i < above; ++i) {
+        size_t f = verdict.fitted_as[i];
+        if (f <= verdict.kept.size() && verdict.fit.count[f] > 0)
+            return false;
+    }
+    return true;
+}
+
+// The levels judged as the step from each to the next shows them, over the
+// points `used` (the noise from `all`): merged where a level is no slower
+// than the one below it.
+Verdict judge_steps(const std::vector<LadderPoint>& used, double neighbours, double most_noise,
+                    const std::vector<double>& capacities, bool top_is_memory, double largest)
+{
+    const size_t levels = capacities.size() + 1;
+    std::vector<bool> merged(levels, false);
+    const LadderSums sums(used);
+    Verdict verdict;
+    verdict.used = used;
+    for (;;) {
+        verdict.kept.clear();
+        verdict.fitted_as.assign(levels, 0);
+        for (size_t i = 0; i < capacities.size(); ++i) {
+            verdict.fitted_as[i] = merged[i] ? levels + 1 : verdict.kept.size();
+            if (!merged[i])
+                verdict.kept.push_back(capacities[i]);
+        }
+        verdict.fitted_as[levels - 1] = verdict.kept.size();
+        verdict.fit = fit_levels(sums, verdict.kept);
+        double noise = std::max(fit_noise(used, verdict.fit, verdict.kept), neighbours);
+        noise = std::clamp(std::isfinite(noise) ? noise : kLeastNoise, kLeastNoise, most_noise);
+        verdict.noise = noise;
+        verdict.band = 1 + kNoiseSteps * noise;
+        verdict.agree = 1 + kAgreeSteps * noise;
+        verdict.fall = 1 + kAgreeSteps * kTwoRegions * noise;
+        verdict.missing.assign(levels, "");
+        verdict.range.assign(levels, LatencyRange{});
+
+        bool again = false;
+        size_t shown = levels;  // the last level below that shows a latency
+        for (size_t i = 0; i < levels && !again; ++i) {
+            std::string& missing = verdict.missing[i];
+            if (merged[i]) {
+                missing = "no step at " + size_text(capacities[i]) + ": it is as slow as the level above";
+                continue;
+            }
+            size_t f = verdict.fitted_as[i];
+            double low = i == 0 ? 0 : capacities[i - 1];
+            double latency = verdict.fit.latency[f];
+            size_t count = verdict.fit.count[f];
+            bool memory = i + 1 == levels && top_is_memory;
+            if (count == 0 && largest == 0) {
+                missing = "not seen in this run: no region";
+            } else if (count == 0) {
+                missing = largest <= low || i + 1 == levels
+                    ? "not seen in this run: no region past " + size_text(largest)
+                    : low == 0 ? "no region up to " + size_text(capacities[i])
+                               : "no region between " + size_text(low) + " and " + size_text(capacities[i]);
+            } else if (count < kLeastRegions) {
+                missing = "one region only, "
+                    + size_text(
+                              *std::upper_bound(sums.regions.begin(), sums.regions.end(), verdict.fit.low[f]))
+                    + ": too few to show a latency";
+            } else if (memory && largest < kMemoryReach * verdict.fit.low[f]) {
+                size_t last = i;  // the cache memory starts at
+                while (last > 0 && capacities[last - 1] > verdict.fit.low[f])
+                    --last;
+                missing = "not seen in this run: no region past " + size_text(largest)
+                    + "; memory shows only from " + size_text(kMemoryReach * verdict.fit.low[f])
+                    + ", 4 times the " + level_name(last - 1) + "'s " + size_text(verdict.fit.low[f]);
+            } else if (!(latency > 0)) {
+                missing = "its fitted latency, " + ns_text(latency) + " ns, is not above 0";
+            } else if (shown < levels
+                       && latency * verdict.band <= verdict.fit.latency[verdict.fitted_as[shown]]) {
+                missing = "the curve falls here: its fitted latency, " + ns_text(latency)
+                    + " ns, is below the " + level_name(shown) + "'s "
+                    + ns_text(verdict.fit.latency[verdict.fitted_as[shown]]) + " ns";
+            } else if (shown < levels
+                       && latency < verdict.band * verdict.fit.latency[verdict.fitted_as[shown]]) {
+                if (adjacent(verdict, shown, i)) {
+                    // The level below cannot be told from this one: one level.
+                    merged[shown] = true;
+                    again = true;
+                } else {
+                    missing = "no step above the " + level_name(shown) + "'s "
+                        + ns_text(verdict.fit.latency[verdict.fitted_as[shown]]) + " ns";
+                }
+            } else {
+                shown = i;
+            }
+        }
+        if (!again)
+            return verdict;
+    }
+}
+
+// The points of `points` (ascending) in (low, high].
+std::vector<const LadderPoint*> points_in(const std::vector<LadderPoint>& points, double low, double high)
+{
+    auto above = [](double kb, const LadderPoint& p) { return kb < static_cast<double>(p.region_kb); };
+    auto first = std::upper_bound(points.begin(), points.end(), low, above);
+    auto end = std::upper_bound(first, points.end(), high, above);
+    std::vector<const LadderPoint*> inside;
+    inside.reserve(static_cast<size_t>(end - first));
+    for (auto p = first; p != end; ++p)
+        inside.push_back(&*p);
+    return inside;
+}
+
+// The fastest and the slowest of `inside`, the smaller region first.
+LatencyRange range_of(const std::vector<const LadderPoint*>& inside)
+{
+    auto [fastest, slowest] =
+        std::minmax_element(inside.begin(), inside.end(), [](const LadderPoint* a, const LadderPoint* b) {
+            return a->latency_ns < b->latency_ns;
+        });
+    const LadderPoint* from = (*fastest)->region_kb < (*slowest)->region_kb ? *fastest : *slowest;
+    const LadderPoint* to = from == *fastest ? *slowest : *fastest;
+    return {from->region_kb, from->latency_ns, to->region_kb, to->latency_ns};
+}
+
+// Whether `inside` rises gently: no region faster than one before it beyond
+// `band`, the largest slower than the smallest beyond it, and no rise from
+// one region to the next steeper than kStepPerDoubling.
+bool rises_gently(const std::vector<const LadderPoint*>& inside, double band)
+{
+    double slowest = 0;
+    for (size_t i = 0; i < inside.size(); ++i) {
+        if (inside[i]->latency_ns * band < slowest)
+            return false;
+        slowest = std::max(slowest, inside[i]->latency_ns);
+        if (i == 0)
+            continue;
+        double doublings = std::log2(static_cast<double>(inside[i]->region_kb)
+                                     / static_cast<double>(inside[i - 1]->region_kb));
+        if (inside[i]->latency_ns > inside[i - 1]->latency_ns * std::pow(kStepPerDoubling, doublings))
+            return false;
+    }
+    return inside.back()->latency_ns > band * inside.front()->latency_ns;
+}
+
+// Why a level whose regions do not agree with one latency has none.
+std::string disagreement(const std::string& name, const LatencyRange& range,
+                         const std::vector<const LadderPoint*>& inside, double band, bool huge_pages)
+{
+    std::string from = at_text(range.from_ns, range.from_kb), to = at_text(range.to_ns, range.to_kb);
+    if (!huge_pages && rises_gently(inside, band)) {
+        if (name == "memory")
+            return "rises from " + from + " to " + to
+                + ": page walks grow with the region; a huge-page run gives memory's own";
+        return "rises from " + from + " to " + to + ": past the TLB's reach page walks grow with the region; "
+            + "a huge-page run gives the " + name + "'s own";
+    }
+    return "its regions do not agree with one latency: " + from + " to " + to
+        + "; a cache the capacities leave out?";
+}
+
+// A level above one whose regions do not agree with one latency stands on
+// that level's share: where its own latency moves beyond the step band
+// (kNoiseSteps times the noise) as the level below takes any latency in its
+// range, it has none either.
+void rest_on_levels_below(Verdict& verdict, size_t levels)
+{
+    const LadderSums sums(verdict.used);
+    for (size_t i = 0; i < levels; ++i) {
+        size_t f = verdict.fitted_as[i];
+        if (!verdict.missing[i].empty() || f > verdict.kept.size())
+            continue;
+        double latency = verdict.fit.latency[f];
+        double high = kNoEnd;  // memory's level has no end
+        if (f < verdict.kept.size())
+            high = verdict.kept[f];
+        for (size_t j = 0; j < i && verdict.missing[i].empty(); ++j) {
+            size_t g = verdict.fitted_as[j];
+            const LatencyRange& range = verdict.range[j];
+            if (range.from_kb == 0 || g >= verdict.kept.size() || g >= f)
+                continue;
+            double share = verdict.kept[g] - verdict.fit.low[g];
+            double lowest = kNoEnd, highest = -kNoEnd;
+            for (double other : {range.from_ns, range.to_ns}) {
+                double known = verdict.fit.known[f] + (other - verdict.fit.latency[g]) * share;
+                double moved = fit_range(sums, verdict.fit.low[f], high, known).latency;
+                lowest = std::min(lowest, moved);
+                highest = std::max(highest, moved);
+            }
+            if (highest <= latency * verdict.band && lowest * verdict.band >= latency)
+                continue;
+            verdict.missing[i] = "it rests on the " + level_name(j)
+                + "'s share, whose regions do not agree with one latency: over their range it moves from "
+                + ns_text(lowest) + " to " + ns_text(highest) + " ns";
+        }
+    }
+}
+
+}  // namespace
+
+// The levels judged with the noise at most `most_noise`.
+Verdict judge_with_noise(const std::vector<LadderPoint>& points, double neighbours,
+                         const std::vector<double>& capacities, bool top_is_memory, bool huge_pages,
+                         double most_noise)
+{
+    const size_t levels = capacities.size() + 1;
+    const double largest = points.empty() ? 0 : static_cast<double>(points.back().region_kb);
+    std::vector<LadderPoint> used = points;
+    for (;;) {
+        Verdict verdict = judge_steps(used, neighbours, most_noise, capacities, top_is_memory, largest);
+        bool again = false;
+        for (size_t i = 0; i < levels && !again; ++i) {
+            size_t f = verdict.fitted_as[i];
+            // A level the step from the one below judged may have a region
+            // that moved its fit: it is checked too.
+            const std::string& missing = verdict.missing[i];
+            bool stepped =
+                missing.starts_with("the curve falls here") || missing.starts_with("no step above");
+            if ((!missing.empty() && !stepped) || f > verdict.kept.size())
+                continue;
+            double low = verdict.fit.low[f];
+            double high = kNoEnd;  // memory's level has no end
+            if (f < verdict.kept.size())
+                high = verdict.kept[f];
+            // A region off the fitted curve beyond the band: the one to
+            // leave out is the farthest from the curve of the median of
+            // the latencies each region alone gives the level (which no
+            // few regions move, as they move the fit).
+            const std::vector<const LadderPoint*> level_used = points_in(used, low, high);
+            bool off_curve = false;
+            std::vector<double> alone;
+            for (const LadderPoint* p : level_used) {
+                double r = static_cast<double>(p->region_kb);
+                double off = p->latency_ns / model_at(verdict.fit, f, r);
+                off_curve = off_curve || std::max(off, 1 / off) > verdict.agree;
+                alone.push_back((p->latency_ns * r - verdict.fit.known[f]) / (r - low));
+            }
+            if (!off_curve)
+                continue;
+            const double typical = median_of(alone);
+            const LadderPoint* farthest = nullptr;
+            double farthest_off = 0;
+            for (const LadderPoint* p : level_used) {
+                double r = static_cast<double>(p->region_kb);
+                double model = verdict.fit.known[f] / r + typical * (1 - low / r);
+                double off = std::fabs(std::log(p->latency_ns / model));
+                if (!farthest || off > farthest_off) {
+                    farthest = p;
+                    farthest_off = off;
+                }
+            }
+            std::vector<const LadderPoint*> inside = points_in(points, low, high);
+            size_t left_out = inside.size() - level_used.size();
+            if (left_out < kMostLeftOut && left_out + 1 <= inside.size() / kLeftOutShare
+                && inside.size() - left_out - 1 >= kLeastAgreeing) {
+                int64_t region = farthest->region_kb;
+                std::erase_if(used, [region](const LadderPoint& p) { return p.region_kb == region; });
+                again = true;
+                continue;
+            }
+            if (stepped)
+                continue;  // its reason stands
+            bool memory = i + 1 == levels && top_is_memory;
+            verdict.range[i] = range_of(inside);
+            verdict.missing[i] = disagreement(memory ? "memory" : level_name(i), verdict.range[i], inside,
+                                              verdict.fall, huge_pages);
+        }
+        if (again)
+            continue;
+        rest_on_levels_below(verdict, levels);
+        // `used` is `points` less those left out, in the same order.
+        auto next = used.begin();
+        for (const LadderPoint& p : points) {
+            if (next != used.end() && next->region_kb == p.region_kb)
+                ++next;
+            else
+                verdict.left_out_kb.push_back(p.region_kb);
+        }
+        return verdict;
+    }
+}
+
+Verdict judge_levels(const std::vector<LadderPoint>& points, const std::vector<double>& capacities,
+                     bool top_is_memory, bool huge_pages, double noise_at_most)
+{
+    if (noise_at_most > 0)
+        return judge_with_noise(points, neighbour_noise(points), capacities, top_is_memory, huge_pages,
+                                std::clamp(noise_at_most, kLeastNoise, kMostNoise));
+    // The noise of a curve is that of the levels whose regions agree with
+    // them: a level that does not (a capacity the curve does not follow)
+    // would widen it. Judged again with that noise until it holds.
+    const double neighbours = neighbour_noise(points);
+    Verdict verdict = judge_with_noise(points, neighbours, capacities, top_is_memory, huge_pages, kMostNoise);
+    for (int round = 0; round < 3; ++round) {
+        std::vector<LadderPoint> agreeing;
+        std::vector<double> ends = verdict.kept;
+        for (const LadderPoint& p : verdict.used) {
+            size_t f = level_of(ends, static_cast<double>(p.region_kb));
+            bool shown = false;
+            for (size_t i = 0; i < verdict.fitted_as.size(); ++i)
+                shown = shown || (verdict.fitted_as[i] == f && verdict.range[i].from_kb == 0);
+            if (shown)
+                agreeing.push_back(p);
+        }
+        if (agreeing.size() == verdict.used.size())
+            break;
+        double noise = std::max(fit_noise(agreeing, verdict.fit, verdict.kept), neighbours);
+        noise = std::clamp(noise, kLeastNoise, kMostNoise);
+        if (!(noise < verdict.noise * 0.99))
+            break;
+        verdict = judge_with_noise(points, neighbours, capacities, top_is_memory, huge_pages, noise);
+    }
+    return verdict;
+}

@@ -1,0 +1,110 @@
+#include "level_notes.h"
+
+#include <algorithm>
+
+#include "caches/cache_sizes.h"
+#include "level_text.h"
+
+namespace {
+
+const char* const kRepeat = "the run was disturbed there; repeat it and merge the runs with --series";
+const char* const kTellApart = "a huge-page run tells them apart";
+
+// "32K", "32K and 512K", "32K, 512K and 9M".
+std::string list_text(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return text;
+}
+
+}  // namespace
+
+std::string fall_note(const std::vector<LadderPoint>& points, const std::vector<int64_t>& left_out_kb,
+                      double band)
+{
+    auto left_out = [&left_out_kb](const LadderPoint& p) {
+        return std::binary_search(left_out_kb.begin(), left_out_kb.end(), p.region_kb);
+    };
+    const LadderPoint* slowest = nullptr;  // of the regions so far
+    const LadderPoint* from = nullptr;
+    const LadderPoint* to = nullptr;
+    for (const LadderPoint& p : points) {
+        if (left_out(p))
+            continue;
+        if (slowest && p.latency_ns * band < slowest->latency_ns
+            && (!from || slowest->latency_ns / p.latency_ns > from->latency_ns / to->latency_ns)) {
+            from = slowest;
+            to = &p;
+        }
+        if (!slowest || p.latency_ns >= slowest->latency_ns)
+            slowest = &p;
+    }
+    if (!from)
+        return "";
+    return "the curve falls from " + at_text(from->latency_ns, from->region_kb) + " to "
+        + at_text(to->latency_ns, to->region_kb) + ": " + kRepeat;
+}
+
+std::string left_out_note(const LevelEstimate& level, const std::vector<LadderPoint>& points)
+{
+    auto point_at = [&points](int64_t kb) {
+        return std::lower_bound(points.begin(), points.end(), kb,
+                                [](const LadderPoint& p, int64_t region) { return p.region_kb < region; });
+    };
+    // Those among the last two of a cache, each slower than the region
+    // before it and no slower than the first region past the cache: a walk
+    // over about a cache's size already misses it now and then (its ways,
+    // its pages), and costs less than the level above. The others were
+    // disturbed.
+    auto last = point_at(level.last_kb);
+    double ceiling = last + 1 < points.end() ? (last + 1)->latency_ns : 0;
+    std::vector<std::string> top, disturbed;
+    for (int64_t kb : level.left_out_kb) {
+        auto at = point_at(kb);
+        bool near_top = last - at < 2 && kb != level.first_kb;
+        bool rising = at != points.begin() && at->latency_ns > (at - 1)->latency_ns;
+        std::string text = size_label(kb) + " (" + ns_text(at->latency_ns) + " ns)";
+        if (level.capacity_kb > 0 && near_top && rising && at->latency_ns <= ceiling)
+            top.push_back(text);
+        else
+            disturbed.push_back(text);
+    }
+    std::string note;
+    if (!disturbed.empty())
+        note = level.name + ": " + list_text(disturbed) + (disturbed.size() == 1 ? " lies" : " lie")
+            + " off the level's other regions beyond the noise, left out of its latency: the run was "
+              "disturbed there (repeat it and merge the runs with --series), or the level does not end "
+              "where its capacity says";
+    if (!top.empty())
+        note += (note.empty() ? level.name + ": " : "; ") + list_text(top)
+            + (top.size() == 1 ? ", at the top of the level, is" : ", at the top of the level, are")
+            + " slower than its other regions show, left out of its latency: a walk over about a cache's "
+              "size already misses it now and then";
+    return note;
+}
+
+std::string smaller_note(const std::string& name, int64_t found_kb, int64_t given_kb, bool huge_pages)
+{
+    std::string note = name + ": the curve shows about " + size_label(found_kb) + " of it, not the "
+        + size_label(given_kb) + " given; ";
+    if (huge_pages)
+        return note + "that is what this run had";
+    return note + "a smaller share of the cache, or the TLB's reach; " + kTellApart;
+}
+
+std::string found_steps_note(const std::vector<int64_t>& found_kb)
+{
+    std::vector<std::string> sizes;
+    sizes.reserve(found_kb.size());
+    for (int64_t kb : found_kb)
+        sizes.push_back(size_label(kb));
+    if (sizes.empty())
+        return "";
+    return std::string(sizes.size() == 1 ? "the step at " : "the steps at ") + list_text(sizes)
+        + (sizes.size() == 1 ? " is" : " are") + " found from a curve on 4 KiB pages: "
+        + (sizes.size() == 1 ? "a cache, a smaller share of one, or the TLB's reach; "
+                             : "each a cache, a smaller share of one, or the TLB's reach; ")
+        + kTellApart;
+}

@@ -1,0 +1,30 @@
+// The notes of a level estimate: where the curve falls, which regions were
+// left out of a level's fit, and what a smaller capacity may be.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "level_estimate.h"
+
+// Where the curve falls by more than `band` from a region to a later one
+// (inside a level or from one level to the next): the largest such fall,
+// as a note; "" where it never does. Falls from or to a region of
+// `left_out_kb` are left to left_out_note.
+std::string fall_note(const std::vector<LadderPoint>& points, const std::vector<int64_t>& left_out_kb,
+                      double band);
+
+// The regions of `level` left out of its fit, as disturbed ("L2: 256K
+// (12.9 ns) lies off ..."), or, at the top of a cache and rising, as its
+// capacity reached. `points`: the ladder, ascending.
+std::string left_out_note(const LevelEstimate& level, const std::vector<LadderPoint>& points);
+
+// For a capacity found smaller than given: "L3: the curve shows about 9M
+// of it, not the 32M given; ...", on huge pages the run's share, on 4 KiB
+// pages that or the TLB's reach.
+std::string smaller_note(const std::string& name, int64_t found_kb, int64_t given_kb, bool huge_pages);
+
+// For capacities found from the curve of a run on 4 KiB pages: any step may
+// be the TLB's reach. `found_kb`: ascending, the steps found.
+std::string found_steps_note(const std::vector<int64_t>& found_kb);

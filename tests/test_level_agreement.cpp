@@ -1,0 +1,319 @@
+// A level's number only where its own regions agree with it: capacities
+// that leave a cache out or put one where there is none, single regions far
+// off, falls inside a level, and the TLB's step on 4 KiB pages.
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "model_ladder.h"
+#include "results/level_estimate.h"
+#include "results/read_input.h"
+#include "results/result_file.h"
+
+namespace {
+
+std::vector<LadderPoint> data_ladder(const std::string& file)
+{
+    InputText input = read_input(std::string(TEST_DATA_DIR) + "/" + file);
+    EXPECT_EQ(input.error, "");
+    ParsedResults parsed = parse_results(input.text, file);
+    std::vector<LadderPoint> points;
+    for (const ResultPoint& p : parsed.points)
+        points.push_back({p.region_kb, p.latency_ns});
+    return points;
+}
+
+std::string describe(const LevelReport& report)
+{
+    std::string text;
+    for (const LevelEstimate& level : report.levels)
+        text += level.name + " " + std::to_string(level.latency_ns) + " (" + level.missing + "); ";
+    for (const std::string& note : report.notes)
+        text += "[" + note + "] ";
+    return text;
+}
+
+const LevelEstimate& level_named(const LevelReport& report, const std::string& name)
+{
+    for (const LevelEstimate& level : report.levels)
+        if (level.name == name)
+            return level;
+    static const LevelEstimate none{};
+    ADD_FAILURE() << "no level " << name << ": " << describe(report);
+    return none;
+}
+
+std::string notes_with(const LevelReport& report, const std::string& word)
+{
+    std::string found;
+    for (const std::string& note : report.notes)
+        if (note.find(word) != std::string::npos)
+            found += note + "\n";
+    return found;
+}
+
+const ModelMachine kThreeCaches{"32K/512K/32M", {{32, 1.5}, {512, 4.3}, {32768, 15}}, 95};
+
+}  // namespace
+
+TEST(LevelAgreement, CapacitiesThatLeaveACacheOutGiveTheRangeNotANumber)
+{
+    struct Case {
+        const char* file;
+        std::vector<int64_t> capacities;
+        std::string level;
+        std::string missing;
+    };
+    const char* const kLeftOut = "; a cache the capacities leave out?";
+    const std::vector<Case> cases = {
+        {"zen3-run.csv",
+         {32, 512},
+         "memory",
+         std::string("its regions do not agree with one latency: 8.0 ns at 600K to 184 ns at 1G") + kLeftOut},
+        {"epyc-f26-4k-pages.csv",
+         {48, 1024},
+         "memory",
+         std::string("its regions do not agree with one latency: 8.3 ns at 1536K to 204 ns at 1G")
+             + kLeftOut},
+        {"zen3-run.csv",
+         {1},
+         "memory",
+         std::string("its regions do not agree with one latency: 1.6 ns at 4K to 184 ns at 1G") + kLeftOut},
+        {"zen3-run.csv",
+         {32768},
+         "L1",
+         std::string("its regions do not agree with one latency: 1.6 ns at 4K to 126 ns at 32M") + kLeftOut},
+    };
+    for (const Case& c : cases) {
+        LevelReport report = estimate_levels(data_ladder(c.file), c.capacities);
+        const LevelEstimate& level = level_named(report, c.level);
+        EXPECT_TRUE(std::isnan(level.latency_ns)) << c.file << ": " << describe(report);
+        EXPECT_EQ(level.missing, c.missing) << c.file;
+        EXPECT_GT(level.range.from_kb, 0) << c.file;
+        EXPECT_LT(level.range.from_kb, level.range.to_kb) << c.file;
+    }
+    // The L1 of 1K has no region: said as such, not "between 0K and 1K".
+    EXPECT_EQ(estimate_levels(data_ladder("zen3-run.csv"), {1}).levels[0].missing, "no region up to 1K");
+
+    // A system-level cache the kernel does not list, and exclusive caches
+    // given by their own sizes: no number far from memory's.
+    const ModelMachine arm{"ARM with a system-level cache", {{64, 1.0}, {1024, 5.0}, {8192, 25}}, 120};
+    const ModelMachine exclusive{"exclusive", {{48, 1.1}, {1280, 4.8}, {30720, 16}}, 100, true};
+    for (const auto& [m, capacities] : {std::pair{arm, std::vector<int64_t>{64, 1024}},
+                                        std::pair{exclusive, std::vector<int64_t>{48, 1280, 30720}}}) {
+        for (double noise : {0.0, 0.02}) {
+            LevelReport report = estimate_levels(model_ladder(m, noise, 3), capacities);
+            const LevelEstimate& memory = level_named(report, "memory");
+            if (std::isfinite(memory.latency_ns)) {
+                EXPECT_NEAR(memory.latency_ns / m.memory_ns, 1, 0.1) << m.name << ": " << describe(report);
+            } else {
+                EXPECT_NE(memory.missing, "") << m.name;
+            }
+        }
+    }
+}
+
+TEST(LevelAgreement, NoSingleRegionFastOrSlowMovesALevel)
+{
+    struct Case {
+        const char* what;
+        ModelMachine machine;
+        std::vector<std::pair<int64_t, double>> disturbed;  // region, times
+        std::string level;
+        std::vector<int64_t> left_out;
+    };
+    const ModelMachine memory90{"memory at 90", {{32, 1.5}, {512, 4.3}, {32768, 15}}, 90};
+    const ModelMachine l1{"L1 at 1.1", {{32, 1.1}, {512, 4.3}, {32768, 15}}, 90};
+    const std::vector<Case> cases = {
+        {"one L2 region at 0.6x", kThreeCaches, {{128, 0.6}}, "L2", {128}},
+        {"one L2 region at 1.7x", kThreeCaches, {{192, 1.7}}, "L2", {192}},
+        {"512M and 1G at 12 ns",
+         memory90,
+         {{524288, 12.0 / 90}, {1048576, 12.0 / 90}},
+         "memory",
+         {524288, 1048576}},
+        {"one L1 region at 0.66 among seven at 1.1", l1, {{16, 0.6}}, "L1", {16}},
+        {"two L3 regions at 0.45x", kThreeCaches, {{4096, 0.45}, {5120, 0.45}}, "L3", {4096, 5120}},
+    };
+    for (const Case& c : cases) {
+        std::vector<LadderPoint> points = model_ladder(c.machine, 0.01, 4);
+        for (LadderPoint& p : points)
+            for (const auto& [region, times] : c.disturbed)
+                if (p.region_kb == region)
+                    p.latency_ns *= times;
+        LevelReport report = estimate_levels(points, {32, 512, 32768});
+        const LevelEstimate& level = level_named(report, c.level);
+        EXPECT_NEAR(level.latency_ns / model_truth(c.machine, c.level), 1, 0.02)
+            << c.what << ": " << describe(report);
+        EXPECT_EQ(level.left_out_kb, c.left_out) << c.what << ": " << describe(report);
+        // The regions left out are named, as disturbed.
+        std::string note = notes_with(report, "left out of its latency");
+        EXPECT_NE(note.find(c.level + ": "), std::string::npos) << c.what << ": " << describe(report);
+        EXPECT_NE(note.find("disturbed"), std::string::npos) << c.what << ": " << note;
+        // Every other level keeps the truth's latency.
+        for (const LevelEstimate& other : report.levels) {
+            if (other.name != c.level) {
+                EXPECT_NEAR(other.latency_ns / model_truth(c.machine, other.name), 1, 0.03)
+                    << c.what << ": " << other.name << ": " << describe(report);
+            }
+        }
+    }
+}
+
+TEST(LevelAgreement, AFallInsideALevelNamesItsRegions)
+{
+    // The L3's 4M region at 0.6x, its 8M at 0.45x: both left out, named.
+    std::vector<LadderPoint> points = model_ladder(kThreeCaches, 0, 0);
+    for (LadderPoint& p : points) {
+        if (p.region_kb == 4096)
+            p.latency_ns *= 0.6;
+        if (p.region_kb == 8192)
+            p.latency_ns *= 0.45;
+    }
+    LevelReport report = estimate_levels(points, {32, 512, 32768});
+    EXPECT_EQ(
+        notes_with(report, "left out"),
+        "L3: 4M (8.2 ns) and 8M (6.4 ns) lie off the level's other regions beyond the noise, left out of "
+        "its latency: the run was disturbed there (repeat it and merge the runs with --series), or the "
+        "level does not end where its capacity says\n")
+        << describe(report);
+
+    // Too many to leave out, two levels of two regions each: the falls are
+    // noted, the largest of them named.
+    std::vector<LadderPoint> falls = {{2, 1.5}, {4, 1.5}, {8, 1.5},  {16, 1.2}, {32, 1.5},
+                                      {48, 4},  {64, 4},  {96, 1.6}, {128, 4},  {256, 4}};
+    LevelReport fell = estimate_levels(falls, {32});
+    EXPECT_EQ(
+        notes_with(fell, "falls"),
+        "the curve falls from 4.0 ns at 64K to 1.6 ns at 96K: the run was disturbed there; repeat it and "
+        "merge the runs with --series\n")
+        << describe(fell);
+}
+
+TEST(LevelAgreement, NoiseWithinTheBandLeavesNothingOut)
+{
+    // A noiseless model with one region 2.5% off: inside the least noise a
+    // curve is taken to have (1%, three times of it), so nothing is left
+    // out and no note is given.
+    std::vector<LadderPoint> points = model_ladder(kThreeCaches, 0, 0);
+    for (LadderPoint& p : points)
+        if (p.region_kb == 128)
+            p.latency_ns *= 1.025;
+    LevelReport report = estimate_levels(points, {32, 512, 32768});
+    EXPECT_TRUE(report.notes.empty()) << describe(report);
+    EXPECT_TRUE(report.levels[1].left_out_kb.empty()) << describe(report);
+    // At 5% it is off the curve.
+    for (LadderPoint& p : points)
+        if (p.region_kb == 128)
+            p.latency_ns *= 1.05 / 1.025;
+    EXPECT_EQ(estimate_levels(points, {32, 512, 32768}).levels[1].left_out_kb, std::vector<int64_t>{128});
+}
+
+TEST(LevelAgreement, TheLeastNoiseKeepsAFlatCurvesSmallStepInside)
+{
+    // A flat curve has no noise to measure: it is taken as 1%, so one region
+    // 2.5% off lies inside three times of it.
+    std::vector<LadderPoint> flat;
+    for (int64_t region : model_regions())
+        flat.push_back({region, region == 512 ? 82.0 : 80.0});
+    LevelReport report = estimate_levels(flat, {});
+    ASSERT_EQ(report.levels.size(), 1u) << describe(report);
+    EXPECT_TRUE(report.levels[0].left_out_kb.empty()) << describe(report);
+    EXPECT_EQ(report.notes,
+              std::vector<std::string>{
+                  "the curve shows no step from one level to the next: one latency for all its regions"});
+}
+
+TEST(LevelAgreement, ALevelOnTheShareOfOneThatDisagreesHasNoNumber)
+{
+    // Three of the L2's regions twice as slow: the L2 has no latency, and the
+    // L3, whose first regions are mostly the L2's loads, none either.
+    std::vector<LadderPoint> points = model_ladder(kThreeCaches, 0, 0);
+    for (LadderPoint& p : points)
+        if (p.region_kb == 96 || p.region_kb == 128 || p.region_kb == 192)
+            p.latency_ns *= 2;
+    LevelReport report = estimate_levels(points, {32, 512, 32768});
+    EXPECT_TRUE(report.levels[1].missing.starts_with("its regions do not agree")) << describe(report);
+    EXPECT_TRUE(report.levels[2].missing.starts_with("it rests on the L2's share, whose regions do not agree "
+                                                     "with one latency: over their range it moves from "))
+        << describe(report);
+    EXPECT_NEAR(report.levels[3].latency_ns, 95, 1) << describe(report);
+
+    // Capacities held as given over a 9M share of a 32M L3: memory's regions
+    // are judged at the noise of the levels that agree, not the L3's.
+    const ModelMachine share{"a 9M share", {{32, 1.5}, {512, 4.3}, {9216, 15}}, 95};
+    LevelReport fixed =
+        estimate_levels(model_ladder(share, 0, 0), {32, 512, 32768}, LevelOptions{false, true});
+    const LevelEstimate& memory = level_named(fixed, "memory");
+    if (std::isfinite(memory.latency_ns)) {
+        EXPECT_NEAR(memory.latency_ns / 95, 1, 0.05) << describe(fixed);
+    }
+}
+
+TEST(LevelAgreement, ADisturbedRegionAtTheTopOfACacheIsNamedDisturbed)
+{
+    // Machine D's 1M region as another tenant might have made it (41 ns): no
+    // partial miss of the L2 costs more than the L3's first region.
+    std::vector<LadderPoint> points = data_ladder("epyc-f26-4k-pages.csv");
+    for (LadderPoint& p : points)
+        if (p.region_kb == 1024)
+            p.latency_ns = 41.277;
+    LevelReport report = estimate_levels(points, {48, 1024, 32768});
+    EXPECT_NEAR(report.levels[1].latency_ns, 4.10, 0.01) << describe(report);
+    std::string note = notes_with(report, "left out");
+    EXPECT_TRUE(note.starts_with("L2: 1M (41.3 ns) lies off the level's other regions beyond the noise"))
+        << note;
+    EXPECT_NE(note.find("768K (4.8 ns), at the top of the level"), std::string::npos) << note;
+}
+
+TEST(LevelAgreement, TheStepsOfA4KiBRunMayBeTheTlbsReach)
+{
+    // Found from the curve, and a capacity found below the one given: on
+    // 4 KiB pages either may be the TLB's reach, never "what this run had".
+    LevelReport found = estimate_levels(data_ladder("epyc-f23-4k-pages.csv"), {});
+    EXPECT_EQ(
+        notes_with(found, "TLB"),
+        "the steps at 96K and 3M are found from a curve on 4 KiB pages: each a cache, a smaller share of "
+        "one, or the TLB's reach; a huge-page run tells them apart\n");
+    // Its L1 of 96K spans the L1 and part of the L2: no number.
+    EXPECT_TRUE(std::isnan(found.levels[0].latency_ns)) << describe(found);
+    LevelReport given = estimate_levels(data_ladder("epyc-f23-4k-pages.csv"), {32, 512, 8192});
+    for (const std::string& note : given.notes)
+        EXPECT_EQ(note.find("that is what this run had"), std::string::npos) << note;
+
+    // A model on 4 KiB pages whose memory rises as the walks grow with the
+    // region, faster than the share of the L3 falls: memory's range, not
+    // one blended number.
+    std::vector<LadderPoint> points = model_ladder(kThreeCaches, 0, 0);
+    for (LadderPoint& p : points)
+        if (p.region_kb >= 65536)
+            p.latency_ns *= 1 + 0.12 * std::log2(static_cast<double>(p.region_kb) / 65536);
+    LevelReport rises = estimate_levels(points, {32, 512, 32768});
+    const LevelEstimate& memory = level_named(rises, "memory");
+    EXPECT_EQ(
+        memory.missing,
+        "rises from 54.9 ns at 64M to 137 ns at 1G: page walks grow with the region; a huge-page run gives "
+        "memory's own")
+        << describe(rises);
+    EXPECT_EQ(memory.range.from_kb, 65536);
+    EXPECT_EQ(memory.range.to_kb, 1048576);
+    // The same curve on huge pages says its regions do not agree.
+    LevelReport huge = estimate_levels(points, {32, 512, 32768}, LevelOptions{true, false});
+    EXPECT_TRUE(level_named(huge, "memory").missing.starts_with("its regions do not agree"))
+        << describe(huge);
+}
+
+TEST(LevelAgreement, NoRegionPastTheLastIsNotNoRegionBetween)
+{
+    // A ladder that stops at the L1's capacity: the L2 is not seen, not
+    // "between" anything.
+    std::vector<LadderPoint> points = {{2, 1.5}, {4, 1.5}, {8, 1.5}, {16, 1.5}, {32, 1.5}};
+    LevelReport report = estimate_levels(points, {32, 512});
+    EXPECT_EQ(report.levels[1].missing, "not seen in this run: no region past 32K");
+    points.push_back({1024, 90});
+    points.push_back({2048, 90});
+    EXPECT_EQ(estimate_levels(points, {32, 512}).levels[1].missing, "no region between 32K and 512K");
+}

@@ -1,0 +1,159 @@
+// The level estimate over families of model machines unlike the ones in
+// tests/data: every number it states is within 10% of the latency of the
+// level it names, and the counts of numbers and reasons say how useful it
+// stays.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "model_ladder.h"
+#include "results/level_estimate.h"
+
+namespace {
+
+const std::vector<ModelMachine> kShapes = {
+    {"ARM, two caches", {{64, 1.0}, {1024, 5.0}}, 110},
+    {"ARM, two caches and a system-level cache", {{64, 1.0}, {1024, 5.0}, {8192, 25}}, 120},
+    {"48K/1.25M/30M", {{48, 1.1}, {1280, 4.8}, {30720, 16}}, 100},
+    {"48K/2M/36M", {{48, 1.1}, {2048, 4.0}, {36864, 18}}, 110},
+    {"48K/2M/105M", {{48, 1.2}, {2048, 4.4}, {107520, 30}}, 130},
+    {"a 96M L3", {{32, 1.0}, {1024, 3.5}, {98304, 14}}, 95},
+    {"exclusive L2/L3", {{32, 1.0}, {512, 3.0}, {32768, 12}}, 85, true},
+    {"128K/16M and a system-level cache", {{128, 1.0}, {16384, 8.0}, {65536, 30}}, 140},
+};
+
+struct Counts {
+    int stated = 0, reasons = 0, off = 0;
+    std::string worst;  // the first number more than 10% off
+};
+
+void score(const ModelMachine& m, const LevelReport& report, const std::string& what, Counts& counts)
+{
+    for (const LevelEstimate& level : report.levels) {
+        if (!level.missing.empty()) {
+            ++counts.reasons;
+            continue;
+        }
+        ++counts.stated;
+        double truth = model_truth(m, level.name);
+        if (truth > 0 && std::fabs(level.latency_ns / truth - 1) <= 0.10)
+            continue;
+        ++counts.off;
+        if (counts.worst.empty())
+            counts.worst = what + ": " + level.name + " " + std::to_string(level.latency_ns) + " ns, truth "
+                + std::to_string(truth);
+    }
+}
+
+std::vector<int64_t> capacities_of(const ModelMachine& m)
+{
+    std::vector<int64_t> kb;
+    for (const ModelCache& c : m.caches)
+        kb.push_back(c.kb);
+    return kb;
+}
+
+// The capacities a user may give: right, none (found from the curve), the
+// last too small or too large, one extra, one missing.
+std::vector<std::pair<std::string, std::vector<int64_t>>> capacity_cases(const ModelMachine& m)
+{
+    std::vector<int64_t> right = capacities_of(m);
+    std::vector<int64_t> small = right, large = right, extra = right, missing = right;
+    small.back() /= 2;
+    large.back() *= 2;
+    extra.push_back(right.back() * 4);
+    missing.pop_back();
+    return {{"right", right},     {"found", {}},        {"too small", small},
+            {"too large", large}, {"one extra", extra}, {"one missing", missing}};
+}
+
+// Known shortfalls, counted so that a change shows: a capacity given past
+// the last cache names memory's latency as that cache's; found from the
+// curve on 4 KiB pages, the TLB's step can be named a cache (the notes say
+// it may be). Every other family states no number more than 10% off.
+int known_off(const std::string& family)
+{
+    if (family == "48K/2M/105M, capacities" || family == "a 96M L3, capacities")
+        return 7;
+    if (family == "ARM, two caches, 4 KiB pages"
+        || family == "128K/16M and a system-level cache, 4 KiB pages")
+        return 10;
+    return 0;
+}
+
+void report_counts(const std::string& family, const Counts& c)
+{
+    std::printf("%-44s %5d stated, %5d with a reason, %d off by more than 10%%\n", family.c_str(), c.stated,
+                c.reasons, c.off);
+}
+
+}  // namespace
+
+TEST(ModelLadders, NoStatedNumberIsFarFromTheLevelItNames)
+{
+    for (const ModelMachine& shape : kShapes) {
+        Counts counts;
+        for (const auto& [name, capacities] : capacity_cases(shape))
+            for (double noise : {0.0, 0.02, 0.05})
+                for (uint32_t seed = 0; seed < (noise > 0 ? 3u : 1u); ++seed)
+                    score(shape, estimate_levels(model_ladder(shape, noise, seed), capacities),
+                          name + ", noise " + std::to_string(noise), counts);
+        report_counts(shape.name + ", capacities", counts);
+        EXPECT_EQ(counts.off, known_off(shape.name + ", capacities")) << shape.name << ": " << counts.worst;
+    }
+}
+
+TEST(ModelLadders, ADisturbedRegionMovesNoStatedNumber)
+{
+    for (const ModelMachine& shape : kShapes) {
+        Counts counts;
+        for (size_t region = 0; region < model_regions().size(); ++region)
+            for (double factor : {0.33, 0.6, 1.7, 3.0})
+                score(shape,
+                      estimate_levels(model_ladder(shape, 0.02, 1, region, factor), capacities_of(shape)),
+                      std::to_string(model_regions()[region]) + "K at " + std::to_string(factor), counts);
+        report_counts(shape.name + ", one region disturbed", counts);
+        EXPECT_EQ(counts.off, known_off(shape.name + ", one region disturbed"))
+            << shape.name << ": " << counts.worst;
+    }
+}
+
+TEST(ModelLadders, PageWalksPastTheTlbsReachAreNoLevelsLatency)
+{
+    for (const ModelMachine& shape : kShapes) {
+        Counts counts;
+        for (int64_t reach : {6144, 8192, 12288})
+            for (double walk : {20.0, 40.0, 60.0}) {
+                ModelMachine m = shape;
+                m.tlb_reach_kb = reach;
+                m.walk_ns = walk;
+                std::string what = std::to_string(reach) + "K reach, " + std::to_string(walk) + " ns";
+                score(m, estimate_levels(model_ladder(m, 0.02, 2), capacities_of(m)), what + ", right",
+                      counts);
+                score(m, estimate_levels(model_ladder(m, 0.02, 2), {}), what + ", found", counts);
+            }
+        report_counts(shape.name + ", 4 KiB pages", counts);
+        EXPECT_EQ(counts.off, known_off(shape.name + ", 4 KiB pages")) << shape.name << ": " << counts.worst;
+    }
+}
+
+TEST(ModelLadders, TheRightCapacitiesGiveEveryLevelWithinFivePercent)
+{
+    for (const ModelMachine& shape : kShapes) {
+        if (shape.exclusive)
+            continue;  // given per cache, an exclusive cache's end is not its capacity
+        for (double noise : {0.0, 0.02, 0.05})
+            for (uint32_t seed = 0; seed < 3; ++seed) {
+                LevelReport report = estimate_levels(model_ladder(shape, noise, seed), capacities_of(shape));
+                for (const LevelEstimate& level : report.levels) {
+                    EXPECT_EQ(level.missing, "") << shape.name << ", noise " << noise << ": " << level.name;
+                    EXPECT_NEAR(level.latency_ns / model_truth(shape, level.name), 1, 0.05)
+                        << shape.name << ", noise " << noise << ", seed " << seed << ": " << level.name;
+                }
+            }
+    }
+}
