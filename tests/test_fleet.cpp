@@ -172,21 +172,27 @@ TEST_F(ModelFleet, OneRegionOffIsNoOutlierTwoAdjacentAre)
     // 1.5x at one region, or at two regions apart: within the fleet.
     EXPECT_TRUE(analyse(with_regions_off(quiet, 2, {4096}, 1.5)).named.empty());
     EXPECT_TRUE(analyse(with_regions_off(quiet, 2, {4096, 8192}, 1.5)).named.empty());
-    // At two adjacent regions: named, with where and how much.
-    FleetAnalysis analysis = analyse(with_regions_off(quiet, 2, {4096, 5120}, 1.5));
+    // At two adjacent regions: named, with where and how much (at the top of
+    // the ladder: slower regions that the curve falls back from are a
+    // disturbed run, which cannot be judged).
+    FleetAnalysis analysis = analyse(with_regions_off(quiet, 2, {524288, 1048576}, 1.5));
     ASSERT_EQ(named(analysis), std::vector<std::string>{"node03"});
-    EXPECT_EQ(named_text(analysis.named[0], fleet_.machines).substr(0, 16), "node03: 4M-5M, 1");
+    EXPECT_EQ(named_text(analysis.named[0], fleet_.machines).substr(0, 18), "node03: 512M-1G, 1");
     const OutlierStretch& stretch = analysis.named[0].stretches[0];
     EXPECT_NEAR(stretch.latency_ns / stretch.fleet_ns, 1.5, 0.05);
+    analysis = analyse(with_regions_off(quiet, 2, {4096, 5120}, 1.5));
+    EXPECT_TRUE(analysis.named.empty());
+    ASSERT_EQ(analysis.unjudged.size(), 1u);
+    EXPECT_EQ(fleet_.machines[analysis.unjudged[0]].name, "node03");
     // Slower at one region and faster at the next: two single regions, not a stretch.
     EXPECT_TRUE(analyse(with_regions_off(quiet, 2, {4096}, 1.5, {5120}, 0.6)).named.empty());
-    // Slower at two, then faster at two: two stretches.
-    analysis = analyse(with_regions_off(quiet, 2, {3072, 4096}, 1.5, {5120, 6144}, 0.6));
+    // Faster at two, then slower at two: two stretches.
+    analysis = analyse(with_regions_off(quiet, 2, {2, 4}, 0.6, {524288, 1048576}, 1.5));
     ASSERT_EQ(named(analysis), std::vector<std::string>{"node03"});
     ASSERT_EQ(analysis.named[0].stretches.size(), 2u);
-    EXPECT_TRUE(analysis.named[0].stretches[0].slower);
-    EXPECT_FALSE(analysis.named[0].stretches[1].slower);
-    EXPECT_EQ(analysis.named[0].stretches[1].first_kb, 5120);
+    EXPECT_FALSE(analysis.named[0].stretches[0].slower);
+    EXPECT_TRUE(analysis.named[0].stretches[1].slower);
+    EXPECT_EQ(analysis.named[0].stretches[1].first_kb, 524288);
     // 5% off at two adjacent regions is within the least share of 10%, however quiet the fleet.
     EXPECT_TRUE(analyse(with_regions_off(model_fleet(20, 0.001, 3), 2, {4096, 5120}, 1.05)).named.empty());
 }
@@ -223,7 +229,8 @@ TEST_F(ModelFleet, RunsCutOffOrDisturbedCannotBeJudged)
 {
     std::vector<std::string> runs = model_fleet(30, 0.05, 11);
     // node03 cut off after 30 regions (64M), node04 without its prompt, node05
-    // disturbed at 1M (as another tenant might make it), node06 cut off and slow.
+    // disturbed from 1M to 3M (as another tenant might make it: its curve
+    // falls after), node06 cut off and slow.
     auto first_lines = [](const std::string& text, size_t count) {
         size_t end = 0;
         for (size_t i = 0; i < count; ++i)
@@ -232,8 +239,10 @@ TEST_F(ModelFleet, RunsCutOffOrDisturbedCannotBeJudged)
     };
     runs[2] = first_lines(runs[2], 31);
     runs[3] = first_lines(runs[3], 37);
-    size_t at = runs[4].find("\n1024,") + 6;
-    runs[4].replace(at, runs[4].find('\n', at) - at, "90");
+    for (const char* region : {"\n1024,", "\n1536,", "\n2048,", "\n3072,"}) {
+        size_t at = runs[4].find(region) + std::string(region).size();
+        runs[4].replace(at, runs[4].find('\n', at) - at, "90");
+    }
     runs[5] = first_lines(model_fleet(1, 0.05, 2, {{0, Planted::kSlowMemory}})[0], 33);
     FleetAnalysis analysis = analyse(runs);
     std::vector<std::string> unjudged;

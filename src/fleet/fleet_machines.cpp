@@ -84,9 +84,11 @@ std::string cut_off_run(const SeriesRun& run)
     return note + "it reaches 1G but lacks latladder's closing prompt";
 }
 
+// A curve that falls was disturbed as a whole; a region or two left out of a
+// level's latency are not, and the fleet's band judges them region by region.
 bool disturbed_note(const std::string& note)
 {
-    return note.find("disturbed") != std::string::npos;
+    return note.find("the curve falls") != std::string::npos;
 }
 
 FleetInput load_fleet(const std::vector<SeriesFiles>& machines, const std::vector<int64_t>& capacities_kb)
