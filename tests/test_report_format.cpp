@@ -18,7 +18,14 @@ namespace {
 const char* const kMemoryNote =
     "memory: what a load costs past the caches, page-table walks included (past the "
     "TLB's reach every load also walks the page table); memory's own latency needs a run on huge pages as "
-    "well: latladder-huge </dev/null > huge.csv, then latladder-report run.csv huge.csv --huge-pages huge";
+    "well: taskset -c 2 build/latladder-huge </dev/null > huge.csv, then build/latladder-report "
+    "--cache-sizes 32K,512K,32M run.csv huge.csv --huge-pages huge";
+// The same, for capacities found from the curve: the command gives none.
+const char* const kMemoryNoteFromCurve =
+    "memory: what a load costs past the caches, page-table walks included (past the "
+    "TLB's reach every load also walks the page table); memory's own latency needs a run on huge pages as "
+    "well: taskset -c 2 build/latladder-huge </dev/null > huge.csv, then build/latladder-report run.csv "
+    "huge.csv --huge-pages huge";
 
 SeriesReport zen3()
 {
@@ -228,7 +235,7 @@ TEST(ReportFormat, RatiosMatchLevelsByNameAndNeedALatencyAboveZero)
     EXPECT_TRUE(table.capacities_kb.empty());
     EXPECT_EQ(table.notes.front(),
               "capacities: found from the curve; --caches or --cache-sizes gives known ones");
-    EXPECT_EQ(table.notes.back(), kMemoryNote);
+    EXPECT_EQ(table.notes.back(), kMemoryNoteFromCurve);
 
     LevelTable alone = level_table({second}, CapacitySource::kMachine, {32, 512});
     EXPECT_FALSE(alone.ratios);

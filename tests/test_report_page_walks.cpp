@@ -16,6 +16,8 @@ namespace {
 
 const std::vector<int64_t> kRegions = {2, 16, 64, 256, 1024, 4096, 16384, 65536, 262144, 1048576};
 const std::vector<double> kHuge = {2, 2, 4, 6, 12, 25, 90, 110, 120, 130};
+// The model's L1 and L2: the regions to 64K are inside them.
+const PairCaches kCaches = {16, 64};
 
 // One run per entry of `runs`, each a latency per region of `regions`.
 RunSeries series(const std::string& name, const std::vector<std::vector<double>>& runs,
@@ -103,13 +105,13 @@ TEST(ReportPageWalks, TheCostIsTheDifferenceFromWhereItStaysAboveTheNoise)
          "page walks at 1G: the two series have no region in common"},
     };
     for (const Case& c : cases) {
-        PageWalks walks = page_walks(c.small, c.huge);
+        PageWalks walks = page_walks(c.small, c.huge, kCaches);
         EXPECT_EQ(shown(walks.past_reach), c.past_reach) << c.what;
         EXPECT_EQ(shown(walks.at_1g), c.at_1g) << c.what;
     }
 
     // Per region: the cost from where it stays above the noise, NaN before.
-    PageWalks dip = page_walks(cases[1].small, cases[1].huge);
+    PageWalks dip = page_walks(cases[1].small, cases[1].huge, kCaches);
     ASSERT_EQ(dip.regions.size(), kRegions.size());
     for (size_t i = 0; i < kRegions.size(); ++i) {
         EXPECT_EQ(dip.regions[i].region_kb, kRegions[i]);
@@ -117,7 +119,7 @@ TEST(ReportPageWalks, TheCostIsTheDifferenceFromWhereItStaysAboveTheNoise)
     }
     EXPECT_DOUBLE_EQ(dip.regions.back().cost_ns, 200);
     EXPECT_TRUE(dip.noise_assumed) << "one run each";
-    EXPECT_FALSE(page_walks(cases[4].small, cases[4].huge).noise_assumed) << "two runs each";
+    EXPECT_FALSE(page_walks(cases[4].small, cases[4].huge, kCaches).noise_assumed) << "two runs each";
 }
 
 TEST(ReportPageWalks, TheReferencePairGivesTheCostAt1GAndMemoryFromTheHugePages)
@@ -128,7 +130,7 @@ TEST(ReportPageWalks, TheReferencePairGivesTheCostAt1GAndMemoryFromTheHugePages)
     ASSERT_EQ(huge.error, "");
     // The two runs' medians at 1 GiB, as the files give them.
     const double kDifference = 536.66 - 176.78;
-    PageWalks walks = page_walks(distinct_regions(small.series), distinct_regions(huge.series));
+    PageWalks walks = page_walks(distinct_regions(small.series), distinct_regions(huge.series), {32, 512});
     EXPECT_EQ(walks.at_1g.missing, "");
     EXPECT_NEAR(walks.at_1g.latency_ns, kDifference, 0.1 * kDifference);
     EXPECT_EQ(walks.past_reach.missing, "");
@@ -141,7 +143,7 @@ TEST(ReportPageWalks, APairGetsItsRowsInEachFormat)
 {
     RunSeries small = series("4k", {plus(kHuge, {0, 0.1, 0, 0, 0.5, 30, 60, 80, 100, 200})});
     RunSeries huge = series("huge", {kHuge});
-    std::vector<PairReport> pairs = {{0, 1, page_walks(small, huge)}};
+    std::vector<PairReport> pairs = {{0, 1, page_walks(small, huge, kCaches)}};
     SeriesReport a{"4k", 1, {}, 2.5, {}, false};
     a.report.levels = {{"L1", 32, 0, 2, 2, 16, 2, ""}, {"memory", 0, 0, 160, 64, 1048576, 8, ""}};
     SeriesReport h{"huge", 1, {}, 2.5, {}, true};
@@ -203,7 +205,7 @@ TEST(ReportPageWalks, APairGetsItsRowsInEachFormat)
 
     // A pair without a cost says why, and gives no number.
     RunSeries faster = series("4k", {plus(kHuge, {0, 0, 0, 0, 0, 30, 60, 80, 100, -10})});
-    LevelTable none = level_table({a, h}, CapacitySource::kCurve, {}, {{0, 1, page_walks(faster, huge)}});
+    LevelTable none = level_table({a, h}, CapacitySource::kCurve, {}, {{0, 1, page_walks(faster, huge, kCaches)}});
     std::string none_csv = format_level_table(none, ReportFormat::kCsv);
     EXPECT_NE(none_csv.find(
                   "\n4k vs huge,page walks at 1G,,,,,2.5,,,,0,no page-walk cost at 1G: the 4 KiB pages are "

@@ -6,6 +6,7 @@
 #include "caches/cache_sizes.h"
 #include "file_output/file_output.h"
 #include "program/program_run.h"
+#include "page_walks_report.h"
 #include "report_capacities.h"
 #include "report_format.h"
 #include "report_options.h"
@@ -73,21 +74,20 @@ int report(const Program& program, const std::vector<std::string>& args)
     series.reserve(loaded->size());
     for (RunSeries& s : *loaded)
         series.push_back(distinct_regions(std::move(s)));
-    std::vector<PairReport> pairs;
-    pairs.reserve(command.huge_pairs.size());
-    for (const HugePagePair& pair : command.huge_pairs)
-        pairs.push_back({pair.small_pages, pair.huge_pages,
-                         page_walks(series[pair.small_pages], series[pair.huge_pages])});
+    MachineCaches machine;
+    if (command.capacities == CapacitySource::kMachine)
+        machine = machine_caches();
+    ReportCapacities capacities = report_capacities(command, machine);
+    if (!capacities.warning.empty())
+        warn(program, capacities.warning);
+    std::vector<PairReport> pairs = pair_reports(series, command.huge_pairs, capacities.sizes_kb);
 
     if (command.regions) {
+        for (const PairReport& pair : pairs)
+            if (!pair.walks.refused.empty())
+                warn(program, pair_refusal_note(series, pair) + "; no page-walk column");
         text = format_region_table(region_table(series, pairs), command.format);
     } else {
-        MachineCaches machine;
-        if (command.capacities == CapacitySource::kMachine)
-            machine = machine_caches();
-        ReportCapacities capacities = report_capacities(command, machine);
-        if (!capacities.warning.empty())
-            warn(program, capacities.warning);
         std::vector<SeriesReport> reports;
         reports.reserve(series.size());
         for (size_t i = 0; i < series.size(); ++i) {
