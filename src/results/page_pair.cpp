@@ -99,7 +99,8 @@ std::string page_pair_refusal(const std::vector<SeriesPoint>& small_pages,
     const PairRegion* worst = nullptr;
     double worst_by = 0;  // how far beyond its tolerance, as a share of it
     size_t compared = 0;
-    for (const PairRegion& r : pair_regions(small_pages, huge_pages)) {
+    const std::vector<PairRegion> regions = pair_regions(small_pages, huge_pages);
+    for (const PairRegion& r : regions) {
         if (r.region_kb > limit)
             break;
         ++compared;
