@@ -214,3 +214,34 @@ TEST_F(CompanionInputs, FilesFromWindowsToolsReadAsTheirText)
         EXPECT_EQ(png.err, program_name(companion) + ": " + picture + ": not a result file: a PNG image\n");
     }
 }
+
+TEST_F(CompanionInputs, ControlCharactersInNamesAreShownEscapedInEveryMessage)
+{
+    // A name with a line end would forge a message line; one with an escape
+    // sequence would work on the terminal.
+    std::string odd = file("a\nb\x1b[2J.csv", "Region,Latency (ns)\n2,1.5\n4,1.6\n8,1.");
+    const std::string shown = (folder_ / "a\\nb\\x1b[2J.csv").string();
+    const std::string missing = (folder_ / "no\rsuch\t.csv").string();
+    for (const Companion& companion : kCompanions) {
+        const std::string name = program_name(companion);
+        struct Case {
+            std::vector<std::string> args;
+            std::string err;
+        };
+        const std::vector<Case> cases = {
+            {{missing},
+             name + ": cannot read " + (folder_ / "no\\rsuch\\t.csv").string() + ": No such file or directory\n"},
+            {{odd}, name + ": warning: " + shown + ":4: cut off (no line end), left out: 8,1.\n"},
+            {{"--series", "x\x7fy\x1b", odd, odd},
+             name + ": warning: " + shown + ":4: cut off (no line end), left out: 8,1.\n" + name
+                 + ": warning: x\\x7fy\\x1b: " + shown + " is given twice; counted once\n"},
+        };
+        for (const Case& c : cases) {
+            ProcessResult ran = run(companion, c.args);
+            EXPECT_EQ(ran.err, c.err) << name;
+        }
+    }
+    // The report's notes name the file so too.
+    ProcessResult report = run_process({REPORT_BIN, "--label", "odd", odd});
+    EXPECT_NE(report.out.find("\nodd: " + shown + " is cut off: it stops at 4K"), std::string::npos) << report.out;
+}

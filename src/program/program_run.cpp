@@ -9,22 +9,23 @@
 #include "file_output/file_output.h"
 #include "results/file_identity.h"
 #include "results/read_input.h"
+#include "text/utf8_text.h"
 
 int usage_error(const Program& program, const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s\n%s", program.name, message.c_str(), program.usage);
+    std::fprintf(stderr, "%s: %s\n%s", program.name, escaped_text(message).c_str(), program.usage);
     return kUsageStatus;
 }
 
 int failure(const Program& program, const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s\n", program.name, message.c_str());
+    std::fprintf(stderr, "%s: %s\n", program.name, escaped_text(message).c_str());
     return kFailureStatus;
 }
 
 void warn(const Program& program, const std::string& message)
 {
-    std::fprintf(stderr, "%s: warning: %s\n", program.name, message.c_str());
+    std::fprintf(stderr, "%s: warning: %s\n", program.name, escaped_text(message).c_str());
 }
 
 int print_text(const Program& program, const std::string& text)
@@ -42,7 +43,7 @@ int run_program(const Program& program, int (*body)(const Program&, const std::v
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "%s: out of memory\n", program.name);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: %s\n", program.name, e.what());
+        std::fprintf(stderr, "%s: %s\n", program.name, escaped_text(e.what()).c_str());
     }
     return kFailureStatus;
 }

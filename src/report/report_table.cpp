@@ -8,6 +8,7 @@
 
 #include "caches/cache_sizes.h"
 #include "page_walks_report.h"
+#include "results/read_input.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ std::vector<std::string> cut_off_notes(const std::string& name, const std::vecto
         if (!early && run.closed)
             continue;
         std::string note =
-            name + ": " + (run.file == "-" ? std::string("<stdin>") : run.file) + " is cut off: ";
+            name + ": " + input_name(run.file) + " is cut off: ";
         if (run.points.empty())
             note += run.closed ? "it has no result" : "it has no result and no closing prompt of latladder's";
         else if (early)
