@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -361,4 +362,45 @@ TEST(ReportPageWalks, APairGetsItsRowsInEachFormat)
     EXPECT_EQ(region_json.value["regions"][9]["page_walks_ns"][0].text, "42");
     std::string region_text = format_region_table(regions, ReportFormat::kText);
     EXPECT_NE(region_text.find("4k vs huge page walks"), std::string::npos) << region_text;
+}
+
+TEST(ReportPageWalks, EachSeriesCountsAtItsOwnClockAndAPairAtIts4KiBSeries)
+{
+    RunSeries small = series("4k", {plus(kHuge, {0, 0.1, 0, 0, 0.5, 40, 40, 45, 40, 42})});
+    RunSeries huge = series("huge", {kHuge});
+    PageWalks walks = page_walks(small, huge, kCaches);
+    ASSERT_EQ(walks.refused, "");
+    auto report = [](const char* name, std::optional<double> ghz, bool on_huge) {
+        SeriesReport r{name, 1, {}, ghz, {}, on_huge};
+        r.report.levels = {{"L1", 32, 0, 2, 2, 16, 2, ""}, {"memory", 0, 0, 100, 64, 1048576, 8, ""}};
+        return r;
+    };
+    // The walks are a cost on the 4 KiB pages: counted at their clock.
+    LevelTable table =
+        level_table({report("4k", 2, false), report("huge", 4, true)}, CapacitySource::kCurve, {}, {{0, 1, walks}});
+    ASSERT_EQ(table.pairs.size(), 1u);
+    ASSERT_EQ(table.pairs[0].rows.size(), 2u);
+    EXPECT_DOUBLE_EQ(table.pairs[0].rows[0].cycles, 40 * 2);
+    EXPECT_DOUBLE_EQ(table.pairs[0].rows[1].cycles, 42 * 2);
+    // The clocks differ when any series' differs, not only the last one's.
+    struct Case {
+        std::vector<SeriesReport> series;
+        std::string note;  // "" for none
+    };
+    const std::vector<Case> cases = {
+        {{report("a", 2, false), report("b", 3, false), report("c", 2, false)},
+         "cycles: each series at its own clock: a at 2 GHz, b at 3 GHz, c at 2 GHz"},
+        {{report("a", 2, false), report("b", std::nullopt, false), report("c", 2, false)},
+         "cycles: each series at its own clock: a at 2 GHz, b at no clock, c at 2 GHz"},
+        {{report("a", 2, false), report("b", 2, false), report("c", 2, false)}, ""},
+    };
+    for (const Case& c : cases) {
+        LevelTable clocks = level_table(c.series, CapacitySource::kCurve, {});
+        std::string note;
+        for (const std::string& n : clocks.notes)
+            if (n.starts_with("cycles: "))
+                note = n;
+        EXPECT_EQ(note, c.note);
+        EXPECT_EQ(clocks.ghz.has_value(), c.note.empty()) << c.note;
+    }
 }

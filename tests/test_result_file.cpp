@@ -1,3 +1,6 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -320,6 +323,36 @@ TEST(InputText, TheLimitIsOnTheTextAsDecoded)
     for (int i = 0; i < 60; ++i)
         mu += std::string("\xB5\x00", 2);
     EXPECT_EQ(decode_input(mu, "run.csv", 100).error, limit_error);
+}
+
+TEST(InputText, AFileAtTheLimitIsReadWithOrWithoutAByteOrderMark)
+{
+    // The limit is on the text: a UTF-8 mark before it takes nothing of it.
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("latladder-limit-" + std::to_string(std::rand()) + ".csv"))
+            .string();
+    struct Case {
+        const char* what;
+        std::string mark;
+        size_t text_bytes;
+        bool read;
+    };
+    const std::vector<Case> cases = {
+        {"at the limit", "", kInputLimit, true},
+        {"at the limit, after a mark", "\xEF\xBB\xBF", kInputLimit, true},
+        {"one byte past it, after a mark", "\xEF\xBB\xBF", kInputLimit + 1, false},
+        {"one byte past it", "", kInputLimit + 1, false},
+    };
+    for (const Case& c : cases) {
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << c.mark << std::string(c.text_bytes, 'x');
+        }
+        InputText input = read_input(path);
+        EXPECT_EQ(input.error.empty(), c.read) << c.what << ": " << input.error;
+        EXPECT_EQ(input.text.size(), c.read ? c.text_bytes : 0) << c.what;
+    }
+    std::filesystem::remove(path);
 }
 
 TEST(LatencyText, HoldsUpToFifteenCharactersAsTheyAre)

@@ -175,6 +175,10 @@ InputText read_input(const std::string& file, size_t limit)
             input.error = too_large(shown, limit);
             break;
         }
+        // The end of input is not asked for again: on a terminal it is one
+        // Ctrl-D, and a second read would wait for another.
+        if (std::feof(in))
+            break;
     }
     if (in != stdin)
         std::fclose(in);
