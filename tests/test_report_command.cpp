@@ -601,6 +601,29 @@ TEST_F(ReportCommand, TheTidyTableGivesEachRunOfASeriesItsOwnValues)
               (std::vector<std::string>{"ab,1,2,1.5", "ab,1,4,2.5", "ab,2,8,0", "ab,2,2,1.7"}));
 }
 
+TEST_F(ReportCommand, APairThatIsNoPairGetsNoPageWalksInEitherTable)
+{
+    // Two 4 KiB runs of one machine, one called huge.
+    const std::string a = std::string(TEST_DATA_DIR) + "/epyc-vm-run-1.csv",
+                      b = std::string(TEST_DATA_DIR) + "/epyc-vm-run-2.csv";
+    const std::string why = "a vs b: b is 21% slower than a at 512K (6.97 against 5.74 ns), beyond the noise "
+                            "(15%), inside the caches where the page size makes no difference: they are not one "
+                            "machine on two page sizes";
+    ProcessResult levels = report({"--cache-sizes", "32K,512K,16M", "--label", "a", "--label", "b", a, b,
+                                   "--huge-pages", "b"});
+    ASSERT_EQ(levels.exit_status, 0) << levels.err;
+    EXPECT_EQ(levels.out.find("page walks  "), std::string::npos) << levels.out;
+    EXPECT_NE(levels.out.find("\n" + why + "; no page-walk rows\n"), std::string::npos) << levels.out;
+    EXPECT_NE(levels.out.find("\nmemory: what a load costs past the caches, page-table walks included"),
+              std::string::npos)
+        << levels.out;
+    ProcessResult regions = report({"--regions", "--format", "csv", "--label", "a", "--label", "b", a, b,
+                                    "--huge-pages", "b"});
+    ASSERT_EQ(regions.exit_status, 0) << regions.err;
+    EXPECT_EQ(regions.out.find("page_walks"), std::string::npos) << regions.out;
+    EXPECT_EQ(regions.err, "latladder-report: warning: " + why + "; no page-walk column\n");
+}
+
 TEST_F(ReportCommand, HugePagesNamesASeriesAsTheReportNamesIt)
 {
     // One file name in two folders: the series are mA/run and mB/run.

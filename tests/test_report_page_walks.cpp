@@ -160,9 +160,6 @@ TEST(ReportPageWalks, APairIsOneMachineOnTwoPageSizesOrItGetsNoPageWalks)
     const std::vector<Case> cases = {
         {"one machine, 14% apart at 64K", series("s", {plus(kHuge, plus(walks, {0, 0.2, 0.56}))}),
          series("h", {kHuge}), kCaches, ""},
-        {"one machine whose own L1 regions lie 30% apart, 28% apart at 64K",
-         series("s", {plus(kHuge, plus(walks, {0, 0.6, 1.1}))}),
-         series("h", {plus(kHuge, {0, 0.6})}), kCaches, ""},
         {"another machine, 25% slower in the L1", series("s", {plus(kHuge, plus(walks, {0.5, 0.5, 0.16}))}),
          series("h", {kHuge}), kCaches,
          "s is 25% slower than h at 2K (2.5 against 2 ns), beyond the noise (15%), inside the caches where the "

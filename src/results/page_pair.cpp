@@ -14,20 +14,6 @@ double spread(const SeriesPoint& p)
     return p.highest_ns - p.lowest_ns;
 }
 
-// How much a series' own L1 regions differ among themselves: their highest
-// less their lowest median, over the lowest.
-double l1_scatter(const std::vector<SeriesPoint>& points, int64_t l1_kb)
-{
-    double lowest = INFINITY, highest = 0;
-    for (const SeriesPoint& p : points) {
-        if (p.region_kb > l1_kb || !(p.median_ns > 0))
-            continue;
-        lowest = std::min(lowest, p.median_ns);
-        highest = std::max(highest, p.median_ns);
-    }
-    return highest > lowest ? (highest - lowest) / lowest : 0.0;
-}
-
 // "21%".
 std::string percent(double share)
 {
@@ -94,8 +80,7 @@ std::string page_pair_refusal(const std::vector<SeriesPoint>& small_pages,
     if (limit <= 0)
         return "no cache is known for " + huge_name
             + ", so whether the two are one machine on two page sizes cannot be told";
-    double share = std::max({kPairShare, l1_scatter(small_pages, caches.l1_kb),
-                             l1_scatter(huge_pages, caches.l1_kb)});
+    const double share = kPairShare;
     const PairRegion* worst = nullptr;
     double worst_by = 0;  // how far beyond its tolerance, as a share of it
     size_t compared = 0;

@@ -18,9 +18,8 @@ constexpr double kNoiseShare = 0.1;
 // Inside the L1 and L2 both programs walk the same pages (a region below
 // one huge page is on 4 KiB pages either way): two runs of one machine
 // differ there by their noise only. They are taken as one machine when no
-// region there differs by more than this share of the lower latency, or
-// by more than their own L1 regions differ among themselves, or by more
-// than the runs' spread.
+// region there differs by more than this share of the lower latency, or,
+// where the runs spread wider, by more than their spread.
 constexpr double kPairShare = 0.15;
 
 struct PairRegion {
