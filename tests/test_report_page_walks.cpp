@@ -104,6 +104,12 @@ TEST(ReportPageWalks, TheCostIsTheDifferenceFromWhereItStaysAboveTheNoise)
          "page walks: no page-walk cost: at 1G, the largest region of both, the difference is within the "
          "noise there",
          "page walks at 1G: no page-walk cost at 1G: the difference is within the noise there"},
+        {"12% slower everywhere: one machine by its caches, yet no page walks",
+         series("s", {{2.24, 2.24, 4.48, 6.72, 13.44, 28, 100.8, 123.2, 134.4, 145.6}}), series("h", {kHuge}),
+         "page walks: the two series differ from the smallest region on, in the caches too: not page walks (are "
+         "they one machine?)",
+         "page walks at 1G: the two series differ from the smallest region on, in the caches too: not page walks "
+         "(are they one machine?)"},
         {"both stop at 256M",
          series("s", {plus(kHuge, {0, 0, 0, 0, 0, 40, 40, 45, 40})}, {2, 16, 64, 256, 1024, 4096, 16384, 65536, 262144}),
          series("h", {kHuge}, {2, 16, 64, 256, 1024, 4096, 16384, 65536, 262144}),
