@@ -230,7 +230,8 @@ TEST_F(CompanionInputs, ControlCharactersInNamesAreShownEscapedInEveryMessage)
         };
         const std::vector<Case> cases = {
             {{missing},
-             name + ": cannot read " + (folder_ / "no\\rsuch\\t.csv").string() + ": No such file or directory\n"},
+             name + ": cannot read " + (folder_ / "no\\rsuch\\t.csv").string()
+                 + ": No such file or directory\n"},
             {{odd}, name + ": warning: " + shown + ":4: cut off (no line end), left out: 8,1.\n"},
             {{"--series", "x\x7fy\x1b", odd, odd},
              name + ": warning: " + shown + ":4: cut off (no line end), left out: 8,1.\n" + name
@@ -243,5 +244,6 @@ TEST_F(CompanionInputs, ControlCharactersInNamesAreShownEscapedInEveryMessage)
     }
     // The report's notes name the file so too.
     ProcessResult report = run_process({REPORT_BIN, "--label", "odd", odd});
-    EXPECT_NE(report.out.find("\nodd: " + shown + " is cut off: it stops at 4K"), std::string::npos) << report.out;
+    EXPECT_NE(report.out.find("\nodd: " + shown + " is cut off: it stops at 4K"), std::string::npos)
+        << report.out;
 }

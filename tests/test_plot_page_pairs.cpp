@@ -192,14 +192,25 @@ TEST(PagePairChart, OnlyWhereThe4KiBLineIsAboveBeyondTheNoiseIsShadedAndLabelled
     for (SeriesPoint& p : slower.points)
         p.median_ns = p.lowest_ns = p.highest_ns = p.median_ns * 20;
     // Above by 5% (within the noise) at 1024 KiB, beyond it from 2048 KiB.
-    ChartSeries close = file_series("c", {{2, 1.5, "1.5"}, {1024, 8.4, "8.4"}, {2048, 12, "12"}, {4096, 14, "14"}});
+    ChartSeries close =
+        file_series("c", {{2, 1.5, "1.5"}, {1024, 8.4, "8.4"}, {2048, 12, "12"}, {4096, 14, "14"}});
     ChartSeries close_huge =
         file_series("c-huge", {{2, 1.5, "1.5"}, {1024, 8, "8"}, {2048, 10, "10"}, {4096, 12, "12"}});
     // Above beyond the noise, out of order in its file; a dip back in between.
-    ChartSeries gaps = file_series("g", {{8192, 50, "50"}, {2, 1.5, "1.5"}, {16, 30, "30"}, {64, 30, "30"},
-                                         {256, 10, "10"}, {1024, 100, "100"}});
-    ChartSeries gaps_huge = file_series("g-huge", {{2, 1.5, "1.5"}, {16, 10, "10"}, {64, 10, "10"},
-                                                   {256, 10, "10"}, {1024, 20, "20"}, {8192, 21, "21"}});
+    ChartSeries gaps = file_series("g",
+                                   {{8192, 50, "50"},
+                                    {2, 1.5, "1.5"},
+                                    {16, 30, "30"},
+                                    {64, 30, "30"},
+                                    {256, 10, "10"},
+                                    {1024, 100, "100"}});
+    ChartSeries gaps_huge = file_series("g-huge",
+                                        {{2, 1.5, "1.5"},
+                                         {16, 10, "10"},
+                                         {64, 10, "10"},
+                                         {256, 10, "10"},
+                                         {1024, 20, "20"},
+                                         {8192, 21, "21"}});
     const std::vector<Case> cases = {
         {"from 1024 KiB on", small_pages(), huge_pages(), "", {4}, 2},
         {"the huge-page run lacks 1024 KiB: one region above", small_pages(), partial, "", {}, 0},

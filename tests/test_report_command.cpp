@@ -438,9 +438,10 @@ TEST_F(ReportCommand, TheReferencePairGivesPageWalksAt1GAndMemoryFromItsHugePage
 
     // Without the pair the memory note says how to make one, as one types
     // it in a clone: the programs in build/, pinned, with this run's file.
-    EXPECT_NE(alone.out.find("taskset -c 2 build/latladder-huge </dev/null > huge.csv, then build/latladder-report "
-                             + huge + " huge.csv --huge-pages huge\""),
-              std::string::npos)
+    EXPECT_NE(
+        alone.out.find("taskset -c 2 build/latladder-huge </dev/null > huge.csv, then build/latladder-report "
+                       + huge + " huge.csv --huge-pages huge\""),
+        std::string::npos)
         << alone.out;
 
     // The huge-page series may come first; text and CSV give the rows too.
@@ -553,9 +554,10 @@ TEST_F(ReportCommand, ARunCutOffGetsANoteNamingItAndAWholeRunNone)
     // A region given again is no cut-off run but two runs' lines in one file.
     ProcessResult again = report({twice});
     EXPECT_EQ(again.exit_status, 2);
-    EXPECT_EQ(again.err, "latladder-report: " + twice
-                             + ":24: region 5120 KiB again, as on line 23; a run measures each region once (give "
-                               "each run as a file of its own, with --series)\n");
+    EXPECT_EQ(again.err,
+              "latladder-report: " + twice
+                  + ":24: region 5120 KiB again, as on line 23; a run measures each region once (give "
+                    "each run as a file of its own, with --series)\n");
 
     // Text gives the note under the table.
     ProcessResult text = report({cut});
@@ -606,19 +608,20 @@ TEST_F(ReportCommand, APairThatIsNoPairGetsNoPageWalksInEitherTable)
     // Two 4 KiB runs of one machine, one called huge.
     const std::string a = std::string(TEST_DATA_DIR) + "/epyc-vm-run-1.csv",
                       b = std::string(TEST_DATA_DIR) + "/epyc-vm-run-2.csv";
-    const std::string why = "a vs b: b is 21% slower than a at 512K (6.97 against 5.74 ns), beyond the noise "
-                            "(15%), inside the caches where the page size makes no difference: they are not one "
-                            "machine on two page sizes";
-    ProcessResult levels = report({"--cache-sizes", "32K,512K,16M", "--label", "a", "--label", "b", a, b,
-                                   "--huge-pages", "b"});
+    const std::string why =
+        "a vs b: b is 21% slower than a at 512K (6.97 against 5.74 ns), beyond the noise "
+        "(15%), inside the caches where the page size makes no difference: they are not one "
+        "machine on two page sizes";
+    ProcessResult levels =
+        report({"--cache-sizes", "32K,512K,16M", "--label", "a", "--label", "b", a, b, "--huge-pages", "b"});
     ASSERT_EQ(levels.exit_status, 0) << levels.err;
     EXPECT_EQ(levels.out.find("page walks  "), std::string::npos) << levels.out;
     EXPECT_NE(levels.out.find("\n" + why + "; no page-walk rows\n"), std::string::npos) << levels.out;
     EXPECT_NE(levels.out.find("\nmemory: what a load costs past the caches, page-table walks included"),
               std::string::npos)
         << levels.out;
-    ProcessResult regions = report({"--regions", "--format", "csv", "--label", "a", "--label", "b", a, b,
-                                    "--huge-pages", "b"});
+    ProcessResult regions =
+        report({"--regions", "--format", "csv", "--label", "a", "--label", "b", a, b, "--huge-pages", "b"});
     ASSERT_EQ(regions.exit_status, 0) << regions.err;
     EXPECT_EQ(regions.out.find("page_walks"), std::string::npos) << regions.out;
     EXPECT_EQ(regions.err, "latladder-report: warning: " + why + "; no page-walk column\n");

@@ -398,14 +398,15 @@ TEST(ReportFormat, AnyBytesInALabelGiveValidJsonAndCleanText)
     EXPECT_EQ(regions.value["series"][0]["name"].text, decoded);
 
     // Elsewhere each control character is U+FFFD too; the rest stays.
-    const std::string shown = "a" + fffd + "\"b\\" + fffd + "|*" + fffd + fffd + "/" + fffd + fffd + fffd + fffd
-        + " \xC3\xA9\xE2\x98\x83\xF0\x9F\x98\x80" + fffd;
+    const std::string shown = "a" + fffd + "\"b\\" + fffd + "|*" + fffd + fffd + "/" + fffd + fffd + fffd
+        + fffd + " \xC3\xA9\xE2\x98\x83\xF0\x9F\x98\x80" + fffd;
     EXPECT_EQ(printable_text(label), shown);
     for (ReportFormat format : {ReportFormat::kText, ReportFormat::kMarkdown, ReportFormat::kCsv}) {
         std::string out = format_level_table(levels, format);
         EXPECT_EQ(valid_utf8(out), out);
         for (char c : out)
-            EXPECT_TRUE((static_cast<unsigned char>(c) >= 0x20 && c != '\x7f') || c == '\n') << static_cast<int>(c);
+            EXPECT_TRUE((static_cast<unsigned char>(c) >= 0x20 && c != '\x7f') || c == '\n')
+                << static_cast<int>(c);
         EXPECT_EQ(out.find("\xC2\x9B"), std::string::npos) << "a C1 control character is left";
     }
     // Each format's own escaping; text columns align by characters (20 in

@@ -166,7 +166,8 @@ TEST(ReportOptions, RefusesValuesThatAreNotWhatTheOptionTakes)
          "a series called \"x vs y\" would read as the page-walk rows of a pair (\"4k vs huge\"): no series "
          "name may hold \" vs \" (--series; give it another)"},
         {{"runs/4k vs huge.csv"},
-         "a series called \"4k vs huge\" would read as the page-walk rows of a pair (\"4k vs huge\"): no series "
+         "a series called \"4k vs huge\" would read as the page-walk rows of a pair (\"4k vs huge\"): no "
+         "series "
          "name may hold \" vs \" (the name of runs/4k vs huge.csv; give it another with --label)"},
         {{"--huge-pages", "b", "a.csv"}, "option --huge-pages: no series is called b"},
         {{"--huge-pages", "a", "a.csv"},

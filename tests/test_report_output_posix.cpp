@@ -61,7 +61,8 @@ TEST(ReportOutput, ATerminalAsStandardInputOfDashIsReadToItsEndAndIsNoInputFile)
     ASSERT_EQ(tcgetattr(device, &mode), 0);
     mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     ASSERT_EQ(tcsetattr(device, TCSANOW, &mode), 0);
-    const std::string typed = "Region,Latency (ns)\n2,1.5\n4,1.6\n8,4\n" + std::string(1, static_cast<char>(mode.c_cc[VEOF]));
+    const std::string typed =
+        "Region,Latency (ns)\n2,1.5\n4,1.6\n8,4\n" + std::string(1, static_cast<char>(mode.c_cc[VEOF]));
     ASSERT_EQ(write(terminal, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
     ProcessOptions on_terminal;
     on_terminal.stdin_path = name;

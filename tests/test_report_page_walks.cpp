@@ -56,7 +56,6 @@ std::string shown(const LevelEstimate& level)
         + " (" + std::to_string(level.regions) + ")";
 }
 
-
 }  // namespace
 
 TEST(ReportPageWalks, TheCostIsTheDifferenceFromWhereItStaysAboveTheNoise)
@@ -70,8 +69,9 @@ TEST(ReportPageWalks, TheCostIsTheDifferenceFromWhereItStaysAboveTheNoise)
     std::vector<double> huge_to_2g = kHuge;
     huge_to_2g.push_back(140);
     const std::vector<int64_t> gap = {2, 16, 64, 256, 1024, 4096, 1048576};
-    const char* const kGrowing = "page walks: its regions do not agree with one cost: 30 ns at 4M to 200 ns at 1G; "
-                                 "the walks grow with the region";
+    const char* const kGrowing =
+        "page walks: its regions do not agree with one cost: 30 ns at 4M to 200 ns at 1G; "
+        "the walks grow with the region";
     const std::vector<Case> cases = {
         {"one cost from 4M on", series("s", {plus(kHuge, {0, 0.1, 0, 0, 0.5, 40, 40, 45, 40, 42})}),
          series("h", {kHuge}), "page walks 40 4096-1048576 (5)", "page walks at 1G 42 1048576-1048576 (1)"},
@@ -83,7 +83,8 @@ TEST(ReportPageWalks, TheCostIsTheDifferenceFromWhereItStaysAboveTheNoise)
          "page walks 90 65536-1048576 (3)", "page walks at 1G 100 1048576-1048576 (1)"},
         {"slower beyond the noise at 1G alone", series("s", {plus(kHuge, {0, 0, 0, 0, 0, 0, 0, 0, 0, 50})}),
          series("h", {kHuge}), "page walks: one region only, 1G: too few to show a page-walk cost",
-         "page walks at 1G: no page-walk cost at 1G: it is slower beyond the noise at 1G alone, too few regions "
+         "page walks at 1G: no page-walk cost at 1G: it is slower beyond the noise at 1G alone, too few "
+         "regions "
          "to show a page-walk cost"},
         {"faster at 1G", series("s", {plus(kHuge, {0, 0, 0, 0, 0, 30, 60, 80, 100, -10})}),
          series("h", {kHuge}),
@@ -106,12 +107,15 @@ TEST(ReportPageWalks, TheCostIsTheDifferenceFromWhereItStaysAboveTheNoise)
          "page walks at 1G: no page-walk cost at 1G: the difference is within the noise there"},
         {"12% slower everywhere: one machine by its caches, yet no page walks",
          series("s", {{2.24, 2.24, 4.48, 6.72, 13.44, 28, 100.8, 123.2, 134.4, 145.6}}), series("h", {kHuge}),
-         "page walks: the two series differ from the smallest region on, in the caches too: not page walks (are "
+         "page walks: the two series differ from the smallest region on, in the caches too: not page walks "
+         "(are "
          "they one machine?)",
-         "page walks at 1G: the two series differ from the smallest region on, in the caches too: not page walks "
+         "page walks at 1G: the two series differ from the smallest region on, in the caches too: not page "
+         "walks "
          "(are they one machine?)"},
         {"both stop at 256M",
-         series("s", {plus(kHuge, {0, 0, 0, 0, 0, 40, 40, 45, 40})}, {2, 16, 64, 256, 1024, 4096, 16384, 65536, 262144}),
+         series("s", {plus(kHuge, {0, 0, 0, 0, 0, 40, 40, 45, 40})},
+                {2, 16, 64, 256, 1024, 4096, 16384, 65536, 262144}),
          series("h", {kHuge}, {2, 16, 64, 256, 1024, 4096, 16384, 65536, 262144}),
          "page walks 40 4096-262144 (4)",
          "page walks at 1G: not seen in this pair: no 1G region in both series"},
@@ -121,8 +125,7 @@ TEST(ReportPageWalks, TheCostIsTheDifferenceFromWhereItStaysAboveTheNoise)
          "page walks at 1G 42 1048576-1048576 (1)"},
         {"the huge-page run lacks 16M to 256M: two regions, far apart",
          series("s", {plus(kHuge, {0, 0.1, 0, 0, 0.5, 30, 60, 80, 100, 200})}),
-         series("h", {{2, 2, 4, 6, 12, 25, 130}}, gap), kGrowing,
-         "page walks at 1G 200 1048576-1048576 (1)"},
+         series("h", {{2, 2, 4, 6, 12, 25, 130}}, gap), kGrowing, "page walks at 1G 200 1048576-1048576 (1)"},
     };
     for (const Case& c : cases) {
         PageWalks walks = page_walks(c.small, c.huge, kCaches);
@@ -168,15 +171,18 @@ TEST(ReportPageWalks, APairIsOneMachineOnTwoPageSizesOrItGetsNoPageWalks)
          series("h", {kHuge}), kCaches, ""},
         {"another machine, 25% slower in the L1", series("s", {plus(kHuge, plus(walks, {0.5, 0.5, 0.16}))}),
          series("h", {kHuge}), kCaches,
-         "s is 25% slower than h at 2K (2.5 against 2 ns), beyond the noise (15%), inside the caches where the "
+         "s is 25% slower than h at 2K (2.5 against 2 ns), beyond the noise (15%), inside the caches where "
+         "the "
          "page size makes no difference: they are not one machine on two page sizes"},
-        {"the huge-page series is the slower one: named first",
-         series("s", {plus(kHuge, walks)}), series("h", {plus(kHuge, {0, 0, 1})}), kCaches,
-         "h is 25% slower than s at 64K (5 against 4 ns), beyond the noise (15%), inside the caches where the "
+        {"the huge-page series is the slower one: named first", series("s", {plus(kHuge, walks)}),
+         series("h", {plus(kHuge, {0, 0, 1})}), kCaches,
+         "h is 25% slower than s at 64K (5 against 4 ns), beyond the noise (15%), inside the caches where "
+         "the "
          "page size makes no difference: they are not one machine on two page sizes"},
         {"the largest of two differences is named", series("s", {plus(kHuge, plus(walks, {0, 0, 1, 3}))}),
          series("h", {kHuge}), PairCaches{16, 256},
-         "s is 50% slower than h at 256K (9 against 6 ns), beyond the noise (15%), inside the caches where the "
+         "s is 50% slower than h at 256K (9 against 6 ns), beyond the noise (15%), inside the caches where "
+         "the "
          "page size makes no difference: they are not one machine on two page sizes"},
         {"past the L2 a difference is the pages'", series("s", {plus(kHuge, plus(walks, {0, 0, 0, 3}))}),
          series("h", {kHuge}), kCaches, ""},
@@ -185,9 +191,12 @@ TEST(ReportPageWalks, APairIsOneMachineOnTwoPageSizesOrItGetsNoPageWalks)
         {"50% apart at 64K, within the runs' spread there",
          series("s", {plus(kHuge, plus(walks, {0, 0, 4})), plus(kHuge, walks)}), series("h", {kHuge, kHuge}),
          kCaches, ""},
-        {"no region in common inside the caches", series("s", {{3, 4}}, {2, 4}), series("h", {{3, 4}}, {8, 16}),
+        {"no region in common inside the caches",
+         series("s", {{3, 4}}, {2, 4}),
+         series("h", {{3, 4}}, {8, 16}),
          {2, 4},
-         "the two have no region up to 4K in common, so whether they are one machine on two page sizes cannot "
+         "the two have no region up to 4K in common, so whether they are one machine on two page sizes "
+         "cannot "
          "be told"},
     };
     for (const Case& c : cases) {
@@ -207,9 +216,11 @@ TEST(ReportPageWalks, APairIsOneMachineOnTwoPageSizesOrItGetsNoPageWalks)
     LevelTable table = level_table({a, h}, CapacitySource::kCurve, {}, {{0, 1, refused}});
     ASSERT_EQ(table.pairs.size(), 1u);
     EXPECT_TRUE(table.pairs[0].rows.empty());
-    EXPECT_NE(std::find(table.notes.begin(), table.notes.end(), "s vs h: " + cases[2].refused + "; no page-walk rows"),
+    EXPECT_NE(std::find(table.notes.begin(), table.notes.end(),
+                        "s vs h: " + cases[2].refused + "; no page-walk rows"),
               table.notes.end());
-    EXPECT_TRUE(table.notes.back().starts_with("memory: what a load costs past the caches, page-table walks included"))
+    EXPECT_TRUE(table.notes.back().starts_with(
+        "memory: what a load costs past the caches, page-table walks included"))
         << table.notes.back();
     std::string text = format_level_table(table, ReportFormat::kText);
     EXPECT_EQ(text.find("page walks  "), std::string::npos) << text;
@@ -230,8 +241,9 @@ TEST(ReportPageWalks, TheReferencePairGivesTheCostAt1GAndMemoryFromTheHugePages)
     EXPECT_EQ(walks.at_1g.missing, "");
     EXPECT_NEAR(walks.at_1g.latency_ns, kDifference, 0.1 * kDifference);
     // The walks grow with the region: their range, not one number.
-    EXPECT_EQ(walks.past_reach.missing, "its regions do not agree with one cost: 34.2 ns at 4M to 360 ns at 1G; "
-                                        "the walks grow with the region");
+    EXPECT_EQ(walks.past_reach.missing,
+              "its regions do not agree with one cost: 34.2 ns at 4M to 360 ns at 1G; "
+              "the walks grow with the region");
     EXPECT_TRUE(std::isnan(walks.past_reach.latency_ns));
     EXPECT_EQ(walks.past_reach.first_kb, 4096) << "this machine's second TLB covers about 6M of 4 KiB pages";
     EXPECT_EQ(walks.past_reach.last_kb, 1048576);
@@ -252,14 +264,26 @@ TEST(ReportPageWalks, TheReferencePairsArePairsAndOtherRunsAreNot)
         std::string refused;  // its start; "" for a pair
     };
     const std::vector<Case> cases = {
-        {"machine C, back to back", run("4k", "epyc-f23-4k-pages.csv"), run("huge", "epyc-f23-huge-pages.csv"),
-         {32, 512}, ""},
-        {"machine D, back to back", run("4k", "epyc-f26-4k-pages.csv"), run("huge", "epyc-f26-huge-pages.csv"),
-         {48, 1024}, ""},
-        {"two 4 KiB runs of machine B, one called huge", run("a", "epyc-vm-run-1.csv"),
-         run("b", "epyc-vm-run-2.csv"), {32, 512}, "b is 21% slower than a at 512K (6.97 against 5.74 ns)"},
-        {"machine D's 4 KiB run with machine C's huge-page run", run("4k", "epyc-f26-4k-pages.csv"),
-         run("huge", "epyc-f23-huge-pages.csv"), {48, 1024}, "huge is 125% slower than 4k at 48K"},
+        {"machine C, back to back",
+         run("4k", "epyc-f23-4k-pages.csv"),
+         run("huge", "epyc-f23-huge-pages.csv"),
+         {32, 512},
+         ""},
+        {"machine D, back to back",
+         run("4k", "epyc-f26-4k-pages.csv"),
+         run("huge", "epyc-f26-huge-pages.csv"),
+         {48, 1024},
+         ""},
+        {"two 4 KiB runs of machine B, one called huge",
+         run("a", "epyc-vm-run-1.csv"),
+         run("b", "epyc-vm-run-2.csv"),
+         {32, 512},
+         "b is 21% slower than a at 512K (6.97 against 5.74 ns)"},
+        {"machine D's 4 KiB run with machine C's huge-page run",
+         run("4k", "epyc-f26-4k-pages.csv"),
+         run("huge", "epyc-f23-huge-pages.csv"),
+         {48, 1024},
+         "huge is 125% slower than 4k at 48K"},
     };
     for (const Case& c : cases) {
         PageWalks walks = page_walks(c.small, c.huge, c.caches);
@@ -334,7 +358,8 @@ TEST(ReportPageWalks, APairGetsItsRowsInEachFormat)
 
     // A pair without a cost says why, and gives no number.
     RunSeries faster = series("4k", {plus(kHuge, {0, 0, 0, 0, 0, 30, 60, 80, 100, -10})});
-    LevelTable none = level_table({a, h}, CapacitySource::kCurve, {}, {{0, 1, page_walks(faster, huge, kCaches)}});
+    LevelTable none =
+        level_table({a, h}, CapacitySource::kCurve, {}, {{0, 1, page_walks(faster, huge, kCaches)}});
     std::string none_csv = format_level_table(none, ReportFormat::kCsv);
     EXPECT_NE(none_csv.find(
                   "\n4k vs huge,page walks at 1G,,,,,2.5,,,,0,no page-walk cost at 1G: the 4 KiB pages are "
@@ -379,8 +404,8 @@ TEST(ReportPageWalks, EachSeriesCountsAtItsOwnClockAndAPairAtIts4KiBSeries)
         return r;
     };
     // The walks are a cost on the 4 KiB pages: counted at their clock.
-    LevelTable table =
-        level_table({report("4k", 2, false), report("huge", 4, true)}, CapacitySource::kCurve, {}, {{0, 1, walks}});
+    LevelTable table = level_table({report("4k", 2, false), report("huge", 4, true)}, CapacitySource::kCurve,
+                                   {}, {{0, 1, walks}});
     ASSERT_EQ(table.pairs.size(), 1u);
     ASSERT_EQ(table.pairs[0].rows.size(), 2u);
     EXPECT_DOUBLE_EQ(table.pairs[0].rows[0].cycles, 40 * 2);

@@ -48,10 +48,16 @@ TEST(ResultFile, ReadsWhatLatladderWrites)
         {"the prompt with a line end added", kHeader + "2,1.5\n" + kTrailer + "\r\n", {2}, {"1.5"}, 0},
         {"the prompt cut off", kHeader + "2,1.5\n\nPress the EN", {2}, {"1.5"}, 0},
         {"cut off before the prompt", kHeader + "2,1.5\n\n", {2}, {"1.5"}, 0},
-        {"a latency of 15 characters, as long as a point holds", kHeader + "2,1.0000000000001\n", {2},
-         {"1.0000000000001"}, 0},
+        {"a latency of 15 characters, as long as a point holds",
+         kHeader + "2,1.0000000000001\n",
+         {2},
+         {"1.0000000000001"},
+         0},
         {"CR LF, the prompt ending in a lone CR (a warning)",
-         "Region,Latency (ns)\r\n2,1.5\r\n\r\nPress the ENTER key to continue...\r", {2}, {"1.5"}, 1},
+         "Region,Latency (ns)\r\n2,1.5\r\n\r\nPress the ENTER key to continue...\r",
+         {2},
+         {"1.5"},
+         1},
         {"the float range",
          kHeader + "2,3.4028e+38\n4,1.4013e-45\n8,0\n",
          {2, 4, 8},
@@ -120,8 +126,9 @@ TEST(ResultFile, TheWarningNamesTheFileLineAndRegion)
     EXPECT_EQ(lone_cr.error, "");
     EXPECT_TRUE(lone_cr.closed);
     ASSERT_EQ(lone_cr.warnings.size(), 1u);
-    EXPECT_EQ(lone_cr.warnings[0], "crlf.csv:4: latladder's closing prompt ends in a lone CR (a CR with no LF "
-                                   "after it, where latladder writes no line end); read as the closing prompt");
+    EXPECT_EQ(lone_cr.warnings[0],
+              "crlf.csv:4: latladder's closing prompt ends in a lone CR (a CR with no LF "
+              "after it, where latladder writes no line end); read as the closing prompt");
 }
 
 TEST(ResultFile, AnythingElseIsAnErrorNamingFileAndLine)
@@ -148,10 +155,12 @@ TEST(ResultFile, AnythingElseIsAnErrorNamingFileAndLine)
         {kHeader + "2,-\n", "run.csv:2: expected REGION,LATENCY"},
         // A region again: two runs in one file, or a line copied.
         {kHeader + "2,1.5\n4,1.6\n2,1.7\n",
-         "run.csv:4: region 2 KiB again, as on line 2; a run measures each region once (give each run as a file "
+         "run.csv:4: region 2 KiB again, as on line 2; a run measures each region once (give each run as a "
+         "file "
          "of its own, with --series)"},
         {kHeader + "2,1.5\nsum == 0 (?)\n4,1.6\n8,2\n4,1.6\n",
-         "run.csv:6: region 4 KiB again, as on line 4; a run measures each region once (give each run as a file "
+         "run.csv:6: region 4 KiB again, as on line 4; a run measures each region once (give each run as a "
+         "file "
          "of its own, with --series)"},
         {kHeader + "2, 1.5\n", "run.csv:2: expected REGION,LATENCY"},
         {kHeader + "2,\n", "run.csv:2: expected REGION,LATENCY"},

@@ -517,8 +517,7 @@ TEST(SvgChart, AMergedSeriesIsDrawnInOrderOfRegionSize)
 TEST(SvgChart, AFileOutOfOrderIsDrawnInOrderOfRegionSizeOnAnAxisThatHoldsEveryRegion)
 {
     // The first region no power of two: the axis starts at the one below it.
-    ChartSeries series =
-        file_series("f", {{24567, 100, "100"}, {3, 1, "1"}, {1536, 10, "10"}, {6, 1, "1"}});
+    ChartSeries series = file_series("f", {{24567, 100, "100"}, {3, 1, "1"}, {1536, 10, "10"}, {6, 1, "1"}});
     std::string svg = render_chart({series}, linear_axis());
     XmlCheck xml = check_xml(svg);
     ASSERT_EQ(xml.error, "");

@@ -145,7 +145,8 @@ std::string finish_series(SeriesArguments& arguments)
             continue;
         std::string by = from_file[i] ? "the name of " + s.files.front() + "; give it another with --label"
                                       : std::string(s.merged ? "--series" : "--label") + "; give it another";
-        return "a series called \"" + s.name + "\" would read as the page-walk rows of a pair (\"4k vs huge\"): "
+        return "a series called \"" + s.name
+            + "\" would read as the page-walk rows of a pair (\"4k vs huge\"): "
             + "no series name may hold \" vs \" (" + by + ")";
     }
     return "";

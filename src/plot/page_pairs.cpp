@@ -57,9 +57,9 @@ std::string pair_page_series(const std::vector<SeriesFiles>& series, const std::
     return "";
 }
 
-std::string page_pair_refused(const std::vector<SeriesPoint>& small_pages, const std::vector<SeriesPoint>& huge_pages,
-                              std::vector<int64_t> capacities_kb, const std::string& small_name,
-                              const std::string& huge_name)
+std::string page_pair_refused(const std::vector<SeriesPoint>& small_pages,
+                              const std::vector<SeriesPoint>& huge_pages, std::vector<int64_t> capacities_kb,
+                              const std::string& small_name, const std::string& huge_name)
 {
     std::sort(capacities_kb.begin(), capacities_kb.end());
     capacities_kb.erase(std::unique(capacities_kb.begin(), capacities_kb.end()), capacities_kb.end());

@@ -31,6 +31,6 @@ std::string pair_page_series(const std::vector<SeriesFiles>& series, const std::
 // no pair, judged as the report judges it: at the capacities the huge-page
 // series' levels have at `capacities_kb` (none: found from its curve); ""
 // when it is one.
-std::string page_pair_refused(const std::vector<SeriesPoint>& small_pages, const std::vector<SeriesPoint>& huge_pages,
-                              std::vector<int64_t> capacities_kb, const std::string& small_name,
-                              const std::string& huge_name);
+std::string page_pair_refused(const std::vector<SeriesPoint>& small_pages,
+                              const std::vector<SeriesPoint>& huge_pages, std::vector<int64_t> capacities_kb,
+                              const std::string& small_name, const std::string& huge_name);

@@ -249,7 +249,8 @@ std::string page_walk_label(const std::vector<std::vector<Both>>& stretches, con
             double centre = std::clamp(b.x, left + kHalfLabel, right - kHalfLabel);
             double from = centre - kHalfLabel, to = centre + kHalfLabel;
             double top = std::max(height_at(both, from, &Both::y_small), height_at(both, to, &Both::y_small));
-            double bottom = std::min(height_at(both, from, &Both::y_huge), height_at(both, to, &Both::y_huge));
+            double bottom =
+                std::min(height_at(both, from, &Both::y_huge), height_at(both, to, &Both::y_huge));
             for (const Both& inside : both) {
                 if (inside.x > from && inside.x < to) {
                     top = std::max(top, inside.y_small);
@@ -291,7 +292,8 @@ std::vector<std::vector<Both>> page_walk_stretches(const ChartSeries& small, con
             close();
             continue;
         }
-        current.push_back({scales.x(static_cast<double>(r.region_kb)), scales.y(r.small_ns), scales.y(r.huge_ns)});
+        current.push_back(
+            {scales.x(static_cast<double>(r.region_kb)), scales.y(r.small_ns), scales.y(r.huge_ns)});
     }
     close();
     return stretches;
@@ -323,9 +325,9 @@ void page_walks(std::string& svg, std::string& label, const std::vector<std::vec
 std::vector<ChartSeries> drawing_order(std::vector<ChartSeries> series)
 {
     for (ChartSeries& s : series)
-        std::stable_sort(
-            s.points.begin(), s.points.end(),
-            [](const SeriesPoint& a, const SeriesPoint& b) { return a.region_kb < b.region_kb; });
+        std::stable_sort(s.points.begin(), s.points.end(), [](const SeriesPoint& a, const SeriesPoint& b) {
+            return a.region_kb < b.region_kb;
+        });
     return series;
 }
 
@@ -337,7 +339,8 @@ std::string draw_chart(const std::vector<ChartSeries>& series, const ChartOption
     std::vector<std::vector<std::vector<Both>>> stretches;
     std::vector<bool> shaded;
     for (const PagePair& pair : options.page_pairs) {
-        stretches.push_back(page_walk_stretches(series[pair.small_pages], series[pair.huge_pages], pair, scales));
+        stretches.push_back(
+            page_walk_stretches(series[pair.small_pages], series[pair.huge_pages], pair, scales));
         shaded.push_back(!stretches.back().empty());
     }
     const std::vector<LegendEntry> entries = legend_entries(series, roles, options.page_pairs, shaded);

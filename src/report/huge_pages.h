@@ -24,4 +24,3 @@ struct HugePagePairing {
 // same one (which of them is that machine's cannot be told).
 HugePagePairing pair_huge_pages(const std::vector<std::string>& series_names,
                                 const std::vector<std::string>& huge_names);
-

@@ -72,8 +72,8 @@ PageWalks page_walks(const RunSeries& small_pages, const RunSeries& huge_pages, 
 {
     PageWalks walks;
     walks.noise_assumed = small_pages.run_count < 2 || huge_pages.run_count < 2;
-    walks.refused = page_pair_refusal(small_pages.points, huge_pages.points, caches, small_pages.name,
-                                      huge_pages.name);
+    walks.refused =
+        page_pair_refusal(small_pages.points, huge_pages.points, caches, small_pages.name, huge_pages.name);
     if (!walks.refused.empty())
         return walks;
     const std::vector<PairRegion> d = pair_regions(small_pages.points, huge_pages.points);
@@ -84,7 +84,8 @@ PageWalks page_walks(const RunSeries& small_pages, const RunSeries& huge_pages, 
         --from;
     size_t run = d.size() - from;
 
-    auto at_1g = std::find_if(d.begin(), d.end(), [](const PairRegion& r) { return r.region_kb == kOneGiBKb; });
+    auto at_1g =
+        std::find_if(d.begin(), d.end(), [](const PairRegion& r) { return r.region_kb == kOneGiBKb; });
     if (d.empty()) {
         walks.past_reach = no_cost(kPast, "the two series have no region in common");
         walks.at_1g = no_cost(kAt1g, "the two series have no region in common");
@@ -96,8 +97,9 @@ PageWalks page_walks(const RunSeries& small_pages, const RunSeries& huge_pages, 
     } else {
         const PairRegion& largest = d.back();
         if (run == 0)
-            walks.past_reach = no_cost(kPast, "no page-walk cost: at " + size_label(largest.region_kb)
-                                                  + ", the largest region of both, " + why_not_a_cost(largest));
+            walks.past_reach = no_cost(kPast,
+                                       "no page-walk cost: at " + size_label(largest.region_kb)
+                                           + ", the largest region of both, " + why_not_a_cost(largest));
         else if (run == 1)
             walks.past_reach = no_cost(kPast,
                                        "one region only, " + size_label(largest.region_kb)
@@ -111,17 +113,19 @@ PageWalks page_walks(const RunSeries& small_pages, const RunSeries& huge_pages, 
         else if (std::string why = why_not_a_cost(*at_1g); !why.empty())
             walks.at_1g = no_cost(kAt1g, "no page-walk cost at 1G: " + why);
         else if (static_cast<size_t>(at_1g - d.begin()) < from)
-            walks.at_1g = no_cost(kAt1g, "no page-walk cost at 1G: a larger region both have is not slower "
-                                         "beyond the noise");
+            walks.at_1g = no_cost(kAt1g,
+                                  "no page-walk cost at 1G: a larger region both have is not slower "
+                                  "beyond the noise");
         else if (run < 2)
-            walks.at_1g = no_cost(kAt1g, "no page-walk cost at 1G: it is slower beyond the noise at 1G alone, "
-                                         "too few regions to show a page-walk cost");
+            walks.at_1g = no_cost(kAt1g,
+                                  "no page-walk cost at 1G: it is slower beyond the noise at 1G alone, "
+                                  "too few regions to show a page-walk cost");
         else
             walks.at_1g = {kAt1g, 0, 0, at_1g->small_ns - at_1g->huge_ns, kOneGiBKb, kOneGiBKb, 1, ""};
     }
     for (size_t i = 0; i < d.size(); ++i)
         walks.regions.push_back(
-            {d[i].region_kb, i >= from && from > 0 && run >= 2 ? d[i].small_ns - d[i].huge_ns
-                                                                : static_cast<double>(NAN)});
+            {d[i].region_kb,
+             i >= from && from > 0 && run >= 2 ? d[i].small_ns - d[i].huge_ns : static_cast<double>(NAN)});
     return walks;
 }

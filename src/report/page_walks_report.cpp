@@ -3,7 +3,8 @@
 #include "caches/cache_sizes.h"
 #include "results/level_estimate.h"
 
-std::vector<PairReport> pair_reports(const std::vector<RunSeries>& series, const std::vector<HugePagePair>& pairs,
+std::vector<PairReport> pair_reports(const std::vector<RunSeries>& series,
+                                     const std::vector<HugePagePair>& pairs,
                                      const std::vector<int64_t>& capacities_kb)
 {
     std::vector<PairReport> reports;
@@ -11,7 +12,8 @@ std::vector<PairReport> pair_reports(const std::vector<RunSeries>& series, const
     for (const HugePagePair& pair : pairs) {
         const RunSeries& huge = series[pair.huge_pages];
         PairCaches caches = pair_caches(estimate_levels(ladder_of(huge), capacities_kb));
-        reports.push_back({pair.small_pages, pair.huge_pages, page_walks(series[pair.small_pages], huge, caches)});
+        reports.push_back(
+            {pair.small_pages, pair.huge_pages, page_walks(series[pair.small_pages], huge, caches)});
     }
     return reports;
 }
@@ -52,6 +54,6 @@ std::string huge_page_commands(CapacitySource capacities, const std::vector<int6
         flag += ' ';
     }
     std::string run = file.empty() || file == "-" ? std::string("run.csv") : shell_word(file);
-    return "taskset -c 2 build/latladder-huge </dev/null > huge.csv, then build/latladder-report " + flag + run
-        + " huge.csv --huge-pages huge";
+    return "taskset -c 2 build/latladder-huge </dev/null > huge.csv, then build/latladder-report " + flag
+        + run + " huge.csv --huge-pages huge";
 }

@@ -13,7 +13,8 @@
 
 // Each pair's page walks, judged at the capacities the huge-page series'
 // levels have at `capacities_kb` (none: found from its curve).
-std::vector<PairReport> pair_reports(const std::vector<RunSeries>& series, const std::vector<HugePagePair>& pairs,
+std::vector<PairReport> pair_reports(const std::vector<RunSeries>& series,
+                                     const std::vector<HugePagePair>& pairs,
                                      const std::vector<int64_t>& capacities_kb);
 
 // "SMALL vs HUGE: ..., they are not one machine on two page sizes", for a

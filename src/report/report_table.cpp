@@ -44,10 +44,9 @@ std::string capacity_note(CapacitySource capacities, const std::vector<int64_t>&
 
 constexpr int64_t kOneGiBKb = 1048576;
 
-const char* const kMemoryNote =
-    "memory: what a load costs past the caches, page-table walks included (past "
-    "the TLB's reach every load also walks the page table); memory's own latency "
-    "needs a run on huge pages as well: ";
+const char* const kMemoryNote = "memory: what a load costs past the caches, page-table walks included (past "
+                                "the TLB's reach every load also walks the page table); memory's own latency "
+                                "needs a run on huge pages as well: ";
 
 // "3.21 GHz".
 std::string ghz_text(double ghz)
@@ -132,8 +131,7 @@ std::vector<std::string> cut_off_notes(const std::string& name, const std::vecto
         bool early = largest < kOneGiBKb;
         if (!early && run.closed)
             continue;
-        std::string note =
-            name + ": " + input_name(run.file) + " is cut off: ";
+        std::string note = name + ": " + input_name(run.file) + " is cut off: ";
         if (run.points.empty())
             note += run.closed ? "it has no result" : "it has no result and no closing prompt of latladder's";
         else if (early)

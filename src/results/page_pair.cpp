@@ -103,7 +103,8 @@ std::string page_pair_refusal(const std::vector<SeriesPoint>& small_pages,
     if (worst == nullptr)
         return "";
     bool huge_slower = worst->huge_ns > worst->small_ns;
-    double lower = std::min(worst->small_ns, worst->huge_ns), higher = std::max(worst->small_ns, worst->huge_ns);
+    double lower = std::min(worst->small_ns, worst->huge_ns),
+           higher = std::max(worst->small_ns, worst->huge_ns);
     return (huge_slower ? huge_name : small_name) + " is " + percent(higher / lower - 1) + " slower than "
         + (huge_slower ? small_name : huge_name) + " at " + size_label(worst->region_kb) + " ("
         + ns_text(higher) + " against " + ns_text(lower) + " ns), beyond the noise (" + percent(share)

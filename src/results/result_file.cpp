@@ -31,7 +31,8 @@ Line next_line(std::string_view text, size_t& at)
 // tool's that turned LF into CR LF and then lost the LF.
 bool is_prompt_with_lone_cr(std::string_view rest)
 {
-    return rest.size() == kClosingPrompt.size() + 1 && rest.starts_with(kClosingPrompt) && rest.back() == '\r';
+    return rest.size() == kClosingPrompt.size() + 1 && rest.starts_with(kClosingPrompt)
+        && rest.back() == '\r';
 }
 
 // What follows the empty line before the prompt: the prompt, perhaps with a
@@ -155,9 +156,10 @@ void read_lines(std::string_view text, size_t offset, std::string_view name, Par
             break;
         }
         if (line.text.empty() && line.ended && is_prompt_with_lone_cr(text.substr(offset))) {
-            parsed.warnings.push_back(at(name, number + 1)
-                                      + "latladder's closing prompt ends in a lone CR (a CR with no LF after "
-                                        "it, where latladder writes no line end); read as the closing prompt");
+            parsed.warnings.push_back(
+                at(name, number + 1)
+                + "latladder's closing prompt ends in a lone CR (a CR with no LF after "
+                  "it, where latladder writes no line end); read as the closing prompt");
             parsed.closed = true;
             break;
         }
@@ -174,8 +176,10 @@ void read_lines(std::string_view text, size_t offset, std::string_view name, Par
         double latency = 0;
         if (comma != std::string_view::npos && parse_region(line.text.substr(0, comma), region_kb)) {
             std::string_view field = line.text.substr(comma + 1);
-            if (field.size() >= 2 && field[0] == '-' && is_digit(field[1]) && looks_numeric(field.substr(1))) {
-                parsed.error = at(name, number) + "latency " + std::string(field) + ": a latency must be above 0";
+            if (field.size() >= 2 && field[0] == '-' && is_digit(field[1])
+                && looks_numeric(field.substr(1))) {
+                parsed.error =
+                    at(name, number) + "latency " + std::string(field) + ": a latency must be above 0";
                 return;
             }
             if (looks_numeric(field) && underflows(field)) {
@@ -192,8 +196,9 @@ void read_lines(std::string_view text, size_t offset, std::string_view name, Par
         // line (files joined), and counting it as a run of its own would
         // give a median of values no run measured.
         if (auto [first, fresh] = first_line.emplace(region_kb, number); !fresh) {
-            parsed.error = at(name, number) + "region " + std::to_string(region_kb) + " KiB again, as on line "
-                + std::to_string(first->second) + "; a run measures each region once (give each run as a "
+            parsed.error = at(name, number) + "region " + std::to_string(region_kb)
+                + " KiB again, as on line " + std::to_string(first->second)
+                + "; a run measures each region once (give each run as a "
                   "file of its own, with --series)";
             return;
         }
