@@ -222,24 +222,28 @@ TEST_F(CompanionInputs, ControlCharactersInNamesAreShownEscapedInEveryMessage)
     std::string odd = file("a\nb\x1b[2J.csv", "Region,Latency (ns)\n2,1.5\n4,1.6\n8,1.");
     const std::string shown = (folder_ / "a\\nb\\x1b[2J.csv").string();
     const std::string missing = (folder_ / "no\rsuch\t.csv").string();
+    // The messages after the program's name.
+    const std::string not_read =
+        ": cannot read " + (folder_ / "no\\rsuch\\t.csv").string() + ": No such file or directory\n";
+    const std::string cut = ": warning: " + shown + ":4: cut off (no line end), left out: 8,1.\n";
+    const std::string twice = ": warning: x\\x7fy\\x1b: " + shown + " is given twice; counted once\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<const std::string*> messages;  // each after the program's name
+    };
+    const std::vector<Case> cases = {
+        {{missing}, {&not_read}},
+        {{odd}, {&cut}},
+        {{"--series", "x\x7fy\x1b", odd, odd}, {&cut, &twice}},
+    };
     for (const Companion& companion : kCompanions) {
         const std::string name = program_name(companion);
-        struct Case {
-            std::vector<std::string> args;
-            std::string err;
-        };
-        const std::vector<Case> cases = {
-            {{missing},
-             name + ": cannot read " + (folder_ / "no\\rsuch\\t.csv").string()
-                 + ": No such file or directory\n"},
-            {{odd}, name + ": warning: " + shown + ":4: cut off (no line end), left out: 8,1.\n"},
-            {{"--series", "x\x7fy\x1b", odd, odd},
-             name + ": warning: " + shown + ":4: cut off (no line end), left out: 8,1.\n" + name
-                 + ": warning: x\\x7fy\\x1b: " + shown + " is given twice; counted once\n"},
-        };
         for (const Case& c : cases) {
+            std::string err;
+            for (const std::string* message : c.messages)
+                err.append(name).append(*message);
             ProcessResult ran = run(companion, c.args);
-            EXPECT_EQ(ran.err, c.err) << name;
+            EXPECT_EQ(ran.err, err) << name;
         }
     }
     // The report's notes name the file so too.

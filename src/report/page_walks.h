@@ -24,10 +24,10 @@ struct PageWalks {
     // median of the differences where they all lie within the noise of it,
     // else no number and their range ("its regions do not agree with one
     // cost: 34.2 ns at 4M to 360 ns at 1G; the walks grow with the region").
-    LevelEstimate past_reach;
+    LevelEstimate past_reach{};
     // "page walks at 1G": the difference at the 1G region, where it lies in
     // the regions of past_reach.
-    LevelEstimate at_1g;
+    LevelEstimate at_1g{};
     std::vector<RegionWalk> regions;  // each region both series have, smallest first
     bool noise_assumed = false;       // a series has one run: no spread to take the noise from
 };
