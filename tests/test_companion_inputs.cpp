@@ -218,7 +218,11 @@ TEST_F(CompanionInputs, FilesFromWindowsToolsReadAsTheirText)
 TEST_F(CompanionInputs, ControlCharactersInNamesAreShownEscapedInEveryMessage)
 {
     // A name with a line end would forge a message line; one with an escape
-    // sequence would work on the terminal.
+    // sequence would work on the terminal. Windows holds no such file name
+    // (a name given is still shown escaped, as the clock's tests show).
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows file names hold no control characters";
+#endif
     std::string odd = file("a\nb\x1b[2J.csv", "Region,Latency (ns)\n2,1.5\n4,1.6\n8,1.");
     const std::string shown = (folder_ / "a\\nb\\x1b[2J.csv").string();
     const std::string missing = (folder_ / "no\rsuch\t.csv").string();
