@@ -196,6 +196,12 @@ TEST(PagePairChart, OnlyWhereThe4KiBLineIsAboveBeyondTheNoiseIsShadedAndLabelled
         file_series("c", {{2, 1.5, "1.5"}, {1024, 8.4, "8.4"}, {2048, 12, "12"}, {4096, 14, "14"}});
     ChartSeries close_huge =
         file_series("c-huge", {{2, 1.5, "1.5"}, {1024, 8, "8"}, {2048, 10, "10"}, {4096, 12, "12"}});
+    // 12% above from 2048 KiB to 1 GiB: beyond the noise, over a wide band
+    // too low for the label.
+    ChartSeries low =
+        file_series("l", {{2, 1.5, "1.5"}, {2048, 11.2, "11.2"}, {65536, 112, "112"}, {1048576, 224, "224"}});
+    ChartSeries low_huge = file_series(
+        "l-huge", {{2, 1.5, "1.5"}, {2048, 10, "10"}, {65536, 100, "100"}, {1048576, 200, "200"}});
     // Above beyond the noise, out of order in its file; a dip back in between.
     ChartSeries gaps = file_series("g",
                                    {{8192, 50, "50"},
@@ -218,6 +224,7 @@ TEST(PagePairChart, OnlyWhereThe4KiBLineIsAboveBeyondTheNoiseIsShadedAndLabelled
         {"one region in common", file_series("a", {{2, 3, "3"}}), huge_pages(), "", {}, 0},
         {"within the noise at 1024 KiB; a band too low for the label", close, close_huge, "", {4}, 1},
         {"two stretches, drawn in order of region", gaps, gaps_huge, "", {4, 4}, 2},
+        {"a wide band too low for the label: only in the legend", low, low_huge, "", {6}, 1},
         {"a pair refused", small_pages(), huge_pages(), "they are not one machine on two page sizes", {}, 0},
     };
     for (const Case& c : cases) {

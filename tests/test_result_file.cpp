@@ -152,6 +152,8 @@ TEST(ResultFile, AnythingElseIsAnErrorNamingFileAndLine)
         {kHeader + "2,1.5\n4,-0\n", "run.csv:3: latency -0: a latency must be above 0"},
         {kHeader + "2,-1e-3\n", "run.csv:2: latency -1e-3: a latency must be above 0"},
         {kHeader + "2,--1\n", "run.csv:2: expected REGION,LATENCY"},
+        {kHeader + "2,+1.5\n", "run.csv:2: expected REGION,LATENCY"},
+        {kHeader + "2,.5\n", "run.csv:2: expected REGION,LATENCY"},
         {kHeader + "2,-\n", "run.csv:2: expected REGION,LATENCY"},
         // A region again: two runs in one file, or a line copied.
         {kHeader + "2,1.5\n4,1.6\n2,1.7\n",
