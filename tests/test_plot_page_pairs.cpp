@@ -196,12 +196,12 @@ TEST(PagePairChart, OnlyWhereThe4KiBLineIsAboveBeyondTheNoiseIsShadedAndLabelled
         file_series("c", {{2, 1.5, "1.5"}, {1024, 8.4, "8.4"}, {2048, 12, "12"}, {4096, 14, "14"}});
     ChartSeries close_huge =
         file_series("c-huge", {{2, 1.5, "1.5"}, {1024, 8, "8"}, {2048, 10, "10"}, {4096, 12, "12"}});
-    // 12% above from 2048 KiB to 1 GiB: beyond the noise, over a wide band
-    // too low for the label.
+    // 12% above from 2048 KiB to 1 GiB, both flat: beyond the noise, over a
+    // wide band too low for the label.
     ChartSeries low =
-        file_series("l", {{2, 1.5, "1.5"}, {2048, 11.2, "11.2"}, {65536, 112, "112"}, {1048576, 224, "224"}});
+        file_series("l", {{2, 1.5, "1.5"}, {2048, 112, "112"}, {65536, 112, "112"}, {1048576, 112, "112"}});
     ChartSeries low_huge = file_series(
-        "l-huge", {{2, 1.5, "1.5"}, {2048, 10, "10"}, {65536, 100, "100"}, {1048576, 200, "200"}});
+        "l-huge", {{2, 1.5, "1.5"}, {2048, 100, "100"}, {65536, 100, "100"}, {1048576, 100, "100"}});
     // Above beyond the noise, out of order in its file; a dip back in between.
     ChartSeries gaps = file_series("g",
                                    {{8192, 50, "50"},
