@@ -191,6 +191,12 @@ TEST(ReportPageWalks, APairIsOneMachineOnTwoPageSizesOrItGetsNoPageWalks)
         {"50% apart at 64K, within the runs' spread there",
          series("s", {plus(kHuge, plus(walks, {0, 0, 4})), plus(kHuge, walks)}), series("h", {kHuge, kHuge}),
          kCaches, ""},
+        {"beyond the runs' spread, where it is wider than 15%: the noise named is the spread",
+         series("s", {plus(kHuge, plus(walks, {0, 0, 3}))}), series("h", {kHuge, plus(kHuge, {0, 0, 1})}),
+         kCaches,
+         "s is 56% slower than h at 64K (7 against 4.5 ns), beyond the noise (22%), inside the caches where "
+         "the "
+         "page size makes no difference: they are not one machine on two page sizes"},
         {"no region in common inside the caches",
          series("s", {{3, 4}}, {2, 4}),
          series("h", {{3, 4}}, {8, 16}),

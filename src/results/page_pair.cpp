@@ -82,7 +82,8 @@ std::string page_pair_refusal(const std::vector<SeriesPoint>& small_pages,
             + ", so whether the two are one machine on two page sizes cannot be told";
     const double share = kPairShare;
     const PairRegion* worst = nullptr;
-    double worst_by = 0;  // how far beyond its tolerance, as a share of it
+    double worst_by = 0;         // how far beyond its tolerance, as a share of it
+    double worst_tolerance = 0;  // that tolerance, in ns
     size_t compared = 0;
     const std::vector<PairRegion> regions = pair_regions(small_pages, huge_pages);
     for (const PairRegion& r : regions) {
@@ -95,6 +96,7 @@ std::string page_pair_refusal(const std::vector<SeriesPoint>& small_pages,
         if (apart > tolerance && (worst == nullptr || apart / tolerance > worst_by)) {
             worst = &r;
             worst_by = apart / tolerance;
+            worst_tolerance = tolerance;
         }
     }
     if (compared == 0)
@@ -107,7 +109,8 @@ std::string page_pair_refusal(const std::vector<SeriesPoint>& small_pages,
            higher = std::max(worst->small_ns, worst->huge_ns);
     return (huge_slower ? huge_name : small_name) + " is " + percent(higher / lower - 1) + " slower than "
         + (huge_slower ? small_name : huge_name) + " at " + size_label(worst->region_kb) + " ("
-        + ns_text(higher) + " against " + ns_text(lower) + " ns), beyond the noise (" + percent(share)
+        + ns_text(higher) + " against " + ns_text(lower) + " ns), beyond the noise ("
+        + percent(worst_tolerance / lower)
         + "), inside the caches where the page size makes no difference: they are not one machine on two "
           "page sizes";
 }

@@ -48,8 +48,9 @@ PairCaches pair_caches(const LevelReport& levels);
 // "" when the two agree, as above, over every region both have up to the
 // L2 (the L1 with one cache); else why they are no pair, at the region
 // where they differ most: "huge is 21% slower than 4k at 512K (6.97 against
-// 5.74 ns), beyond the noise (15%): they are not one machine on two page
-// sizes". `small_name` and `huge_name` name the series in it.
+// 5.74 ns), beyond the noise (15%), ...: they are not one machine on two
+// page sizes", the noise there as a share of the lower latency. `small_name`
+// and `huge_name` name the series in it.
 std::string page_pair_refusal(const std::vector<SeriesPoint>& small_pages,
                               const std::vector<SeriesPoint>& huge_pages, const PairCaches& caches,
                               const std::string& small_name, const std::string& huge_name);
