@@ -289,4 +289,43 @@ TEST_F(CompanionInputs, FilesOfAnyNameAreReadAndWrittenAndNamedInMessages)
         EXPECT_EQ(no_folder.err.rfind("latladder-plot: cannot create a file beside " + nowhere + ": ", 0), 0)
             << no_folder.err;
     }
+TEST_F(CompanionInputs, ControlCharactersInNamesAreShownEscapedInEveryMessage)
+{
+    // A name with a line end would forge a message line; one with an escape
+    // sequence would work on the terminal. Windows holds no such file name
+    // (a name given is still shown escaped, as the clock's tests show).
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows file names hold no control characters";
+#endif
+    std::string odd = file("a\nb\x1b[2J.csv", "Region,Latency (ns)\n2,1.5\n4,1.6\n8,1.");
+    const std::string shown = (folder_ / "a\\nb\\x1b[2J.csv").string();
+    const std::string missing = (folder_ / "no\rsuch\t.csv").string();
+    // The messages after the program's name.
+    const std::string not_read =
+        ": cannot read " + (folder_ / "no\\rsuch\\t.csv").string() + ": No such file or directory\n";
+    const std::string cut = ": warning: " + shown + ":4: cut off (no line end), left out: 8,1.\n";
+    const std::string twice = ": warning: x\\x7fy\\x1b: " + shown + " is given twice; counted once\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<const std::string*> messages;  // each after the program's name
+    };
+    const std::vector<Case> cases = {
+        {{missing}, {&not_read}},
+        {{odd}, {&cut}},
+        {{"--series", "x\x7fy\x1b", odd, odd}, {&cut, &twice}},
+    };
+    for (const Companion& companion : kCompanions) {
+        const std::string name = program_name(companion);
+        for (const Case& c : cases) {
+            std::string err;
+            for (const std::string* message : c.messages)
+                err.append(name).append(*message);
+            ProcessResult ran = run(companion, c.args);
+            EXPECT_EQ(ran.err, err) << name;
+        }
+    }
+    // The report's notes name the file so too.
+    ProcessResult report = run_process({REPORT_BIN, "--label", "odd", odd});
+    EXPECT_NE(report.out.find("\nodd: " + shown + " is cut off: it stops at 4K"), std::string::npos)
+        << report.out;
 }

@@ -102,3 +102,19 @@ TEST(HugeRegionTest, AnOptionIsRefusedAsLatladderRefusesIt)
     EXPECT_EQ(run.out, "Unknown option 'q' provided.\n");
     EXPECT_EQ(run.err, "");
 }
+
+#ifndef _WIN32
+TEST(HugeRegionTest, ItsMessagesBeginWithItsOwnName)
+{
+    // The driver's messages too, which it shares with latladder.
+    ProcessOptions to_full;
+    to_full.stdout_path = "/dev/full";
+    ProcessResult refused = run_process({SMALL_HUGE_LADDER_BIN, "-q"}, to_full);
+    EXPECT_EQ(refused.exit_status, 1);
+    EXPECT_EQ(refused.err, "latladder-huge: cannot write to standard output: No space left on device\n");
+    to_full.env = {{"LATLADDER_TEST_SIZES", "2"}};
+    ProcessResult run = run_process({SMALL_HUGE_LADDER_BIN}, to_full);
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_TRUE(run.err.starts_with("latladder-huge: ")) << run.err;
+}
+#endif

@@ -173,6 +173,7 @@ TEST(ClockCommandLine, TakesOnlyHelpAndVersion)
         EXPECT_EQ(command.action, ClockAction::kUsageError) << refused;
         EXPECT_EQ(command.error, "unexpected argument " + refused);
     }
+    EXPECT_EQ(parse_clock_command({""}).error, "unexpected argument '' (an empty argument)");
 }
 
 TEST(ClockProgram, HelpVersionAndMistakes)
@@ -188,6 +189,15 @@ TEST(ClockProgram, HelpVersionAndMistakes)
         {{"--version"}, 0, "latladder-clock " LATLADDER_VERSION "\n", ""},
         {{"-x"}, 64, "", "latladder-clock: unknown option -x\nusage: latladder-clock\n"},
         {{"3"}, 64, "", "latladder-clock: unexpected argument 3\nusage: latladder-clock\n"},
+        {{""},
+         64,
+         "",
+         "latladder-clock: unexpected argument '' (an empty argument)\nusage: latladder-clock\n"},
+        // A control character is shown escaped: it can forge no line.
+        {{"a\nb\x1b[2J"},
+         64,
+         "",
+         "latladder-clock: unexpected argument a\\nb\\x1b[2J\nusage: latladder-clock\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv = {LATLADDER_CLOCK_BIN};

@@ -547,4 +547,19 @@ TEST_F(PlotCommand, APagePairIsDrawnWithThePageWalksBetweenItsLines)
     ASSERT_EQ(plain.exit_status, 0) << plain.err;
     for (const char* absent : {"page walks", "page-walks", "4 KiB pages)", "huge pages)", "5,3"})
         EXPECT_EQ(plain.out.find(absent), std::string::npos) << absent;
+
+    // Two machines are no pair, as the report judges it: drawn as a pair,
+    // nothing shaded, and said why.
+    const std::string other = std::string(TEST_DATA_DIR) + "/epyc-f26-4k-pages.csv";
+    ProcessResult two =
+        plot({"--cache-sizes", "48K,1M,32M", "--huge-pages", "epyc-f23-huge-pages", other, huge});
+    ASSERT_EQ(two.exit_status, 0) << two.err;
+    EXPECT_EQ(two.err,
+              "latladder-plot: warning: epyc-f26-4k-pages vs epyc-f23-huge-pages: epyc-f23-huge-pages is "
+              "125% slower than epyc-f26-4k-pages at 48K (2.85 against 1.26 ns), beyond the noise (15%), "
+              "inside the caches where the page size makes no difference: they are not one machine on "
+              "two page sizes; no page walks shaded\n");
+    EXPECT_EQ(two.out.find("page-walks"), std::string::npos);
+    EXPECT_EQ(two.out.find("page walks"), std::string::npos);
+    EXPECT_NE(two.out.find(">epyc-f23-huge-pages (huge pages)<"), std::string::npos);
 }

@@ -369,7 +369,7 @@ TEST_F(PlotOutput, ABadFileIsRefusedInLittleMemoryAndRunningOutOfItIsReported)
     // a message and status 2, not an abort.
     std::string many = "Region,Latency (ns)\n";
     for (size_t i = 0; i < kMostResults; ++i)
-        many += "2,1\n";
+        many += std::to_string(i + 1) + ",1\n";
     std::vector<std::string> files;
     files.reserve(10);
     for (int i = 0; i < 10; ++i)

@@ -100,17 +100,20 @@ TEST(PagePairChart, TheSpaceBetweenTheTwoLinesIsShadedInThePairsColour)
         size_t small, huge;  // the two lines
     };
     const std::vector<Case> cases = {
-        {"4 KiB first", {small_pages(), huge_pages()}, {{0, 1}}, 0, 1},
-        {"huge pages first", {huge_pages(), small_pages()}, {{1, 0}}, 1, 0},
+        {"4 KiB first", {small_pages(), huge_pages()}, {{0, 1, ""}}, 0, 1},
+        {"huge pages first", {huge_pages(), small_pages()}, {{1, 0, ""}}, 1, 0},
     };
     for (const Case& c : cases) {
         Pair drawn = draw(c.series, c.pairs);
         ASSERT_EQ(drawn.lines.size(), 2u) << c.what;
         ASSERT_EQ(drawn.shades.size(), 1u) << c.what;
         const XmlElement &small = *drawn.lines[c.small], &huge = *drawn.lines[c.huge];
-        // Along the 4 KiB line's corners, then back along the huge-page line's.
+        // Along the 4 KiB line's corners, then back along the huge-page line's,
+        // from 1024 KiB on: at 2 KiB the two are alike.
         std::vector<std::string> expected = split(value_of(small, "points")),
                                  back = split(value_of(huge, "points"));
+        expected.erase(expected.begin());
+        back.erase(back.begin());
         expected.insert(expected.end(), back.rbegin(), back.rend());
         EXPECT_EQ(split(value_of(*drawn.shades[0], "points")), expected) << c.what;
         // One colour for the pair; the huge-page line dashed, its markers hollow.
@@ -133,7 +136,7 @@ TEST(PagePairChart, TheSpaceBetweenTheTwoLinesIsShadedInThePairsColour)
 
 TEST(PagePairChart, TheLabelAndTheLegendSayWhichIsWhich)
 {
-    Pair drawn = draw({small_pages(), huge_pages()}, {{0, 1}});
+    Pair drawn = draw({small_pages(), huge_pages()}, {{0, 1, ""}});
     const std::vector<std::string> all = texts(drawn.svg);
     const std::vector<std::string> legend(all.end() - 3, all.end());
     EXPECT_EQ(legend, (std::vector<std::string>{"zen (4 KiB pages)", "zen-huge (huge pages)", "page walks"}));
@@ -174,38 +177,71 @@ TEST(PagePairChart, TheLabelAndTheLegendSayWhichIsWhich)
     EXPECT_LT(y - 4, height(*drawn.lines[1]));
 }
 
-TEST(PagePairChart, OnlyTheRegionsBothHaveAreShadedAndOnlyAGapIsLabelled)
+TEST(PagePairChart, OnlyWhereThe4KiBLineIsAboveBeyondTheNoiseIsShadedAndLabelledWhereItFits)
 {
     struct Case {
         const char* what;
         ChartSeries small, huge;
-        size_t corners;  // of the shading; 0 for none
-        bool label;
+        std::string refused;
+        std::vector<size_t> corners;  // of each shaded stretch
+        size_t labels;                // "page walks" texts: the legend's, and the one in the band
     };
     ChartSeries partial = huge_pages();
     partial.points.erase(partial.points.begin() + 1);
     ChartSeries slower = huge_pages();
     for (SeriesPoint& p : slower.points)
         p.median_ns = p.lowest_ns = p.highest_ns = p.median_ns * 20;
+    // Above by 5% (within the noise) at 1024 KiB, beyond it from 2048 KiB.
+    ChartSeries close =
+        file_series("c", {{2, 1.5, "1.5"}, {1024, 8.4, "8.4"}, {2048, 12, "12"}, {4096, 14, "14"}});
+    ChartSeries close_huge =
+        file_series("c-huge", {{2, 1.5, "1.5"}, {1024, 8, "8"}, {2048, 10, "10"}, {4096, 12, "12"}});
+    // 12% above from 2048 KiB to 1 GiB, both flat: beyond the noise, over a
+    // wide band too low for the label.
+    ChartSeries low =
+        file_series("l", {{2, 1.5, "1.5"}, {2048, 112, "112"}, {65536, 112, "112"}, {1048576, 112, "112"}});
+    ChartSeries low_huge = file_series(
+        "l-huge", {{2, 1.5, "1.5"}, {2048, 100, "100"}, {65536, 100, "100"}, {1048576, 100, "100"}});
+    // Above beyond the noise, out of order in its file; a dip back in between.
+    ChartSeries gaps = file_series("g",
+                                   {{8192, 50, "50"},
+                                    {2, 1.5, "1.5"},
+                                    {16, 30, "30"},
+                                    {64, 30, "30"},
+                                    {256, 10, "10"},
+                                    {1024, 100, "100"}});
+    ChartSeries gaps_huge = file_series("g-huge",
+                                        {{2, 1.5, "1.5"},
+                                         {16, 10, "10"},
+                                         {64, 10, "10"},
+                                         {256, 10, "10"},
+                                         {1024, 20, "20"},
+                                         {8192, 21, "21"}});
     const std::vector<Case> cases = {
-        {"every region", small_pages(), huge_pages(), 6, true},
-        {"the huge-page run lacks 1024 KiB", small_pages(), partial, 4, true},
-        {"huge pages slower everywhere: nothing to call page walks", small_pages(), slower, 6, false},
-        {"one region in common", file_series("a", {{2, 3, "3"}}), huge_pages(), 0, false},
+        {"from 1024 KiB on", small_pages(), huge_pages(), "", {4}, 2},
+        {"the huge-page run lacks 1024 KiB: one region above", small_pages(), partial, "", {}, 0},
+        {"huge pages slower everywhere: nothing to call page walks", small_pages(), slower, "", {}, 0},
+        {"one region in common", file_series("a", {{2, 3, "3"}}), huge_pages(), "", {}, 0},
+        {"within the noise at 1024 KiB; a band too low for the label", close, close_huge, "", {4}, 1},
+        {"two stretches, drawn in order of region", gaps, gaps_huge, "", {4, 4}, 2},
+        {"a wide band too low for the label: only in the legend", low, low_huge, "", {6}, 1},
+        {"a pair refused", small_pages(), huge_pages(), "they are not one machine on two page sizes", {}, 0},
     };
     for (const Case& c : cases) {
-        Pair drawn = draw({c.small, c.huge}, {{0, 1}});
-        size_t corners = drawn.shades.empty() ? 0 : split(value_of(*drawn.shades[0], "points")).size();
+        Pair drawn = draw({c.small, c.huge}, {{0, 1, c.refused}});
+        std::vector<size_t> corners;
+        for (const XmlElement* shade : drawn.shades)
+            corners.push_back(split(value_of(*shade, "points")).size());
         EXPECT_EQ(corners, c.corners) << c.what;
         const std::vector<std::string> all = texts(drawn.svg);
-        EXPECT_EQ(std::count(all.begin(), all.end(), "page walks"), c.label ? 2 : 1) << c.what;
+        EXPECT_EQ(static_cast<size_t>(std::count(all.begin(), all.end(), "page walks")), c.labels) << c.what;
     }
 }
 
 TEST(PagePairChart, APairTakesOneLookAndTheOtherSeriesTheNext)
 {
     ChartSeries other = file_series("other", {{2, 2, "2"}, {1024, 20, "20"}});
-    Pair drawn = draw({small_pages(), huge_pages(), other}, {{0, 1}});
+    Pair drawn = draw({small_pages(), huge_pages(), other}, {{0, 1, ""}});
     ASSERT_EQ(drawn.lines.size(), 3u);
     EXPECT_EQ(value_of(*drawn.lines[2], "stroke"), series_style(1).colour);
     EXPECT_EQ(value_of(*drawn.lines[2], "stroke-dasharray"), "(none)");

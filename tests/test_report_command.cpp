@@ -336,9 +336,10 @@ TEST_F(ReportCommand, TheRegionTableMergesEachSeriesRuns)
         file("a1.csv", "Region,Latency (ns)\r\n2,1.5\r\n4,2.5\r\n\r\nPress the ENTER key to continue...");
     std::string a2 = file("a2.csv", "Region,Latency (ns)\nsum == 0 (?)\n2,1.7\n4,2.1\n");
     std::string a3 = file("a3.csv", "Region,Latency (ns)\n2,1.6\n");
-    std::string b = file("b.csv", "Region,Latency (ns)\n4,5.0\n8,9\n4,4.0\n");
+    std::string b1 = file("b1.csv", "Region,Latency (ns)\n4,5.0\n8,9\n");
+    std::string b2 = file("b2.csv", "Region,Latency (ns)\n4,4.0\n");
     ProcessResult run =
-        report({"--regions", "--format", "csv", "--series", "a", a1, a2, a3, "--series", "b", b});
+        report({"--regions", "--format", "csv", "--series", "a", a1, a2, a3, "--series", "b", b1, b2});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out,
@@ -438,10 +439,13 @@ TEST_F(ReportCommand, TheReferencePairGivesPageWalksAt1GAndMemoryFromItsHugePage
         "the memory row of epyc-f23-huge-pages is memory's own latency"))
         << read.value["notes"].items.back().text;
 
-    // Without the pair the memory note says how to make one.
-    EXPECT_NE(alone.out.find("latladder-huge </dev/null > huge.csv, then latladder-report run.csv huge.csv "
-                             "--huge-pages huge"),
-              std::string::npos);
+    // Without the pair the memory note says how to make one, as one types
+    // it in a clone: the programs in build/, pinned, with this run's file.
+    EXPECT_NE(
+        alone.out.find("taskset -c 2 build/latladder-huge </dev/null > huge.csv, then build/latladder-report "
+                       + huge + " huge.csv --huge-pages huge\""),
+        std::string::npos)
+        << alone.out;
 
     // The huge-page series may come first; text and CSV give the rows too.
     ProcessResult text = report({huge, small, "--huge-pages=epyc-f23-huge-pages"});
@@ -515,7 +519,7 @@ TEST_F(ReportCommand, ARunCutOffGetsANoteNamingItAndAWholeRunNone)
     const std::string whole = std::string(TEST_DATA_DIR) + "/epyc-f23-4k-pages.csv";
     const std::string measured = read(whole);
     // 22 regions, to 5M; all 36, to 1G, without the empty line and the
-    // prompt after them; the 22 with the last region given again.
+    // prompt after them; the 22 with the last region given again (refused).
     const std::string cut = file("cut.csv", first_lines(measured, 23));
     const std::string unclosed = file("unclosed.csv", first_lines(measured, 37));
     const std::string twice = file("twice.csv", first_lines(measured, 23) + lines(measured)[22] + "\n");
@@ -531,7 +535,6 @@ TEST_F(ReportCommand, ARunCutOffGetsANoteNamingItAndAWholeRunNone)
         {{cut}, "", {"cut: " + cut + early}},
         {{unclosed}, "", {"unclosed: " + unclosed + no_prompt}},
         {{whole}, "", {}},
-        {{twice}, "", {"twice: " + twice + early}},
         {{"--series", "s", whole, cut, unclosed}, "", {"s: " + cut + early, "s: " + unclosed + no_prompt}},
         {{"--cache-sizes", "32K,512K,8M", "-"}, first_lines(measured, 23), {"stdin: <stdin>" + early}},
     };
@@ -551,6 +554,14 @@ TEST_F(ReportCommand, ARunCutOffGetsANoteNamingItAndAWholeRunNone)
         EXPECT_EQ(notes, c.notes) << c.args.back();
     }
 
+    // A region given again is no cut-off run but two runs' lines in one file.
+    ProcessResult again = report({twice});
+    EXPECT_EQ(again.exit_status, 2);
+    EXPECT_EQ(again.err,
+              "latladder-report: " + twice
+                  + ":24: region 5120 KiB again, as on line 23; a run measures each region once (give "
+                    "each run as a file of its own, with --series)\n");
+
     // Text gives the note under the table.
     ProcessResult text = report({cut});
     ASSERT_EQ(text.exit_status, 0) << text.err;
@@ -562,8 +573,8 @@ TEST_F(ReportCommand, TheTidyTableGivesEachRunOfASeriesItsOwnValues)
     std::vector<std::string> vm;
     for (const char* name : {"epyc-vm-run-1.csv", "epyc-vm-run-2.csv", "epyc-vm-run-3.csv"})
         vm.push_back(std::string(TEST_DATA_DIR) + "/" + name);
-    // Runs with regions of their own, one given twice and one of 0 ns.
-    std::string a = file("a.csv", "Region,Latency (ns)\n2,1.5\n4,2.5\n4,2.7\n");
+    // Runs with regions of their own, one of 0 ns.
+    std::string a = file("a.csv", "Region,Latency (ns)\n2,1.5\n4,2.5\n");
     std::string b = file("b.csv", "Region,Latency (ns)\n8,0\n2,1.70\n\nPress the ENTER key to continue...");
     ProcessResult run = report(
         {"--regions", "--format", "tidy", "--series", "vm", vm[0], vm[1], vm[2], "--series", "ab", a, b});
@@ -571,7 +582,7 @@ TEST_F(ReportCommand, TheTidyTableGivesEachRunOfASeriesItsOwnValues)
     EXPECT_EQ(run.err, "");
     std::vector<std::string> rows = lines(run.out);
     const size_t vm_rows = vm.size() * 36;  // three runs of 36 regions
-    ASSERT_EQ(rows.size(), 1 + vm_rows + 5) << run.out;
+    ASSERT_EQ(rows.size(), 1 + vm_rows + 4) << run.out;
     EXPECT_EQ(rows[0], "series,run,region_kb,latency_ns");
     EXPECT_EQ(run.out.find('"'), std::string::npos) << "nothing quoted";
 
@@ -592,7 +603,31 @@ TEST_F(ReportCommand, TheTidyTableGivesEachRunOfASeriesItsOwnValues)
     }
     EXPECT_EQ(row, 1 + vm_rows);
     EXPECT_EQ(std::vector<std::string>(rows.begin() + static_cast<std::ptrdiff_t>(1 + vm_rows), rows.end()),
-              (std::vector<std::string>{"ab,1,2,1.5", "ab,1,4,2.5", "ab,1,4,2.7", "ab,2,8,0", "ab,2,2,1.7"}));
+              (std::vector<std::string>{"ab,1,2,1.5", "ab,1,4,2.5", "ab,2,8,0", "ab,2,2,1.7"}));
+}
+
+TEST_F(ReportCommand, APairThatIsNoPairGetsNoPageWalksInEitherTable)
+{
+    // Two 4 KiB runs of one machine, one called huge.
+    const std::string a = std::string(TEST_DATA_DIR) + "/epyc-vm-run-1.csv",
+                      b = std::string(TEST_DATA_DIR) + "/epyc-vm-run-2.csv";
+    const std::string why =
+        "a vs b: b is 21% slower than a at 512K (6.97 against 5.74 ns), beyond the noise "
+        "(15%), inside the caches where the page size makes no difference: they are not one "
+        "machine on two page sizes";
+    ProcessResult levels =
+        report({"--cache-sizes", "32K,512K,16M", "--label", "a", "--label", "b", a, b, "--huge-pages", "b"});
+    ASSERT_EQ(levels.exit_status, 0) << levels.err;
+    EXPECT_EQ(levels.out.find("page walks  "), std::string::npos) << levels.out;
+    EXPECT_NE(levels.out.find("\n" + why + "; no page-walk rows\n"), std::string::npos) << levels.out;
+    EXPECT_NE(levels.out.find("\nmemory: what a load costs past the caches, page-table walks included"),
+              std::string::npos)
+        << levels.out;
+    ProcessResult regions =
+        report({"--regions", "--format", "csv", "--label", "a", "--label", "b", a, b, "--huge-pages", "b"});
+    ASSERT_EQ(regions.exit_status, 0) << regions.err;
+    EXPECT_EQ(regions.out.find("page_walks"), std::string::npos) << regions.out;
+    EXPECT_EQ(regions.err, "latladder-report: warning: " + why + "; no page-walk column\n");
 }
 
 TEST_F(ReportCommand, HugePagesNamesASeriesAsTheReportNamesIt)

@@ -18,7 +18,14 @@ namespace {
 const char* const kMemoryNote =
     "memory: what a load costs past the caches, page-table walks included (past the "
     "TLB's reach every load also walks the page table); memory's own latency needs a run on huge pages as "
-    "well: latladder-huge </dev/null > huge.csv, then latladder-report run.csv huge.csv --huge-pages huge";
+    "well: taskset -c 2 build/latladder-huge </dev/null > huge.csv, then build/latladder-report "
+    "--cache-sizes 32K,512K,32M run.csv huge.csv --huge-pages huge";
+// The same, for capacities found from the curve: the command gives none.
+const char* const kMemoryNoteFromCurve =
+    "memory: what a load costs past the caches, page-table walks included (past the "
+    "TLB's reach every load also walks the page table); memory's own latency needs a run on huge pages as "
+    "well: taskset -c 2 build/latladder-huge </dev/null > huge.csv, then build/latladder-report run.csv "
+    "huge.csv --huge-pages huge";
 
 SeriesReport zen3()
 {
@@ -229,7 +236,7 @@ TEST(ReportFormat, RatiosMatchLevelsByNameAndNeedALatencyAboveZero)
     EXPECT_TRUE(table.capacities_kb.empty());
     EXPECT_EQ(table.notes.front(),
               "capacities: found from the curve; --caches or --cache-sizes gives known ones");
-    EXPECT_EQ(table.notes.back(), kMemoryNote);
+    EXPECT_EQ(table.notes.back(), kMemoryNoteFromCurve);
 
     LevelTable alone = level_table({second}, CapacitySource::kMachine, {32, 512});
     EXPECT_FALSE(alone.ratios);
@@ -369,13 +376,13 @@ TEST(ReportFormat, ARegionOneRunGaveTwiceIsMergedAsTwoRunsWouldBe)
 
 TEST(ReportFormat, AnyBytesInALabelGiveValidJsonAndCleanText)
 {
-    // A control character, quotes, a backslash, a stray continuation byte,
+    // Control characters (DEL too), quotes, a backslash, a stray continuation byte,
     // an overlong '/', an encoded surrogate, a cut-off sequence, and text
     // that is fine: e, a snowman and an emoji.
     const std::string label =
-        "a\x01\"b\\\t|*\x80/\xC0\xAF\xED\xA0\x80\xE2\x98 \xC3\xA9\xE2\x98\x83\xF0\x9F\x98\x80\xC2\x9B";
+        "a\x01\"b\\\t|*\x7f\x80/\xC0\xAF\xED\xA0\x80\xE2\x98 \xC3\xA9\xE2\x98\x83\xF0\x9F\x98\x80\xC2\x9B";
     const std::string fffd = "\xEF\xBF\xBD";
-    const std::string decoded = "a\x01\"b\\\t|*" + fffd + "/" + fffd + fffd + fffd + fffd
+    const std::string decoded = "a\x01\"b\\\t|*\x7f" + fffd + "/" + fffd + fffd + fffd + fffd
         + " \xC3\xA9\xE2\x98\x83\xF0\x9F\x98\x80\xC2\x9B";
 
     SeriesReport series = zen3();
@@ -392,21 +399,22 @@ TEST(ReportFormat, AnyBytesInALabelGiveValidJsonAndCleanText)
     EXPECT_EQ(regions.value["series"][0]["name"].text, decoded);
 
     // Elsewhere each control character is U+FFFD too; the rest stays.
-    const std::string shown = "a" + fffd + "\"b\\" + fffd + "|*" + fffd + "/" + fffd + fffd + fffd + fffd
-        + " \xC3\xA9\xE2\x98\x83\xF0\x9F\x98\x80" + fffd;
+    const std::string shown = "a" + fffd + "\"b\\" + fffd + "|*" + fffd + fffd + "/" + fffd + fffd + fffd
+        + fffd + " \xC3\xA9\xE2\x98\x83\xF0\x9F\x98\x80" + fffd;
     EXPECT_EQ(printable_text(label), shown);
     for (ReportFormat format : {ReportFormat::kText, ReportFormat::kMarkdown, ReportFormat::kCsv}) {
         std::string out = format_level_table(levels, format);
         EXPECT_EQ(valid_utf8(out), out);
         for (char c : out)
-            EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n') << static_cast<int>(c);
+            EXPECT_TRUE((static_cast<unsigned char>(c) >= 0x20 && c != '\x7f') || c == '\n')
+                << static_cast<int>(c);
         EXPECT_EQ(out.find("\xC2\x9B"), std::string::npos) << "a C1 control character is left";
     }
-    // Each format's own escaping; text columns align by characters (19 in
+    // Each format's own escaping; text columns align by characters (20 in
     // the name as shown), not bytes.
     std::string text = format_level_table(levels, ReportFormat::kText);
     EXPECT_NE(text.find("\n" + shown + "  L1 "), std::string::npos) << text;
-    EXPECT_NE(text.find("series" + std::string(19 - 6 + 2, ' ') + "level"), std::string::npos) << text;
+    EXPECT_NE(text.find("series" + std::string(20 - 6 + 2, ' ') + "level"), std::string::npos) << text;
     EXPECT_NE(
         format_level_table(levels, ReportFormat::kMarkdown).find("| a" + fffd + "\"b\\\\" + fffd + "\\|\\*"),
         std::string::npos);

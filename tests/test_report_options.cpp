@@ -135,6 +135,10 @@ TEST(ReportOptions, RefusesValuesThatAreNotWhatTheOptionTakes)
         {{"--cache-sizes=", "a.csv"},
          "option --cache-sizes needs sizes such as 32K,512K,32M, not an empty list"},
         {{"--cache-sizes", "1024K,1M", "a.csv"}, "option --cache-sizes: 1M is given twice (in 1024K,1M)"},
+        // More digits than any size has: refused, not read as a number.
+        {{"--cache-sizes", "32K,99999999999999999999K", "a.csv"},
+         "option --cache-sizes: 99999999999999999999K is not a size such as 32K, 512K or 32M (in "
+         "32K,99999999999999999999K)"},
         {{"--ghz", "-1", "a.csv"},
          "option --ghz needs a clock rate in GHz from 0.1 to 20, such as 2.45, not -1"},
         {{"--ghz", "inf", "a.csv"},
@@ -155,6 +159,17 @@ TEST(ReportOptions, RefusesValuesThatAreNotWhatTheOptionTakes)
         {{"--ghz", "20.001", "a.csv"},
          "option --ghz needs a clock rate in GHz from 0.1 to 20, such as 2.45, not 20.001"},
         {{"--format", "tidy", "a.csv"}, "--format tidy is a table of regions: it needs --regions"},
+        // A name a pair's rows could have.
+        {{"--label", "a vs b", "a.csv"},
+         "a series called \"a vs b\" would read as the page-walk rows of a pair (\"4k vs huge\"): no series "
+         "name may hold \" vs \" (--label; give it another)"},
+        {{"--series", "x vs y", "a.csv"},
+         "a series called \"x vs y\" would read as the page-walk rows of a pair (\"4k vs huge\"): no series "
+         "name may hold \" vs \" (--series; give it another)"},
+        {{"runs/4k vs huge.csv"},
+         "a series called \"4k vs huge\" would read as the page-walk rows of a pair (\"4k vs huge\"): no "
+         "series "
+         "name may hold \" vs \" (the name of runs/4k vs huge.csv; give it another with --label)"},
         {{"--huge-pages", "b", "a.csv"}, "option --huge-pages: no series is called b"},
         {{"--huge-pages", "a", "a.csv"},
          "option --huge-pages: a has no series on 4 KiB pages to pair with; give the run on 4 KiB pages too"},

@@ -1,7 +1,9 @@
 // What page walks add on 4 KiB pages, from a series on them and one of the
 // same machine on huge pages: the differences, and the rows they make.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@ namespace {
 
 const std::vector<int64_t> kRegions = {2, 16, 64, 256, 1024, 4096, 16384, 65536, 262144, 1048576};
 const std::vector<double> kHuge = {2, 2, 4, 6, 12, 25, 90, 110, 120, 130};
+// The model's L1 and L2: the regions to 64K are inside them.
+const PairCaches kCaches = {16, 64};
 
 // One run per entry of `runs`, each a latency per region of `regions`.
 RunSeries series(const std::string& name, const std::vector<std::vector<double>>& runs,
@@ -42,6 +46,8 @@ std::vector<double> plus(const std::vector<double>& base, const std::vector<doub
 // "NAME NS FIRST-LAST (N)" or "NAME: why".
 std::string shown(const LevelEstimate& level)
 {
+    if (level.name.empty())
+        return "(no row)";
     if (!level.missing.empty())
         return level.name + ": " + level.missing + (std::isnan(level.latency_ns) ? "" : " (and a number)");
     char ns[32];
@@ -49,10 +55,6 @@ std::string shown(const LevelEstimate& level)
     return level.name + " " + ns + " " + std::to_string(level.first_kb) + "-" + std::to_string(level.last_kb)
         + " (" + std::to_string(level.regions) + ")";
 }
-
-const char* const kEverywhere =
-    "the two series differ from the smallest region on, in the caches too: not page walks (are they one "
-    "machine?)";
 
 }  // namespace
 
@@ -63,12 +65,27 @@ TEST(ReportPageWalks, TheCostIsTheDifferenceFromWhereItStaysAboveTheNoise)
         RunSeries small, huge;
         std::string past_reach, at_1g;
     };
+    const std::vector<int64_t> to_2g = {2, 16, 64, 256, 1024, 4096, 16384, 65536, 262144, 1048576, 2097152};
+    std::vector<double> huge_to_2g = kHuge;
+    huge_to_2g.push_back(140);
+    const std::vector<int64_t> gap = {2, 16, 64, 256, 1024, 4096, 1048576};
+    const char* const kGrowing =
+        "page walks: its regions do not agree with one cost: 30 ns at 4M to 200 ns at 1G; "
+        "the walks grow with the region";
     const std::vector<Case> cases = {
-        {"from 4M on", series("s", {plus(kHuge, {0, 0.1, 0, 0, 0.5, 30, 60, 80, 100, 200})}),
-         series("h", {kHuge}), "page walks 80 4096-1048576 (5)", "page walks at 1G 200 1048576-1048576 (1)"},
+        {"one cost from 4M on", series("s", {plus(kHuge, {0, 0.1, 0, 0, 0.5, 40, 40, 45, 40, 42})}),
+         series("h", {kHuge}), "page walks 40 4096-1048576 (5)", "page walks at 1G 42 1048576-1048576 (1)"},
+        {"walks that grow from 4M on: their range, no number",
+         series("s", {plus(kHuge, {0, 0.1, 0, 0, 0.5, 30, 60, 80, 100, 200})}), series("h", {kHuge}),
+         kGrowing, "page walks at 1G 200 1048576-1048576 (1)"},
         {"a dip into the noise at 16M: from 64M on",
-         series("s", {plus(kHuge, {0, 0, 0, 0, 0, 30, 5, 80, 100, 200})}), series("h", {kHuge}),
-         "page walks 100 65536-1048576 (3)", "page walks at 1G 200 1048576-1048576 (1)"},
+         series("s", {plus(kHuge, {0, 0, 0, 0, 0, 30, 5, 80, 90, 100})}), series("h", {kHuge}),
+         "page walks 90 65536-1048576 (3)", "page walks at 1G 100 1048576-1048576 (1)"},
+        {"slower beyond the noise at 1G alone", series("s", {plus(kHuge, {0, 0, 0, 0, 0, 0, 0, 0, 0, 50})}),
+         series("h", {kHuge}), "page walks: one region only, 1G: too few to show a page-walk cost",
+         "page walks at 1G: no page-walk cost at 1G: it is slower beyond the noise at 1G alone, too few "
+         "regions "
+         "to show a page-walk cost"},
         {"faster at 1G", series("s", {plus(kHuge, {0, 0, 0, 0, 0, 30, 60, 80, 100, -10})}),
          series("h", {kHuge}),
          "page walks: no page-walk cost: at 1G, the largest region of both, the 4 KiB pages are not slower "
@@ -77,8 +94,7 @@ TEST(ReportPageWalks, TheCostIsTheDifferenceFromWhereItStaysAboveTheNoise)
         {"within the noise at 1G: below a tenth of 130",
          series("s", {plus(kHuge, {0, 0, 0, 0, 0, 30, 60, 80, 100, 12.9})}), series("h", {kHuge}),
          "page walks: no page-walk cost: at 1G, the largest region of both, the difference is within the "
-         "noise "
-         "there",
+         "noise there",
          "page walks at 1G: no page-walk cost at 1G: the difference is within the noise there"},
         {"within the spread of the huge-page runs at 1G",
          series("s",
@@ -87,37 +103,136 @@ TEST(ReportPageWalks, TheCostIsTheDifferenceFromWhereItStaysAboveTheNoise)
          series("h",
                 {plus(kHuge, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), plus(kHuge, {0, 0, 0, 0, 0, 0, 0, 0, 0, 110})}),
          "page walks: no page-walk cost: at 1G, the largest region of both, the difference is within the "
-         "noise "
-         "there",
+         "noise there",
          "page walks at 1G: no page-walk cost at 1G: the difference is within the noise there"},
-        {"slower everywhere", series("s", {plus(kHuge, kHuge)}), series("h", {kHuge}),
-         std::string("page walks: ") + kEverywhere, std::string("page walks at 1G: ") + kEverywhere},
+        {"12% slower everywhere: one machine by its caches, yet no page walks",
+         series("s", {{2.24, 2.24, 4.48, 6.72, 13.44, 28, 100.8, 123.2, 134.4, 145.6}}), series("h", {kHuge}),
+         "page walks: the two series differ from the smallest region on, in the caches too: not page walks "
+         "(are "
+         "they one machine?)",
+         "page walks at 1G: the two series differ from the smallest region on, in the caches too: not page "
+         "walks "
+         "(are they one machine?)"},
         {"both stop at 256M",
-         series("s", {plus(kHuge, {0, 0, 0, 0, 0, 30, 60, 80, 100})},
+         series("s", {plus(kHuge, {0, 0, 0, 0, 0, 40, 40, 45, 40})},
                 {2, 16, 64, 256, 1024, 4096, 16384, 65536, 262144}),
          series("h", {kHuge}, {2, 16, 64, 256, 1024, 4096, 16384, 65536, 262144}),
-         "page walks 70 4096-262144 (4)",
+         "page walks 40 4096-262144 (4)",
          "page walks at 1G: not seen in this pair: no 1G region in both series"},
-        {"no region in common", series("s", {{3, 4}}, {2, 4}), series("h", {{3, 4}}, {8, 16}),
-         "page walks: the two series have no region in common",
-         "page walks at 1G: the two series have no region in common"},
+        {"both go on to 2G: at 1G is still 1G's",
+         series("s", {plus(huge_to_2g, {0, 0, 0, 0, 0, 40, 40, 45, 40, 42, 44})}, to_2g),
+         series("h", {huge_to_2g}, to_2g), "page walks 41 4096-2097152 (6)",
+         "page walks at 1G 42 1048576-1048576 (1)"},
+        {"the huge-page run lacks 16M to 256M: two regions, far apart",
+         series("s", {plus(kHuge, {0, 0.1, 0, 0, 0.5, 30, 60, 80, 100, 200})}),
+         series("h", {{2, 2, 4, 6, 12, 25, 130}}, gap), kGrowing, "page walks at 1G 200 1048576-1048576 (1)"},
     };
     for (const Case& c : cases) {
-        PageWalks walks = page_walks(c.small, c.huge);
+        PageWalks walks = page_walks(c.small, c.huge, kCaches);
+        EXPECT_EQ(walks.refused, "") << c.what;
         EXPECT_EQ(shown(walks.past_reach), c.past_reach) << c.what;
         EXPECT_EQ(shown(walks.at_1g), c.at_1g) << c.what;
     }
 
     // Per region: the cost from where it stays above the noise, NaN before.
-    PageWalks dip = page_walks(cases[1].small, cases[1].huge);
+    PageWalks dip = page_walks(cases[2].small, cases[2].huge, kCaches);
     ASSERT_EQ(dip.regions.size(), kRegions.size());
     for (size_t i = 0; i < kRegions.size(); ++i) {
         EXPECT_EQ(dip.regions[i].region_kb, kRegions[i]);
         EXPECT_EQ(std::isnan(dip.regions[i].cost_ns), kRegions[i] < 65536) << kRegions[i];
     }
-    EXPECT_DOUBLE_EQ(dip.regions.back().cost_ns, 200);
+    EXPECT_DOUBLE_EQ(dip.regions.back().cost_ns, 100);
+    // One region above the noise is no cost at any region.
+    for (const RegionWalk& walk : page_walks(cases[3].small, cases[3].huge, kCaches).regions)
+        EXPECT_TRUE(std::isnan(walk.cost_ns)) << walk.region_kb;
+
+    // The noise is assumed where a series of the two has one run.
+    const std::vector<double> small_run = plus(kHuge, {0, 0, 0, 0, 0, 40, 40, 45, 40, 42});
+    RunSeries two_runs = series("s2", {small_run, small_run});
+    RunSeries huge_two = series("h2", {kHuge, kHuge});
     EXPECT_TRUE(dip.noise_assumed) << "one run each";
-    EXPECT_FALSE(page_walks(cases[4].small, cases[4].huge).noise_assumed) << "two runs each";
+    EXPECT_TRUE(page_walks(two_runs, cases[0].huge, kCaches).noise_assumed) << "one run on the huge pages";
+    EXPECT_TRUE(page_walks(cases[0].small, huge_two, kCaches).noise_assumed) << "one run on the 4 KiB pages";
+    EXPECT_FALSE(page_walks(two_runs, huge_two, kCaches).noise_assumed) << "two runs each";
+}
+
+TEST(ReportPageWalks, APairIsOneMachineOnTwoPageSizesOrItGetsNoPageWalks)
+{
+    struct Case {
+        const char* what;
+        RunSeries small, huge;
+        PairCaches caches;
+        std::string refused;
+    };
+    // Inside the L1 and L2 (to 64K) the page size makes no difference.
+    const std::vector<double> walks = {0, 0, 0, 0, 0, 30, 60, 80, 100, 200};
+    const std::vector<Case> cases = {
+        {"one machine, 14% apart at 64K", series("s", {plus(kHuge, plus(walks, {0, 0.2, 0.56}))}),
+         series("h", {kHuge}), kCaches, ""},
+        {"another machine, 25% slower in the L1", series("s", {plus(kHuge, plus(walks, {0.5, 0.5, 0.16}))}),
+         series("h", {kHuge}), kCaches,
+         "s is 25% slower than h at 2K (2.5 against 2 ns), beyond the noise (15%), inside the caches where "
+         "the "
+         "page size makes no difference: they are not one machine on two page sizes"},
+        {"the huge-page series is the slower one: named first", series("s", {plus(kHuge, walks)}),
+         series("h", {plus(kHuge, {0, 0, 1})}), kCaches,
+         "h is 25% slower than s at 64K (5 against 4 ns), beyond the noise (15%), inside the caches where "
+         "the "
+         "page size makes no difference: they are not one machine on two page sizes"},
+        {"the largest of two differences is named", series("s", {plus(kHuge, plus(walks, {0, 0, 1, 3}))}),
+         series("h", {kHuge}), PairCaches{16, 256},
+         "s is 50% slower than h at 256K (9 against 6 ns), beyond the noise (15%), inside the caches where "
+         "the "
+         "page size makes no difference: they are not one machine on two page sizes"},
+        {"past the L2 a difference is the pages'", series("s", {plus(kHuge, plus(walks, {0, 0, 0, 3}))}),
+         series("h", {kHuge}), kCaches, ""},
+        {"one cache: up to it only", series("s", {plus(kHuge, plus(walks, {0, 0, 3}))}), series("h", {kHuge}),
+         PairCaches{16, 0}, ""},
+        {"50% apart at 64K, within the runs' spread there",
+         series("s", {plus(kHuge, plus(walks, {0, 0, 4})), plus(kHuge, walks)}), series("h", {kHuge, kHuge}),
+         kCaches, ""},
+        {"beyond the runs' spread, where it is wider than 15%: the noise named is the spread",
+         series("s", {plus(kHuge, plus(walks, {0, 0, 3}))}), series("h", {kHuge, plus(kHuge, {0, 0, 1})}),
+         kCaches,
+         "s is 56% slower than h at 64K (7 against 4.5 ns), beyond the noise (22%), inside the caches where "
+         "the "
+         "page size makes no difference: they are not one machine on two page sizes"},
+        {"no region in common inside the caches",
+         series("s", {{3, 4}}, {2, 4}),
+         series("h", {{3, 4}}, {8, 16}),
+         {2, 4},
+         "the two have no region up to 4K in common, so whether they are one machine on two page sizes "
+         "cannot "
+         "be told"},
+    };
+    for (const Case& c : cases) {
+        PageWalks walks = page_walks(c.small, c.huge, c.caches);
+        EXPECT_EQ(walks.refused, c.refused) << c.what;
+        if (!c.refused.empty()) {
+            EXPECT_EQ(walks.past_reach.name, "") << c.what << ": no rows";
+            EXPECT_TRUE(walks.regions.empty()) << c.what << ": no region's cost";
+        }
+    }
+
+    // A refused pair: no rows, a note, no page-walk column in the region
+    // table, and memory's note as without a pair.
+    PageWalks refused = page_walks(cases[2].small, cases[2].huge, kCaches);
+    SeriesReport a{"s", 1, {}, std::nullopt, {}, false};
+    SeriesReport h{"h", 1, {}, std::nullopt, {}, true};
+    LevelTable table = level_table({a, h}, CapacitySource::kCurve, {}, {{0, 1, refused}});
+    ASSERT_EQ(table.pairs.size(), 1u);
+    EXPECT_TRUE(table.pairs[0].rows.empty());
+    EXPECT_NE(std::find(table.notes.begin(), table.notes.end(),
+                        "s vs h: " + cases[2].refused + "; no page-walk rows"),
+              table.notes.end());
+    EXPECT_TRUE(table.notes.back().starts_with(
+        "memory: what a load costs past the caches, page-table walks included"))
+        << table.notes.back();
+    std::string text = format_level_table(table, ReportFormat::kText);
+    EXPECT_EQ(text.find("page walks  "), std::string::npos) << text;
+    RegionTable regions = region_table({cases[2].small, cases[2].huge}, {{0, 1, refused}});
+    EXPECT_TRUE(regions.pairs.empty());
+    EXPECT_EQ(format_region_table(regions, ReportFormat::kCsv).find("page_walks"), std::string::npos);
 }
 
 TEST(ReportPageWalks, TheReferencePairGivesTheCostAt1GAndMemoryFromTheHugePages)
@@ -128,20 +243,66 @@ TEST(ReportPageWalks, TheReferencePairGivesTheCostAt1GAndMemoryFromTheHugePages)
     ASSERT_EQ(huge.error, "");
     // The two runs' medians at 1 GiB, as the files give them.
     const double kDifference = 536.66 - 176.78;
-    PageWalks walks = page_walks(distinct_regions(small.series), distinct_regions(huge.series));
+    PageWalks walks = page_walks(distinct_regions(small.series), distinct_regions(huge.series), {32, 512});
     EXPECT_EQ(walks.at_1g.missing, "");
     EXPECT_NEAR(walks.at_1g.latency_ns, kDifference, 0.1 * kDifference);
-    EXPECT_EQ(walks.past_reach.missing, "");
+    // The walks grow with the region: their range, not one number.
+    EXPECT_EQ(walks.past_reach.missing,
+              "its regions do not agree with one cost: 34.2 ns at 4M to 360 ns at 1G; "
+              "the walks grow with the region");
+    EXPECT_TRUE(std::isnan(walks.past_reach.latency_ns));
     EXPECT_EQ(walks.past_reach.first_kb, 4096) << "this machine's second TLB covers about 6M of 4 KiB pages";
     EXPECT_EQ(walks.past_reach.last_kb, 1048576);
-    EXPECT_GT(walks.past_reach.latency_ns, 0);
+    EXPECT_EQ(walks.past_reach.regions, 16u);
+}
+
+TEST(ReportPageWalks, TheReferencePairsArePairsAndOtherRunsAreNot)
+{
+    auto run = [](const std::string& name, const std::string& file) {
+        LoadedSeries loaded = load_series(name, {std::string(TEST_DATA_DIR) + "/" + file}, false);
+        EXPECT_EQ(loaded.error, "") << file;
+        return distinct_regions(loaded.series);
+    };
+    struct Case {
+        const char* what;
+        RunSeries small, huge;
+        PairCaches caches;
+        std::string refused;  // its start; "" for a pair
+    };
+    const std::vector<Case> cases = {
+        {"machine C, back to back",
+         run("4k", "epyc-f23-4k-pages.csv"),
+         run("huge", "epyc-f23-huge-pages.csv"),
+         {32, 512},
+         ""},
+        {"machine D, back to back",
+         run("4k", "epyc-f26-4k-pages.csv"),
+         run("huge", "epyc-f26-huge-pages.csv"),
+         {48, 1024},
+         ""},
+        {"two 4 KiB runs of machine B, one called huge",
+         run("a", "epyc-vm-run-1.csv"),
+         run("b", "epyc-vm-run-2.csv"),
+         {32, 512},
+         "b is 21% slower than a at 512K (6.97 against 5.74 ns)"},
+        {"machine D's 4 KiB run with machine C's huge-page run",
+         run("4k", "epyc-f26-4k-pages.csv"),
+         run("huge", "epyc-f23-huge-pages.csv"),
+         {48, 1024},
+         "huge is 125% slower than 4k at 48K"},
+    };
+    for (const Case& c : cases) {
+        PageWalks walks = page_walks(c.small, c.huge, c.caches);
+        EXPECT_TRUE(walks.refused.starts_with(c.refused)) << c.what << ": " << walks.refused;
+        EXPECT_EQ(walks.refused.empty(), c.refused.empty()) << c.what << ": " << walks.refused;
+    }
 }
 
 TEST(ReportPageWalks, APairGetsItsRowsInEachFormat)
 {
-    RunSeries small = series("4k", {plus(kHuge, {0, 0.1, 0, 0, 0.5, 30, 60, 80, 100, 200})});
+    RunSeries small = series("4k", {plus(kHuge, {0, 0.1, 0, 0, 0.5, 40, 40, 45, 40, 42})});
     RunSeries huge = series("huge", {kHuge});
-    std::vector<PairReport> pairs = {{0, 1, page_walks(small, huge)}};
+    std::vector<PairReport> pairs = {{0, 1, page_walks(small, huge, kCaches)}};
     SeriesReport a{"4k", 1, {}, 2.5, {}, false};
     a.report.levels = {{"L1", 32, 0, 2, 2, 16, 2, ""}, {"memory", 0, 0, 160, 64, 1048576, 8, ""}};
     SeriesReport h{"huge", 1, {}, 2.5, {}, true};
@@ -149,10 +310,10 @@ TEST(ReportPageWalks, APairGetsItsRowsInEachFormat)
     LevelTable table = level_table({a, h}, CapacitySource::kCurve, {}, pairs);
 
     std::string text = format_level_table(table, ReportFormat::kText);
-    EXPECT_NE(text.find("\n4k vs huge  page walks               -   80.00   200.0      -  4M-1G (5)\n"),
+    EXPECT_NE(text.find("\n4k vs huge  page walks               -   40.00   100.0      -  4M-1G (5)\n"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("\n4k vs huge  page walks at 1G         -  200.00   500.0      -  1G (1)\n"),
+    EXPECT_NE(text.find("\n4k vs huge  page walks at 1G         -   42.00   105.0      -  1G (1)\n"),
               std::string::npos)
         << text;
     EXPECT_NE(
@@ -168,8 +329,8 @@ TEST(ReportPageWalks, APairGetsItsRowsInEachFormat)
         << text;
 
     std::string csv = format_level_table(table, ReportFormat::kCsv);
-    EXPECT_NE(csv.find("\n4k vs huge,page walks,,,80,200,2.5,,4096,1048576,5,,,,,,\n"
-                       "4k vs huge,page walks at 1G,,,200,500,2.5,,1048576,1048576,1,,,,,,\n"),
+    EXPECT_NE(csv.find("\n4k vs huge,page walks,,,40,100,2.5,,4096,1048576,5,,,,,,\n"
+                       "4k vs huge,page walks at 1G,,,42,105,2.5,,1048576,1048576,1,,,,,,\n"),
               std::string::npos)
         << csv;
 
@@ -184,9 +345,9 @@ TEST(ReportPageWalks, APairGetsItsRowsInEachFormat)
     EXPECT_EQ(pair["huge_pages"].text, "huge");
     EXPECT_EQ(pair["ghz"].text, "2.5");
     EXPECT_EQ(pair["levels"][0]["level"].text, "page walks");
-    EXPECT_EQ(pair["levels"][0]["latency_ns"].text, "80");
+    EXPECT_EQ(pair["levels"][0]["latency_ns"].text, "40");
     EXPECT_EQ(pair["levels"][0]["first_region_kb"].text, "4096");
-    EXPECT_EQ(pair["levels"][1]["cycles"].text, "500");
+    EXPECT_EQ(pair["levels"][1]["cycles"].text, "105");
     EXPECT_TRUE(pair["levels"][1]["ratio"].is_null());
     EXPECT_TRUE(pair["levels"][1]["missing"].is_null());
 
@@ -203,7 +364,8 @@ TEST(ReportPageWalks, APairGetsItsRowsInEachFormat)
 
     // A pair without a cost says why, and gives no number.
     RunSeries faster = series("4k", {plus(kHuge, {0, 0, 0, 0, 0, 30, 60, 80, 100, -10})});
-    LevelTable none = level_table({a, h}, CapacitySource::kCurve, {}, {{0, 1, page_walks(faster, huge)}});
+    LevelTable none =
+        level_table({a, h}, CapacitySource::kCurve, {}, {{0, 1, page_walks(faster, huge, kCaches)}});
     std::string none_csv = format_level_table(none, ReportFormat::kCsv);
     EXPECT_NE(none_csv.find(
                   "\n4k vs huge,page walks at 1G,,,,,2.5,,,,0,no page-walk cost at 1G: the 4 KiB pages are "
@@ -225,13 +387,54 @@ TEST(ReportPageWalks, APairGetsItsRowsInEachFormat)
                                "page_walks_ns\n"))
         << region_csv;
     EXPECT_NE(region_csv.find("\n1024,12.5,12.5,12.5,1,12,12,12,1,0.96,\n"), std::string::npos) << region_csv;
-    EXPECT_NE(region_csv.find("\n1048576,330,330,330,1,130,130,130,1,0.393939,200\n"), std::string::npos)
+    EXPECT_NE(region_csv.find("\n1048576,172,172,172,1,130,130,130,1,0.755814,42\n"), std::string::npos)
         << region_csv;
     JsonRead region_json = read_json(format_region_table(regions, ReportFormat::kJson));
     ASSERT_EQ(region_json.error, "");
     EXPECT_EQ(region_json.value["pairs"][0].text, "4k vs huge");
     EXPECT_TRUE(region_json.value["regions"][4]["page_walks_ns"][0].is_null());
-    EXPECT_EQ(region_json.value["regions"][9]["page_walks_ns"][0].text, "200");
+    EXPECT_EQ(region_json.value["regions"][9]["page_walks_ns"][0].text, "42");
     std::string region_text = format_region_table(regions, ReportFormat::kText);
     EXPECT_NE(region_text.find("4k vs huge page walks"), std::string::npos) << region_text;
+}
+
+TEST(ReportPageWalks, EachSeriesCountsAtItsOwnClockAndAPairAtIts4KiBSeries)
+{
+    RunSeries small = series("4k", {plus(kHuge, {0, 0.1, 0, 0, 0.5, 40, 40, 45, 40, 42})});
+    RunSeries huge = series("huge", {kHuge});
+    PageWalks walks = page_walks(small, huge, kCaches);
+    ASSERT_EQ(walks.refused, "");
+    auto report = [](const char* name, std::optional<double> ghz, bool on_huge) {
+        SeriesReport r{name, 1, {}, ghz, {}, on_huge};
+        r.report.levels = {{"L1", 32, 0, 2, 2, 16, 2, ""}, {"memory", 0, 0, 100, 64, 1048576, 8, ""}};
+        return r;
+    };
+    // The walks are a cost on the 4 KiB pages: counted at their clock.
+    LevelTable table = level_table({report("4k", 2, false), report("huge", 4, true)}, CapacitySource::kCurve,
+                                   {}, {{0, 1, walks}});
+    ASSERT_EQ(table.pairs.size(), 1u);
+    ASSERT_EQ(table.pairs[0].rows.size(), 2u);
+    EXPECT_DOUBLE_EQ(table.pairs[0].rows[0].cycles, 40 * 2);
+    EXPECT_DOUBLE_EQ(table.pairs[0].rows[1].cycles, 42 * 2);
+    // The clocks differ when any series' differs, not only the last one's.
+    struct Case {
+        std::vector<SeriesReport> series;
+        std::string note;  // "" for none
+    };
+    const std::vector<Case> cases = {
+        {{report("a", 2, false), report("b", 3, false), report("c", 2, false)},
+         "cycles: each series at its own clock: a at 2 GHz, b at 3 GHz, c at 2 GHz"},
+        {{report("a", 2, false), report("b", std::nullopt, false), report("c", 2, false)},
+         "cycles: each series at its own clock: a at 2 GHz, b at no clock, c at 2 GHz"},
+        {{report("a", 2, false), report("b", 2, false), report("c", 2, false)}, ""},
+    };
+    for (const Case& c : cases) {
+        LevelTable clocks = level_table(c.series, CapacitySource::kCurve, {});
+        std::string note;
+        for (const std::string& n : clocks.notes)
+            if (n.starts_with("cycles: "))
+                note = n;
+        EXPECT_EQ(note, c.note);
+        EXPECT_EQ(clocks.ghz.has_value(), c.note.empty()) << c.note;
+    }
 }

@@ -1,3 +1,6 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -45,6 +48,16 @@ TEST(ResultFile, ReadsWhatLatladderWrites)
         {"the prompt with a line end added", kHeader + "2,1.5\n" + kTrailer + "\r\n", {2}, {"1.5"}, 0},
         {"the prompt cut off", kHeader + "2,1.5\n\nPress the EN", {2}, {"1.5"}, 0},
         {"cut off before the prompt", kHeader + "2,1.5\n\n", {2}, {"1.5"}, 0},
+        {"a latency of 15 characters, as long as a point holds",
+         kHeader + "2,1.0000000000001\n",
+         {2},
+         {"1.0000000000001"},
+         0},
+        {"CR LF, the prompt ending in a lone CR (a warning)",
+         "Region,Latency (ns)\r\n2,1.5\r\n\r\nPress the ENTER key to continue...\r",
+         {2},
+         {"1.5"},
+         1},
         {"the float range",
          kHeader + "2,3.4028e+38\n4,1.4013e-45\n8,0\n",
          {2, 4, 8},
@@ -106,6 +119,16 @@ TEST(ResultFile, TheWarningNamesTheFileLineAndRegion)
     ParsedResults parsed = parse_results(kHeader + "2,1.5\n4,nan\n", "run.csv");
     ASSERT_EQ(parsed.warnings.size(), 1u);
     EXPECT_EQ(parsed.warnings[0], "run.csv:3: region 4 KiB has no latency (nan), left out");
+
+    // A prompt that ends in a lone CR is named as such, at its line.
+    ParsedResults lone_cr =
+        parse_results("Region,Latency (ns)\r\n2,1.5\r\n\r\nPress the ENTER key to continue...\r", "crlf.csv");
+    EXPECT_EQ(lone_cr.error, "");
+    EXPECT_TRUE(lone_cr.closed);
+    ASSERT_EQ(lone_cr.warnings.size(), 1u);
+    EXPECT_EQ(lone_cr.warnings[0],
+              "crlf.csv:4: latladder's closing prompt ends in a lone CR (a CR with no LF "
+              "after it, where latladder writes no line end); read as the closing prompt");
 }
 
 TEST(ResultFile, AnythingElseIsAnErrorNamingFileAndLine)
@@ -125,7 +148,22 @@ TEST(ResultFile, AnythingElseIsAnErrorNamingFileAndLine)
         {kHeader + "2,1.5\nPress the ENTER key to continue...", "run.csv:3: expected REGION,LATENCY"},
         {kHeader + "0,1.5\n", "run.csv:2: expected REGION,LATENCY"},
         {kHeader + "-2,1.5\n", "run.csv:2: expected REGION,LATENCY"},
-        {kHeader + "2,-1.5\n", "run.csv:2: expected REGION,LATENCY"},
+        {kHeader + "2,-1.5\n", "run.csv:2: latency -1.5: a latency must be above 0"},
+        {kHeader + "2,1.5\n4,-0\n", "run.csv:3: latency -0: a latency must be above 0"},
+        {kHeader + "2,-1e-3\n", "run.csv:2: latency -1e-3: a latency must be above 0"},
+        {kHeader + "2,--1\n", "run.csv:2: expected REGION,LATENCY"},
+        {kHeader + "2,+1.5\n", "run.csv:2: expected REGION,LATENCY"},
+        {kHeader + "2,.5\n", "run.csv:2: expected REGION,LATENCY"},
+        {kHeader + "2,-\n", "run.csv:2: expected REGION,LATENCY"},
+        // A region again: two runs in one file, or a line copied.
+        {kHeader + "2,1.5\n4,1.6\n2,1.7\n",
+         "run.csv:4: region 2 KiB again, as on line 2; a run measures each region once (give each run as a "
+         "file "
+         "of its own, with --series)"},
+        {kHeader + "2,1.5\nsum == 0 (?)\n4,1.6\n8,2\n4,1.6\n",
+         "run.csv:6: region 4 KiB again, as on line 4; a run measures each region once (give each run as a "
+         "file "
+         "of its own, with --series)"},
         {kHeader + "2, 1.5\n", "run.csv:2: expected REGION,LATENCY"},
         {kHeader + "2,\n", "run.csv:2: expected REGION,LATENCY"},
         {kHeader + "2,1.5x\n", "run.csv:2: expected REGION,LATENCY"},
@@ -152,6 +190,13 @@ TEST(ResultFile, AnythingElseIsAnErrorNamingFileAndLine)
          "run.csv:2: latency 1.0000000000000001 has more than 15 characters; latladder writes at most 10"},
         {kHeader + "2,1e-46\n",
          "run.csv:2: latency 1e-46 ns is out of the range latladder measures in (0, or 1.4013e-45 to "
+         "3.4028e+38)"},
+        // Below what a double holds: no 0 measured, and no latency either.
+        {kHeader + "2,1e-400\n",
+         "run.csv:2: latency 1e-400 ns is out of the range latladder measures in (0, or 1.4013e-45 to "
+         "3.4028e+38)"},
+        {kHeader + "2,2.5e-320\n",
+         "run.csv:2: latency 2.5e-320 ns is out of the range latladder measures in (0, or 1.4013e-45 to "
          "3.4028e+38)"},
     };
     for (const Case& c : cases) {
@@ -289,6 +334,36 @@ TEST(InputText, TheLimitIsOnTheTextAsDecoded)
     for (int i = 0; i < 60; ++i)
         mu += std::string("\xB5\x00", 2);
     EXPECT_EQ(decode_input(mu, "run.csv", 100).error, limit_error);
+}
+
+TEST(InputText, AFileAtTheLimitIsReadWithOrWithoutAByteOrderMark)
+{
+    // The limit is on the text: a UTF-8 mark before it takes nothing of it.
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("latladder-limit-" + std::to_string(std::rand()) + ".csv"))
+            .string();
+    struct Case {
+        const char* what;
+        std::string mark;
+        size_t text_bytes;
+        bool read;
+    };
+    const std::vector<Case> cases = {
+        {"at the limit", "", kInputLimit, true},
+        {"at the limit, after a mark", "\xEF\xBB\xBF", kInputLimit, true},
+        {"one byte past it, after a mark", "\xEF\xBB\xBF", kInputLimit + 1, false},
+        {"one byte past it", "", kInputLimit + 1, false},
+    };
+    for (const Case& c : cases) {
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << c.mark << std::string(c.text_bytes, 'x');
+        }
+        InputText input = read_input(path);
+        EXPECT_EQ(input.error.empty(), c.read) << c.what << ": " << input.error;
+        EXPECT_EQ(input.text.size(), c.read ? c.text_bytes : 0) << c.what;
+    }
+    std::filesystem::remove(path);
 }
 
 TEST(LatencyText, HoldsUpToFifteenCharactersAsTheyAre)

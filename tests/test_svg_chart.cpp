@@ -514,6 +514,31 @@ TEST(SvgChart, AMergedSeriesIsDrawnInOrderOfRegionSize)
               "80.00,468.95 383.16,453.20 720.00,281.00 720.00,50.00 383.16,444.80 80.00,465.80");
 }
 
+TEST(SvgChart, AFileOutOfOrderIsDrawnInOrderOfRegionSizeOnAnAxisThatHoldsEveryRegion)
+{
+    // The first region no power of two: the axis starts at the one below it.
+    ChartSeries series = file_series("f", {{24567, 100, "100"}, {3, 1, "1"}, {1536, 10, "10"}, {6, 1, "1"}});
+    std::string svg = render_chart({series}, linear_axis());
+    XmlCheck xml = check_xml(svg);
+    ASSERT_EQ(xml.error, "");
+    std::vector<const XmlElement*> lines = elements_named(xml, "polyline");
+    ASSERT_EQ(lines.size(), 1u);
+    std::vector<double> xs;
+    std::istringstream corners(value_of(*lines[0], "points"));
+    for (std::string corner; corners >> corner;)
+        xs.push_back(std::strtod(corner.c_str(), nullptr));
+    ASSERT_EQ(xs.size(), 4u);
+    EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end())) << value_of(*lines[0], "points");
+    for (double x : xs) {
+        EXPECT_GE(x, kPlotLeft);
+        EXPECT_LE(x, kPlotRight);
+    }
+    EXPECT_GT(xs.front(), kPlotLeft) << "3K lies above the axis' start, 2K";
+    EXPECT_NE(svg.find(">2K</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">32M</text>"), std::string::npos);
+    EXPECT_EQ(svg.find(">1K</text>"), std::string::npos) << "no wider than the regions";
+}
+
 namespace {
 
 // A marker of a series as drawn: its shape, colour, place and tooltip.

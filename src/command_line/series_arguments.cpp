@@ -139,6 +139,18 @@ std::string finish_series(SeriesArguments& arguments)
                 + option + "); give each a name of its own";
     }
     make_file_names_distinct(arguments.series, from_file);
+    // A pair's rows are named "SMALL vs HUGE": a series so named would read
+    // as one of them.
+    for (size_t i = 0; i < arguments.series.size(); ++i) {
+        const SeriesFiles& s = arguments.series[i];
+        if (s.name.find(" vs ") == std::string::npos)
+            continue;
+        std::string by = from_file[i] ? "the name of " + s.files.front() + "; give it another with --label"
+                                      : std::string(s.merged ? "--series" : "--label") + "; give it another";
+        return "a series called \"" + s.name
+            + "\" would read as the page-walk rows of a pair (\"4k vs huge\"): "
+            + "no series name may hold \" vs \" (" + by + ")";
+    }
     return "";
 }
 

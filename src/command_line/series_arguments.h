@@ -25,7 +25,8 @@ void add_file(SeriesArguments& arguments, const std::string& file);
 // Names the series of one file, by --label in order or by the file's name,
 // and returns "" or what is wrong: no file, a --series without files, more
 // --label options than files outside --series, two series given the same
-// name by --series or --label. A name from a file that another series has
+// name by --series or --label, a name with " vs " in it (a page pair's rows
+// are named so), from an option or from a file. A name from a file that another series has
 // too takes as many of the file's folders as tell it apart ("mA/run" and
 // "mB/run" for mA/run.csv and mB/run.csv), else the file as given; one file
 // given as two series is "run" and "run (2)".

@@ -8,7 +8,8 @@
 
 static void vmessage(const char* format, va_list args)
 {
-    std::fputs("latladder: ", stderr);
+    std::fputs(output_program_name(), stderr);
+    std::fputs(": ", stderr);
     std::vfprintf(stderr, format, args);  // NOLINT(clang-analyzer-valist.Uninitialized)
     std::fputc('\n', stderr);
 }

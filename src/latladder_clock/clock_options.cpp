@@ -9,7 +9,9 @@ ClockCommand parse_clock_command(const std::vector<std::string>& args)
             return {ClockAction::kVersion, ""};
         if (arg.size() > 1 && arg[0] == '-')
             return {ClockAction::kUsageError, "unknown option " + arg};
-        return {ClockAction::kUsageError, "unexpected argument " + arg};
+        // An empty argument is named as one: on its own it would read as nothing.
+        return {ClockAction::kUsageError,
+                "unexpected argument " + (arg.empty() ? std::string("'' (an empty argument)") : arg)};
     }
     return {ClockAction::kMeasure, ""};
 }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "results/level_estimate.h"
+#include "results/page_pair.h"
+
 namespace {
 
 // The nearest series before `at` that is not marked, else the nearest after it.
@@ -48,8 +51,23 @@ std::string pair_page_series(const std::vector<SeriesFiles>& series, const std::
             return "option --huge-pages: " + series[taken->huge_pages].name + " and " + series[i].name
                 + " would both pair with " + series[*partner].name
                 + "; give each huge-page series its own series on 4 KiB pages";
-        found.push_back({*partner, i});
+        found.push_back({*partner, i, ""});
     }
     pairs = std::move(found);
     return "";
+}
+
+std::string page_pair_refused(const std::vector<SeriesPoint>& small_pages,
+                              const std::vector<SeriesPoint>& huge_pages, std::vector<int64_t> capacities_kb,
+                              const std::string& small_name, const std::string& huge_name)
+{
+    std::sort(capacities_kb.begin(), capacities_kb.end());
+    capacities_kb.erase(std::unique(capacities_kb.begin(), capacities_kb.end()), capacities_kb.end());
+    std::erase_if(capacities_kb, [](int64_t kb) { return kb <= 0; });
+    std::vector<LadderPoint> ladder;
+    ladder.reserve(huge_pages.size());
+    for (const SeriesPoint& p : huge_pages)
+        ladder.push_back({p.region_kb, p.median_ns});
+    PairCaches caches = pair_caches(estimate_levels(ladder, capacities_kb));
+    return page_pair_refusal(small_pages, huge_pages, caches, small_name, huge_name);
 }

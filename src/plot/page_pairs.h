@@ -2,15 +2,20 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "command_line/series_arguments.h"
+#include "results/run_series.h"
 
 // Indices into the series, in command-line order.
 struct PagePair {
     size_t small_pages;  // the series on 4 KiB pages
     size_t huge_pages;   // the same ladder on huge pages
+    // Why the two are no pair (page_pair_refusal); "" when they are one.
+    // A pair refused is drawn as a pair, without shading.
+    std::string refused;
 };
 
 // --huge-pages NAME, once per NAME: the series called NAME were measured on
@@ -21,3 +26,11 @@ struct PagePair {
 // marked, or two huge-page series that would share one partner.
 std::string pair_page_series(const std::vector<SeriesFiles>& series, const std::vector<std::string>& names,
                              std::vector<PagePair>& pairs);
+
+// Why the pair of `small_pages` (called `small_name`) and `huge_pages` is
+// no pair, judged as the report judges it: at the capacities the huge-page
+// series' levels have at `capacities_kb` (none: found from its curve); ""
+// when it is one.
+std::string page_pair_refused(const std::vector<SeriesPoint>& small_pages,
+                              const std::vector<SeriesPoint>& huge_pages, std::vector<int64_t> capacities_kb,
+                              const std::string& small_name, const std::string& huge_name);

@@ -96,6 +96,16 @@ int plot(const Program& program, const std::vector<std::string>& args)
         chart.caches = given_cache_lines(command.cache_sizes_kb);
     }
 
+    std::vector<int64_t> capacities_kb;
+    for (const CacheLevel& cache : chart.caches)
+        capacities_kb.push_back(cache.size_kb);
+    for (PagePair& pair : chart.page_pairs) {
+        const ChartSeries &small = series[pair.small_pages], &huge = series[pair.huge_pages];
+        pair.refused = page_pair_refused(small.points, huge.points, capacities_kb, small.label, huge.label);
+        if (!pair.refused.empty())
+            warn(program, small.label + " vs " + huge.label + ": " + pair.refused + "; no page walks shaded");
+    }
+
     std::string svg = render_chart(series, chart);
     if (output.kind == ChartKind::kPng) {
         PngImage png = png_chart(svg);

@@ -10,6 +10,7 @@
 #include "chart_axes.h"
 #include "chart_scales.h"
 #include "legend_layout.h"
+#include "results/page_pair.h"
 #include "series_style.h"
 #include "xml_text.h"
 
@@ -139,17 +140,17 @@ struct LegendEntry {
     bool band_swatch;  // a merged series' band behind its sample line
 };
 
-// Each series in order, and each pair's shading after the later of its two.
+// Each series in order, and each shaded pair's shading after the later of its two.
 std::vector<LegendEntry> legend_entries(const std::vector<ChartSeries>& series, const Roles& roles,
-                                        const std::vector<PagePair>& pairs)
+                                        const std::vector<PagePair>& pairs, const std::vector<bool>& shaded)
 {
     std::vector<LegendEntry> entries;
     for (size_t i = 0; i < series.size(); ++i) {
         SeriesStyle style = series_style(roles.look[i]);
         entries.push_back(
             {legend_name(series[i], roles.pages[i]), style, roles.pages[i], true, series[i].merged});
-        for (const PagePair& pair : pairs)
-            if (std::max(pair.small_pages, pair.huge_pages) == i)
+        for (size_t p = 0; p < pairs.size(); ++p)
+            if (std::max(pairs[p].small_pages, pairs[p].huge_pages) == i && shaded[p])
                 entries.push_back({"page walks", style, Pages::kUnpaired, false, false});
     }
     return entries;
@@ -228,83 +229,105 @@ double height_at(const std::vector<Both>& both, double x, double Both::*line)
     return a.*line + t * (b.*line - a.*line);
 }
 
+// The label's height: it goes only where the shading is this tall all
+// along the label's width (in its 12-unit font, with a little room).
+constexpr double kLabelHeight = 14;
+
 // The label "page walks", where the most room is between the 4 KiB line
-// (above) and the huge-page one (below) all along the label's width; "" when
-// the 4 KiB line is above at no region.
-std::string page_walk_label(const std::vector<Both>& both, const SeriesStyle& style)
+// (above) and the huge-page one (below) all along the label's width, within
+// one shaded stretch; "" when no stretch is tall enough for it.
+std::string page_walk_label(const std::vector<std::vector<Both>>& stretches, const SeriesStyle& style)
 {
-    // Screen y grows downwards: the 4 KiB line is above where y_small < y_huge.
-    if (std::none_of(both.begin(), both.end(), [](const Both& b) { return b.y_small < b.y_huge; }))
-        return "";
     constexpr double kHalfLabel = 34;  // about half of "page walks" in its 12-unit font
-    const double left = both.front().x, right = both.back().x;
-    double best_x = left, best_y = 0, best_room = -1e300;
-    for (const Both& b : both) {
-        // The label centred on the region, pushed inwards at the ends.
-        double centre = right - left > 2 * kHalfLabel ? std::clamp(b.x, left + kHalfLabel, right - kHalfLabel)
-                                                      : (left + right) / 2;
-        double from = std::max(left, centre - kHalfLabel), to = std::min(right, centre + kHalfLabel);
-        double top = std::max(height_at(both, from, &Both::y_small), height_at(both, to, &Both::y_small));
-        double bottom = std::min(height_at(both, from, &Both::y_huge), height_at(both, to, &Both::y_huge));
-        for (const Both& inside : both) {
-            if (inside.x > from && inside.x < to) {
-                top = std::max(top, inside.y_small);
-                bottom = std::min(bottom, inside.y_huge);
+    double best_x = 0, best_y = 0, best_room = -1e300;
+    for (const std::vector<Both>& both : stretches) {
+        const double left = both.front().x, right = both.back().x;
+        if (right - left < 2 * kHalfLabel)
+            continue;
+        for (const Both& b : both) {
+            // The label centred on the region, pushed inwards at the ends.
+            double centre = std::clamp(b.x, left + kHalfLabel, right - kHalfLabel);
+            double from = centre - kHalfLabel, to = centre + kHalfLabel;
+            double top = std::max(height_at(both, from, &Both::y_small), height_at(both, to, &Both::y_small));
+            double bottom =
+                std::min(height_at(both, from, &Both::y_huge), height_at(both, to, &Both::y_huge));
+            for (const Both& inside : both) {
+                if (inside.x > from && inside.x < to) {
+                    top = std::max(top, inside.y_small);
+                    bottom = std::min(bottom, inside.y_huge);
+                }
+            }
+            if (bottom - top > best_room) {
+                best_room = bottom - top;
+                best_x = centre;
+                best_y = (top + bottom) / 2;
             }
         }
-        if (bottom - top > best_room) {
-            best_room = bottom - top;
-            best_x = centre;
-            best_y = (top + bottom) / 2;
-        }
     }
+    if (best_room < kLabelHeight)
+        return "";
     std::string label;
     text(label, best_x, best_y + 4,
          "text-anchor=\"middle\" font-size=\"12\" fill=\"" + std::string(style.colour) + "\"", "page walks");
     return label;
 }
 
-// The space between a page pair's lines over the regions both have: along
-// the 4 KiB line from left to right and back along the huge-page one; and
-// into `label`, drawn over the lines, "page walks" inside it.
-void page_walks(std::string& svg, std::string& label, const ChartSeries& small, const ChartSeries& huge,
-                const SeriesStyle& style, const Scales& scales)
+// The stretches of regions both lines of a pair have where the 4 KiB line
+// is above the huge-page one beyond the noise (pair_regions), two regions
+// or more each, in order of region; none for a pair refused.
+std::vector<std::vector<Both>> page_walk_stretches(const ChartSeries& small, const ChartSeries& huge,
+                                                   const PagePair& pair, const Scales& scales)
 {
-    std::vector<Both> both;
-    for (const SeriesPoint& p : small.points) {
-        auto same = std::find_if(huge.points.begin(), huge.points.end(),
-                                 [&](const SeriesPoint& h) { return h.region_kb == p.region_kb; });
-        if (same != huge.points.end())
-            both.push_back({scales.x(static_cast<double>(p.region_kb)), scales.y(p.median_ns),
-                            scales.y(same->median_ns)});
+    std::vector<std::vector<Both>> stretches;
+    if (!pair.refused.empty())
+        return stretches;
+    std::vector<Both> current;
+    auto close = [&]() {
+        if (current.size() >= 2)
+            stretches.push_back(current);
+        current.clear();
+    };
+    for (const PairRegion& r : pair_regions(small.points, huge.points)) {
+        if (!r.above_noise) {
+            close();
+            continue;
+        }
+        current.push_back(
+            {scales.x(static_cast<double>(r.region_kb)), scales.y(r.small_ns), scales.y(r.huge_ns)});
     }
-    // In order of region, each once (a file may give a region twice).
-    std::stable_sort(both.begin(), both.end(), [](const Both& a, const Both& b) { return a.x < b.x; });
-    both.erase(std::unique(both.begin(), both.end(), [](const Both& a, const Both& b) { return a.x == b.x; }),
-               both.end());
-    if (both.size() < 2)
-        return;
-    svg += "<polygon points=\"";
-    for (const Both& b : both)
-        svg += number(b.x) + "," + number(b.y_small) + " ";
-    for (auto b = both.rbegin(); b != both.rend(); ++b) {
-        svg += number(b->x) + "," + number(b->y_huge);
-        if (std::next(b) != both.rend())
-            svg += ' ';
-    }
-    svg += "\" " + page_walk_fill(style) + " stroke=\"none\"/>\n";
-    label += page_walk_label(both, style);
+    close();
+    return stretches;
 }
 
-// The series as drawn: a merged one in order of region size, since its
-// merge puts a region the first run lacks after those it has.
+// Each stretch of a pair's shading: along the 4 KiB line from left to
+// right and back along the huge-page one; and into `label`, drawn over the
+// lines, "page walks" where it fits.
+void page_walks(std::string& svg, std::string& label, const std::vector<std::vector<Both>>& stretches,
+                const SeriesStyle& style)
+{
+    for (const std::vector<Both>& both : stretches) {
+        svg += "<polygon points=\"";
+        for (const Both& b : both)
+            svg += number(b.x) + "," + number(b.y_small) + " ";
+        for (auto b = both.rbegin(); b != both.rend(); ++b) {
+            svg += number(b->x) + "," + number(b->y_huge);
+            if (std::next(b) != both.rend())
+                svg += ' ';
+        }
+        svg += "\" " + page_walk_fill(style) + " stroke=\"none\"/>\n";
+    }
+    label += page_walk_label(stretches, style);
+}
+
+// The series as drawn: each in order of region size, whatever order its
+// file gave them in (a merge puts a region the first run lacks after those
+// it has).
 std::vector<ChartSeries> drawing_order(std::vector<ChartSeries> series)
 {
     for (ChartSeries& s : series)
-        if (s.merged)
-            std::stable_sort(
-                s.points.begin(), s.points.end(),
-                [](const SeriesPoint& a, const SeriesPoint& b) { return a.region_kb < b.region_kb; });
+        std::stable_sort(s.points.begin(), s.points.end(), [](const SeriesPoint& a, const SeriesPoint& b) {
+            return a.region_kb < b.region_kb;
+        });
     return series;
 }
 
@@ -313,7 +336,14 @@ std::string draw_chart(const std::vector<ChartSeries>& series, const ChartOption
 {
     Scales scales = make_scales(series, options.log_y);
     const Roles roles = roles_of(series.size(), options.page_pairs);
-    const std::vector<LegendEntry> entries = legend_entries(series, roles, options.page_pairs);
+    std::vector<std::vector<std::vector<Both>>> stretches;
+    std::vector<bool> shaded;
+    for (const PagePair& pair : options.page_pairs) {
+        stretches.push_back(
+            page_walk_stretches(series[pair.small_pages], series[pair.huge_pages], pair, scales));
+        shaded.push_back(!stretches.back().empty());
+    }
+    const std::vector<LegendEntry> entries = legend_entries(series, roles, options.page_pairs, shaded);
     std::vector<std::string> names;
     names.reserve(entries.size());
     for (const LegendEntry& entry : entries)
@@ -379,11 +409,11 @@ std::string draw_chart(const std::vector<ChartSeries>& series, const ChartOption
 
     // The page pairs' shading, beneath the bands and every series' line.
     std::string page_walk_labels;
-    if (!options.page_pairs.empty()) {
+    if (std::find(shaded.begin(), shaded.end(), true) != shaded.end()) {
         svg += "<g class=\"page-walks\">\n";
-        for (const PagePair& pair : options.page_pairs)
-            page_walks(svg, page_walk_labels, series[pair.small_pages], series[pair.huge_pages],
-                       series_style(roles.look[pair.small_pages]), scales);
+        for (size_t p = 0; p < options.page_pairs.size(); ++p)
+            page_walks(svg, page_walk_labels, stretches[p],
+                       series_style(roles.look[options.page_pairs[p].small_pages]));
         svg += "</g>\n";
     }
 

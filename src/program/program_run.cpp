@@ -10,22 +10,23 @@
 #include "program_arguments.h"
 #include "results/file_identity.h"
 #include "results/read_input.h"
+#include "text/utf8_text.h"
 
 int usage_error(const Program& program, const std::string& message)
 {
-    write_to_standard_error(std::string(program.name) + ": " + message + "\n" + program.usage);
+    write_to_standard_error(std::string(program.name) + ": " + escaped_text(message) + "\n" + program.usage);
     return kUsageStatus;
 }
 
 int failure(const Program& program, const std::string& message)
 {
-    write_to_standard_error(std::string(program.name) + ": " + message + "\n");
+    write_to_standard_error(std::string(program.name) + ": " + escaped_text(message) + "\n");
     return kFailureStatus;
 }
 
 void warn(const Program& program, const std::string& message)
 {
-    write_to_standard_error(std::string(program.name) + ": warning: " + message + "\n");
+    write_to_standard_error(std::string(program.name) + ": warning: " + escaped_text(message) + "\n");
 }
 
 int print_text(const Program& program, const std::string& text)

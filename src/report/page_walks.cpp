@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
-#include <unordered_map>
 
 #include "caches/cache_sizes.h"
 
@@ -11,15 +11,13 @@ namespace {
 
 constexpr int64_t kOneGiBKb = 1048576;
 
-struct Difference {
-    int64_t region_kb;
-    double ns;
-    bool above_noise;
-};
+const char* const kPast = "page walks";
+const char* const kAt1g = "page walks at 1G";
 
-LevelEstimate no_cost(const char* name, std::string why)
+LevelEstimate no_cost(const char* name, std::string why, int64_t first_kb = 0, int64_t last_kb = 0,
+                      size_t regions = 0)
 {
-    return {name, 0, 0, NAN, 0, 0, 0, std::move(why)};
+    return {name, 0, 0, NAN, first_kb, last_kb, regions, std::move(why)};
 }
 
 double median(std::vector<double> values)
@@ -29,47 +27,66 @@ double median(std::vector<double> values)
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Why the difference at one region is no page-walk cost; "" when it is one.
-std::string why_not_a_cost(const Difference& d)
+// "34.2 ns at 4M".
+std::string cost_at(const PairRegion& r)
 {
-    if (d.ns <= 0)
+    char text[48];
+    std::snprintf(text, sizeof text, "%.3g ns at ", r.small_ns - r.huge_ns);
+    return text + size_label(r.region_kb);
+}
+
+// Why the difference at one region is no page-walk cost; "" when it is one.
+std::string why_not_a_cost(const PairRegion& r)
+{
+    if (r.small_ns - r.huge_ns <= 0)
         return "the 4 KiB pages are not slower there";
-    if (!d.above_noise)
+    if (!r.above_noise)
         return "the difference is within the noise there";
     return "";
 }
 
+// The row over the regions [from, end) of `d`, two or more.
+LevelEstimate past_reach_row(const std::vector<PairRegion>& d, size_t from)
+{
+    const PairRegion &first = d[from], &last = d.back();
+    size_t count = d.size() - from;
+    std::vector<double> costs;
+    for (size_t i = from; i < d.size(); ++i)
+        costs.push_back(d[i].small_ns - d[i].huge_ns);
+    double middle = median(costs);
+    bool agree = true;
+    for (size_t i = from; i < d.size(); ++i)
+        agree = agree && std::fabs(costs[i - from] - middle) <= d[i].noise_ns;
+    if (agree)
+        return {kPast, 0, 0, middle, first.region_kb, last.region_kb, count, ""};
+    bool growing = costs.back() > costs.front();
+    return no_cost(kPast,
+                   "its regions do not agree with one cost: " + cost_at(first) + " to " + cost_at(last)
+                       + (growing ? "; the walks grow with the region" : ""),
+                   first.region_kb, last.region_kb, count);
+}
+
 }  // namespace
 
-PageWalks page_walks(const RunSeries& small_pages, const RunSeries& huge_pages)
+PageWalks page_walks(const RunSeries& small_pages, const RunSeries& huge_pages, const PairCaches& caches)
 {
     PageWalks walks;
     walks.noise_assumed = small_pages.run_count < 2 || huge_pages.run_count < 2;
-    std::unordered_map<int64_t, const SeriesPoint*> huge_at;
-    for (const SeriesPoint& p : huge_pages.points)
-        huge_at.emplace(p.region_kb, &p);
-    std::vector<Difference> differences;
-    for (const SeriesPoint& small : small_pages.points) {
-        auto found = huge_at.find(small.region_kb);
-        if (found == huge_at.end())
-            continue;
-        const SeriesPoint& huge = *found->second;
-        double ns = small.median_ns - huge.median_ns;
-        double noise = std::max({small.highest_ns - small.lowest_ns, huge.highest_ns - huge.lowest_ns,
-                                 kNoiseShare * huge.median_ns});
-        differences.push_back({small.region_kb, ns, ns > noise});
-    }
-    std::sort(differences.begin(), differences.end(),
-              [](const Difference& a, const Difference& b) { return a.region_kb < b.region_kb; });
+    walks.refused =
+        page_pair_refusal(small_pages.points, huge_pages.points, caches, small_pages.name, huge_pages.name);
+    if (!walks.refused.empty())
+        return walks;
+    const std::vector<PairRegion> d = pair_regions(small_pages.points, huge_pages.points);
 
     // The first of the regions from which every difference is above the noise.
-    size_t from = differences.size();
-    while (from > 0 && differences[from - 1].above_noise)
+    size_t from = d.size();
+    while (from > 0 && d[from - 1].above_noise)
         --from;
+    size_t run = d.size() - from;
 
-    const char* const kPast = "page walks";
-    const char* const kAt1g = "page walks at 1G";
-    if (differences.empty()) {
+    auto at_1g =
+        std::find_if(d.begin(), d.end(), [](const PairRegion& r) { return r.region_kb == kOneGiBKb; });
+    if (d.empty()) {
         walks.past_reach = no_cost(kPast, "the two series have no region in common");
         walks.at_1g = no_cost(kAt1g, "the two series have no region in common");
     } else if (from == 0) {
@@ -78,27 +95,37 @@ PageWalks page_walks(const RunSeries& small_pages, const RunSeries& huge_pages)
         walks.past_reach = no_cost(kPast, why);
         walks.at_1g = no_cost(kAt1g, why);
     } else {
-        const Difference& largest = differences.back();
-        if (from == differences.size()) {
+        const PairRegion& largest = d.back();
+        if (run == 0)
             walks.past_reach = no_cost(kPast,
                                        "no page-walk cost: at " + size_label(largest.region_kb)
                                            + ", the largest region of both, " + why_not_a_cost(largest));
-        } else {
-            std::vector<double> costs;
-            for (size_t i = from; i < differences.size(); ++i)
-                costs.push_back(differences[i].ns);
-            walks.past_reach = {
-                kPast, 0, 0, median(costs), differences[from].region_kb, largest.region_kb, costs.size(), ""};
-        }
-        if (largest.region_kb != kOneGiBKb)
-            walks.at_1g = no_cost(kAt1g, "not seen in this pair: no 1G region in both series");
-        else if (std::string why = why_not_a_cost(largest); !why.empty())
-            walks.at_1g = no_cost(kAt1g, "no page-walk cost at 1G: " + why);
+        else if (run == 1)
+            walks.past_reach = no_cost(kPast,
+                                       "one region only, " + size_label(largest.region_kb)
+                                           + ": too few to show a page-walk cost",
+                                       largest.region_kb, largest.region_kb, 1);
         else
-            walks.at_1g = {kAt1g, 0, 0, largest.ns, kOneGiBKb, kOneGiBKb, 1, ""};
+            walks.past_reach = past_reach_row(d, from);
+
+        if (at_1g == d.end())
+            walks.at_1g = no_cost(kAt1g, "not seen in this pair: no 1G region in both series");
+        else if (std::string why = why_not_a_cost(*at_1g); !why.empty())
+            walks.at_1g = no_cost(kAt1g, "no page-walk cost at 1G: " + why);
+        else if (static_cast<size_t>(at_1g - d.begin()) < from)
+            walks.at_1g = no_cost(kAt1g,
+                                  "no page-walk cost at 1G: a larger region both have is not slower "
+                                  "beyond the noise");
+        else if (run < 2)
+            walks.at_1g = no_cost(kAt1g,
+                                  "no page-walk cost at 1G: it is slower beyond the noise at 1G alone, "
+                                  "too few regions to show a page-walk cost");
+        else
+            walks.at_1g = {kAt1g, 0, 0, at_1g->small_ns - at_1g->huge_ns, kOneGiBKb, kOneGiBKb, 1, ""};
     }
-    for (size_t i = 0; i < differences.size(); ++i)
+    for (size_t i = 0; i < d.size(); ++i)
         walks.regions.push_back(
-            {differences[i].region_kb, i >= from && from > 0 ? differences[i].ns : static_cast<double>(NAN)});
+            {d[i].region_kb,
+             i >= from && from > 0 && run >= 2 ? d[i].small_ns - d[i].huge_ns : static_cast<double>(NAN)});
     return walks;
 }

@@ -3,14 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "results/level_estimate.h"
+#include "results/page_pair.h"
 #include "results/run_series.h"
-
-// Below this share of the huge-page latency, a difference is taken as
-// noise, whatever the runs' spread.
-constexpr double kNoiseShare = 0.1;
 
 struct RegionWalk {
     int64_t region_kb;
@@ -18,20 +16,27 @@ struct RegionWalk {
 };
 
 struct PageWalks {
-    // "page walks": the median of the differences over the regions from
-    // which they stay above the noise, up to the largest the two share.
-    LevelEstimate past_reach;
-    // "page walks at 1G": the difference at 1 GiB.
-    LevelEstimate at_1g;
+    // Why the two are no pair (page_pair_refusal); "" when they are one.
+    // A pair refused has no rows and no region's cost.
+    std::string refused;
+    // "page walks": over the regions from which the differences stay above
+    // the noise, up to the largest the two share, two of them or more: the
+    // median of the differences where they all lie within the noise of it,
+    // else no number and their range ("its regions do not agree with one
+    // cost: 34.2 ns at 4M to 360 ns at 1G; the walks grow with the region").
+    LevelEstimate past_reach{};
+    // "page walks at 1G": the difference at the 1G region, where it lies in
+    // the regions of past_reach.
+    LevelEstimate at_1g{};
     std::vector<RegionWalk> regions;  // each region both series have, smallest first
     bool noise_assumed = false;       // a series has one run: no spread to take the noise from
 };
 
+// The two series are a pair when page_pair_refusal, at `caches`, says so.
 // At each region both have, the difference of the medians (`small_pages`
-// less `huge_pages`) is above the noise when it exceeds both series' spread
-// (highest less lowest) and kNoiseShare of the huge-page median. The
-// regions from which every difference is above it are past the TLB's
-// reach; when that is every region, down to the smallest, the two differ
-// in the caches too and the difference is no page-walk cost. Each series
-// has one point per region (distinct_regions).
-PageWalks page_walks(const RunSeries& small_pages, const RunSeries& huge_pages);
+// less `huge_pages`) is above the noise as pair_regions says. The regions
+// from which every difference is above it are past the TLB's reach; when
+// that is every region, down to the smallest, the two differ in the caches
+// too and the difference is no page-walk cost. Each series has one point
+// per region (distinct_regions).
+PageWalks page_walks(const RunSeries& small_pages, const RunSeries& huge_pages, const PairCaches& caches);

@@ -8,6 +8,7 @@
 #include "file_output/file_output.h"
 #include "fleet_report.h"
 #include "program/program_run.h"
+#include "page_walks_report.h"
 #include "report_capacities.h"
 #include "report_format.h"
 #include "report_options.h"
@@ -83,27 +84,29 @@ int report(const Program& program, const std::vector<std::string>& args)
     series.reserve(loaded->size());
     for (RunSeries& s : *loaded)
         series.push_back(distinct_regions(std::move(s)));
-    std::vector<PairReport> pairs;
-    pairs.reserve(command.huge_pairs.size());
-    for (const HugePagePair& pair : command.huge_pairs)
-        pairs.push_back({pair.small_pages, pair.huge_pages,
-                         page_walks(series[pair.small_pages], series[pair.huge_pages])});
+    MachineCaches machine;
+    bool machine_wanted = false;
+    for (const SeriesCapacityOption& option : command.series_capacities)
+        machine_wanted = machine_wanted || option.source == CapacitySource::kMachine;
+    if (machine_wanted)
+        machine = machine_caches();
+    ReportCapacities capacities = report_capacities(command, machine);
+    if (!capacities.warning.empty())
+        warn(program, capacities.warning);
+    std::vector<ReportCapacities> each;
+    std::vector<std::vector<int64_t>> each_kb;
+    for (const SeriesCapacityOption& option : command.series_capacities) {
+        each.push_back(report_capacities(option, machine));
+        each_kb.push_back(each.back().sizes_kb);
+    }
+    std::vector<PairReport> pairs = pair_reports(series, command.huge_pairs, each_kb);
 
     if (command.regions) {
+        for (const PairReport& pair : pairs)
+            if (!pair.walks.refused.empty())
+                warn(program, pair_refusal_note(series, pair) + "; no page-walk column");
         text = format_region_table(region_table(series, pairs), command.format);
     } else {
-        MachineCaches machine;
-        bool machine_wanted = false;
-        for (const SeriesCapacityOption& option : command.series_capacities)
-            machine_wanted = machine_wanted || option.source == CapacitySource::kMachine;
-        if (machine_wanted)
-            machine = machine_caches();
-        ReportCapacities capacities = report_capacities(command, machine);
-        if (!capacities.warning.empty())
-            warn(program, capacities.warning);
-        std::vector<ReportCapacities> each;
-        for (const SeriesCapacityOption& option : command.series_capacities)
-            each.push_back(report_capacities(option, machine));
         std::vector<SeriesReport> reports;
         reports.reserve(series.size());
         for (size_t i = 0; i < series.size(); ++i) {

@@ -7,6 +7,8 @@
 #include <unordered_set>
 
 #include "caches/cache_sizes.h"
+#include "page_walks_report.h"
+#include "results/read_input.h"
 
 namespace {
 
@@ -75,11 +77,9 @@ std::string capacities_line(const std::vector<SeriesReport>& reports, CapacitySo
     return line;
 }
 
-const char* const kMemoryNote =
-    "memory: what a load costs past the caches, page-table walks included (past "
-    "the TLB's reach every load also walks the page table); memory's own latency "
-    "needs a run on huge pages as well: latladder-huge </dev/null > huge.csv, then "
-    "latladder-report run.csv huge.csv --huge-pages huge";
+const char* const kMemoryNote = "memory: what a load costs past the caches, page-table walks included (past "
+                                "the TLB's reach every load also walks the page table); memory's own latency "
+                                "needs a run on huge pages as well: ";
 
 // "3.21 GHz".
 std::string ghz_text(double ghz)
@@ -104,14 +104,19 @@ std::string clock_note(const std::vector<SeriesReport>& reports)
     return note;
 }
 
-std::string memory_note(const std::vector<SeriesReport>& reports, const std::vector<PairReport>& pairs)
+std::string memory_note(const std::vector<SeriesReport>& reports, const std::vector<PairReport>& pairs,
+                        const LevelTable& table)
 {
-    if (pairs.empty())
-        return kMemoryNote;
     std::vector<size_t> huge;
     for (const PairReport& pair : pairs)
-        if (std::find(huge.begin(), huge.end(), pair.huge_pages) == huge.end())
+        if (pair.walks.refused.empty() && std::find(huge.begin(), huge.end(), pair.huge_pages) == huge.end())
             huge.push_back(pair.huge_pages);
+    if (huge.empty()) {
+        bool one_file = reports.size() == 1 && reports.front().run_files.size() == 1;
+        return kMemoryNote
+            + huge_page_commands(table.capacities, table.capacities_kb,
+                                 one_file ? reports.front().run_files.front().file : "");
+    }
     std::string names;
     for (size_t i = 0; i < huge.size(); ++i)
         names += (i == 0 ? "" : i + 1 == huge.size() ? " and " : ", ") + reports[huge[i]].name;
@@ -159,8 +164,7 @@ std::vector<std::string> cut_off_notes(const std::string& name, const std::vecto
         bool early = largest < kOneGiBKb;
         if (!early && run.closed)
             continue;
-        std::string note =
-            name + ": " + (run.file == "-" ? std::string("<stdin>") : run.file) + " is cut off: ";
+        std::string note = name + ": " + input_name(run.file) + " is cut off: ";
         if (run.points.empty())
             note += run.closed ? "it has no result" : "it has no result and no closing prompt of latladder's";
         else if (early)
@@ -223,11 +227,16 @@ LevelTable level_table(const std::vector<SeriesReport>& reports, CapacitySource 
         const SeriesReport& small = reports[pair.small_pages];
         const SeriesReport& huge = reports[pair.huge_pages];
         PairLevels levels{small.name + " vs " + huge.name, small.name, huge.name, small.ghz, {}};
+        if (!pair.walks.refused.empty()) {
+            table.notes.push_back(levels.name + ": " + pair.walks.refused + "; no page-walk rows");
+            table.pairs.push_back(std::move(levels));
+            continue;
+        }
         levels.rows = {pair_row(pair.walks.past_reach, small.ghz), pair_row(pair.walks.at_1g, small.ghz)};
         table.notes.push_back(pair_note(levels, pair.walks.noise_assumed));
         table.pairs.push_back(std::move(levels));
     }
-    table.notes.push_back(memory_note(reports, pairs));
+    table.notes.push_back(memory_note(reports, pairs, table));
     return table;
 }
 
@@ -264,8 +273,12 @@ std::vector<LadderPoint> ladder_of(const RunSeries& series)
 RegionTable region_table(const std::vector<RunSeries>& series, const std::vector<PairReport>& pairs)
 {
     RegionTable table;
+    std::vector<const PairReport*> shown;  // a pair refused has no column
     for (const PairReport& pair : pairs)
-        table.pairs.push_back(series[pair.small_pages].name + " vs " + series[pair.huge_pages].name);
+        if (pair.walks.refused.empty())
+            shown.push_back(&pair);
+    for (const PairReport* pair : shown)
+        table.pairs.push_back(series[pair->small_pages].name + " vs " + series[pair->huge_pages].name);
     std::unordered_map<int64_t, size_t> row_of;
     for (const RunSeries& s : series) {
         table.series.push_back(s.name);
@@ -279,10 +292,10 @@ RegionTable region_table(const std::vector<RunSeries>& series, const std::vector
     for (size_t i = 0; i < table.rows.size(); ++i) {
         row_of[table.rows[i].region_kb] = i;
         table.rows[i].cells.assign(series.size(), RegionCell{std::nullopt, NAN});
-        table.rows[i].page_walks.assign(pairs.size(), NAN);
+        table.rows[i].page_walks.assign(shown.size(), NAN);
     }
-    for (size_t p = 0; p < pairs.size(); ++p)
-        for (const RegionWalk& walk : pairs[p].walks.regions)
+    for (size_t p = 0; p < shown.size(); ++p)
+        for (const RegionWalk& walk : shown[p]->walks.regions)
             table.rows[row_of[walk.region_kb]].page_walks[p] = walk.cost_ns;
     for (size_t s = 0; s < series.size(); ++s)
         for (const SeriesPoint& p : series[s].points)

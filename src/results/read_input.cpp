@@ -10,6 +10,7 @@
 #include "named_file.h"
 #include "text/path_text.h"
 #include "standard_input.h"
+#include "text/utf8_text.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ bool utf16_to_utf8(std::string_view units, bool big_endian, size_t limit, std::s
 
 std::string input_name(const std::string& file)
 {
-    return file == "-" ? "<stdin>" : file;
+    return file == "-" ? "<stdin>" : escaped_text(file);
 }
 
 InputText decode_input(std::string bytes, std::string_view name, size_t limit)
@@ -176,6 +177,10 @@ InputText read_input(const std::string& file, size_t limit)
             input.error = too_large(shown, limit);
             break;
         }
+        // The end of input is not asked for again: on a terminal it is one
+        // Ctrl-D, and a second read would wait for another.
+        if (std::feof(in))
+            break;
     }
     if (in != stdin)
         std::fclose(in);

@@ -13,7 +13,8 @@ struct InputText {
     std::string error;  // "cannot read run.csv: Permission denied", empty when read
 };
 
-// The name a file goes by in messages: "<stdin>" for "-".
+// The name a file goes by in messages: "<stdin>" for "-", and control
+// characters escaped (escaped_text: "a\\nb.csv").
 std::string input_name(const std::string& file);
 
 // The bytes of a file as UTF-8 text: UTF-8 with or without a byte-order

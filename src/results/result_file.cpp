@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "result_format.h"
 
@@ -24,6 +25,14 @@ Line next_line(std::string_view text, size_t& at)
     if (!line.text.empty() && line.text.back() == '\r')
         line.text.remove_suffix(1);
     return line;
+}
+
+// The prompt followed by a lone CR: no line end latladder writes, but a
+// tool's that turned LF into CR LF and then lost the LF.
+bool is_prompt_with_lone_cr(std::string_view rest)
+{
+    return rest.size() == kClosingPrompt.size() + 1 && rest.starts_with(kClosingPrompt)
+        && rest.back() == '\r';
 }
 
 // What follows the empty line before the prompt: the prompt, perhaps with a
@@ -115,15 +124,42 @@ std::string at(std::string_view name, size_t line_number)
     return std::string(name) + ":" + std::to_string(line_number) + ": ";
 }
 
+std::string out_of_range(std::string_view name, size_t line_number, std::string_view written)
+{
+    return at(name, line_number) + "latency " + std::string(written)
+        + " ns is out of the range latladder measures in (0, or " + latency_text(kSmallestLatencyNs) + " to "
+        + latency_text(kLargestLatencyNs) + ")";
+}
+
+// A number too small for a double other than 0 (1e-400), which strtod
+// gives as 0 or near it, with ERANGE.
+bool underflows(std::string_view field)
+{
+    std::string copy(field);
+    char* end = nullptr;
+    errno = 0;
+    double value = std::strtod(copy.c_str(), &end);
+    return end == copy.c_str() + copy.size() && errno == ERANGE && std::fabs(value) < 1;
+}
+
 // Reads the lines after the header into `parsed`; with `count` given, only
 // counts the points instead of keeping them.
 void read_lines(std::string_view text, size_t offset, std::string_view name, ParsedResults& parsed,
                 size_t* count)
 {
     size_t results = 0;
+    std::unordered_map<int64_t, size_t> first_line;  // each region's line
     for (size_t number = 2; offset < text.size(); ++number) {
         Line line = next_line(text, offset);
         if (line.text.empty() && line.ended && is_closing_prompt(text.substr(offset))) {
+            parsed.closed = true;
+            break;
+        }
+        if (line.text.empty() && line.ended && is_prompt_with_lone_cr(text.substr(offset))) {
+            parsed.warnings.push_back(
+                at(name, number + 1)
+                + "latladder's closing prompt ends in a lone CR (a CR with no LF after "
+                  "it, where latladder writes no line end); read as the closing prompt");
             parsed.closed = true;
             break;
         }
@@ -138,9 +174,32 @@ void read_lines(std::string_view text, size_t offset, std::string_view name, Par
         size_t comma = line.text.find(',');
         int64_t region_kb = 0;
         double latency = 0;
+        if (comma != std::string_view::npos && parse_region(line.text.substr(0, comma), region_kb)) {
+            std::string_view field = line.text.substr(comma + 1);
+            if (field.size() >= 2 && field[0] == '-' && is_digit(field[1])
+                && looks_numeric(field.substr(1))) {
+                parsed.error =
+                    at(name, number) + "latency " + std::string(field) + ": a latency must be above 0";
+                return;
+            }
+            if (looks_numeric(field) && underflows(field)) {
+                parsed.error = out_of_range(name, number, field);
+                return;
+            }
+        }
         if (comma == std::string_view::npos || !parse_region(line.text.substr(0, comma), region_kb)
             || !parse_latency(line.text.substr(comma + 1), latency)) {
             parsed.error = at(name, number) + "expected REGION,LATENCY";
+            return;
+        }
+        // A run measures each region once: a region again is another run's
+        // line (files joined), and counting it as a run of its own would
+        // give a median of values no run measured.
+        if (auto [first, fresh] = first_line.emplace(region_kb, number); !fresh) {
+            parsed.error = at(name, number) + "region " + std::to_string(region_kb)
+                + " KiB again, as on line " + std::to_string(first->second)
+                + "; a run measures each region once (give each run as a "
+                  "file of its own, with --series)";
             return;
         }
         if (++results > kMostResults) {
@@ -155,9 +214,7 @@ void read_lines(std::string_view text, size_t offset, std::string_view name, Par
             continue;
         }
         if (latency > kLargestLatencyNs || (latency > 0 && latency < kSmallestLatencyNs)) {
-            parsed.error = at(name, number) + "latency " + std::string(written)
-                + " ns is out of the range latladder measures in (0, or " + latency_text(kSmallestLatencyNs)
-                + " to " + latency_text(kLargestLatencyNs) + ")";
+            parsed.error = out_of_range(name, number, written);
             return;
         }
         if (written.size() > LatencyText::kLongest) {

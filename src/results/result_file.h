@@ -37,10 +37,13 @@ constexpr double kSmallestLatencyNs = 1.40129846432481707092e-45;  // the least 
 // Parses the text of a result file: the header "Region,Latency (ns)", result
 // lines REGION,LATENCY, "sum == 0 (?)" notice lines, and at the end an empty
 // line and the prompt "Press the ENTER key to continue..." (or the start of
-// it). Lines may end in CR LF. latladder ends every other line with a line
-// end: a last line without one was cut off, and is left out with a warning,
-// as is a latency of nan or inf. A latency other than 0 outside
-// kSmallestLatencyNs .. kLargestLatencyNs, one written with more than
-// LatencyText::kLongest characters, or anything else that does not fit, is
-// an error naming `name` and the line. Stops at the first error.
+// it). Lines may end in CR LF; a prompt followed by a lone CR is read as the
+// prompt, with a warning that names it. latladder ends every other line
+// with a line end: a last line without one was cut off, and is left out with
+// a warning, as is a latency of nan or inf. A negative latency ("a latency
+// must be above 0"), one other than 0 outside kSmallestLatencyNs ..
+// kLargestLatencyNs (1e-400 too, which a double cannot hold), one written
+// with more than LatencyText::kLongest characters, a region given again
+// (naming both lines), or anything else that does not fit, is an error
+// naming `name` and the line. Stops at the first error.
 ParsedResults parse_results(std::string_view text, std::string_view name);

@@ -1,5 +1,7 @@
 #include "utf8_text.h"
 
+#include <cstdio>
+
 std::string valid_utf8(std::string_view text)
 {
     std::string out;
@@ -17,6 +19,28 @@ std::string printable_text(std::string_view text)
     for_each_character(text, [&out](std::string_view sequence, uint32_t code) {
         bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F);
         out += control || is_surrogate(code) ? kReplacement : sequence;
+    });
+    return out;
+}
+
+std::string escaped_text(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for_each_character(text, [&out](std::string_view sequence, uint32_t code) {
+        char escape[8];
+        if (code == '\n')
+            out += "\\n";
+        else if (code == '\r')
+            out += "\\r";
+        else if (code == '\t')
+            out += "\\t";
+        else if (code < 0x20 || code == 0x7F)
+            out += (std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned>(code)), escape);
+        else if (code >= 0x80 && code <= 0x9F)
+            out += (std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(code)), escape);
+        else
+            out += is_surrogate(code) ? kReplacement : sequence;
     });
     return out;
 }

@@ -1,0 +1,31 @@
+// The page pairs of a report: each pair's page walks, judged at the
+// capacities its huge-page series has, and the commands that make a pair.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "huge_pages.h"
+#include "report_options.h"
+#include "report_table.h"
+#include "results/run_series.h"
+
+// Each pair's page walks, judged at the capacities the huge-page series'
+// levels have at its own capacities, `capacities_kb[i]` for series i (none:
+// found from its curve).
+std::vector<PairReport> pair_reports(const std::vector<RunSeries>& series,
+                                     const std::vector<HugePagePair>& pairs,
+                                     const std::vector<std::vector<int64_t>>& capacities_kb);
+
+// "SMALL vs HUGE: ..., they are not one machine on two page sizes", for a
+// pair refused.
+std::string pair_refusal_note(const std::vector<RunSeries>& series, const PairReport& pair);
+
+// The commands that make a huge-page run to pair with `file` (a run on
+// 4 KiB pages; "run.csv" when it is "" or "-") and report the two, as one
+// types them in a clone after the build: "taskset -c 2
+// build/latladder-huge </dev/null > huge.csv, then build/latladder-report
+// --cache-sizes 32K,512K run.csv huge.csv --huge-pages huge".
+std::string huge_page_commands(CapacitySource capacities, const std::vector<int64_t>& capacities_kb,
+                               const std::string& file);
