@@ -289,6 +289,8 @@ TEST_F(CompanionInputs, FilesOfAnyNameAreReadAndWrittenAndNamedInMessages)
         EXPECT_EQ(no_folder.err.rfind("latladder-plot: cannot create a file beside " + nowhere + ": ", 0), 0)
             << no_folder.err;
     }
+}
+
 TEST_F(CompanionInputs, ControlCharactersInNamesAreShownEscapedInEveryMessage)
 {
     // A name with a line end would forge a message line; one with an escape
