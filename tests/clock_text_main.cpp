@@ -43,7 +43,7 @@ int clock_text(const Program& program, const std::vector<std::string>& args)
         return usage_error(program, "give the long and the short chains as ADDS:RATE[xCOUNT],...");
     ClockOutcome outcome = clock_outcome(samples);
     if (outcome.status != 0) {
-        failure(program, outcome.message);
+        failure_lines(program, outcome.message);
         return outcome.status;
     }
     return print_text(program, outcome.line);

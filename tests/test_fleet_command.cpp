@@ -148,7 +148,8 @@ TEST_F(FleetCommand, RegionsRepeatedInOneFileAreTwoRuns)
     EXPECT_EQ(result.exit_status, 2);
     EXPECT_EQ(result.err,
               "latladder-report: node06: " + files[5]
-                  + " gives the region 2K twice: the node ran twice into it\n");
+                  + ":38: region 2 KiB again, as on line 2; a run measures each region once (give each "
+                    "run as a file of its own, with --series)\n");
 }
 
 TEST_F(FleetCommand, EachFormatHoldsTheVerdicts)

@@ -47,7 +47,7 @@ int latladder_clock(const Program& program, const std::vector<std::string>& args
     }
     ClockOutcome outcome = clock_outcome(measure_clock(kSchedule));
     if (outcome.status != 0) {
-        failure(program, outcome.message);
+        failure_lines(program, outcome.message);
         return outcome.status;
     }
     return print_text(program, outcome.line);

@@ -1,5 +1,6 @@
 #include "program_run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,21 @@ int usage_error(const Program& program, const std::string& message)
 int failure(const Program& program, const std::string& message)
 {
     write_to_standard_error(std::string(program.name) + ": " + escaped_text(message) + "\n");
+    return kFailureStatus;
+}
+
+int failure_lines(const Program& program, const std::string& message)
+{
+    std::string text;
+    size_t at = 0;
+    while (at <= message.size()) {
+        size_t end = std::min(message.find('\n', at), message.size());
+        text += escaped_text(std::string_view(message).substr(at, end - at));
+        if (end < message.size())
+            text += '\n';
+        at = end + 1;
+    }
+    write_to_standard_error(std::string(program.name) + ": " + text + "\n");
     return kFailureStatus;
 }
 

@@ -20,8 +20,13 @@ constexpr int kFailureStatus = 2;  // a file that cannot be read or written
 
 // "NAME: MESSAGE" and the usage on standard error; returns kUsageStatus.
 int usage_error(const Program& program, const std::string& message);
-// "NAME: MESSAGE" on standard error; returns kFailureStatus.
+// "NAME: MESSAGE" on standard error; returns kFailureStatus. MESSAGE is
+// shown with its control characters escaped, line ends too, so that a name
+// in it can neither forge a line nor work on the terminal.
 int failure(const Program& program, const std::string& message);
+// As failure, for a program's own explanation over several lines, which
+// holds no names: each line escaped on its own, the line ends kept.
+int failure_lines(const Program& program, const std::string& message);
 // "NAME: warning: MESSAGE" on standard error.
 void warn(const Program& program, const std::string& message);
 // Help or version text on standard output; returns 0, or kFailureStatus
