@@ -156,3 +156,23 @@ TEST_F(PlotKinds, APngShowsTheCurveWhereTheSvgDrawsIt)
     EXPECT_GT(series_pixels, 500u);
     EXPECT_LT(series_pixels, static_cast<size_t>(picture.width) * picture.height / 10);
 }
+
+TEST_F(PlotKinds, TheFleetChartIsWrittenInTheKindItsNameSays)
+{
+    std::vector<std::string> args = {"--fleet", "-o", ""};
+    for (const fs::directory_entry& entry : fs::directory_iterator(std::string(TEST_DATA_DIR) + "/fleet"))
+        if (entry.path().extension() == ".csv")
+            args.push_back(entry.path().string());
+    args[2] = (folder_ / "fleet.svg").string();
+    ProcessResult svg = plot(args);
+    EXPECT_EQ(svg.exit_status, 0) << svg.err;
+    EXPECT_TRUE(read(args[2]).starts_with("<?xml"));
+    args[2] = (folder_ / "fleet.png").string();
+    ProcessResult png = plot(args);
+    EXPECT_EQ(png.exit_status, png_charts_drawn() ? 0 : 64) << png.err;
+    EXPECT_EQ(read(args[2]).starts_with(kPngSignature), png_charts_drawn());
+    args[2] = (folder_ / "fleet.pdf").string();
+    ProcessResult pdf = plot(args);
+    EXPECT_EQ(pdf.exit_status, 64);
+    EXPECT_FALSE(fs::exists(args[2]));
+}

@@ -6,15 +6,14 @@
 #include <vector>
 
 #include "cache_lines.h"
+#include "chart_writing.h"
 #include "file_output/file_output.h"
 #include "fleet/fleet_analysis.h"
 #include "fleet/fleet_machines.h"
 #include "fleet_chart.h"
 
-int fleet_plot(const Program& program, const PlotCommand& command)
+int fleet_plot(const Program& program, const PlotCommand& command, const ChartOutput& output)
 {
-    if (std::string refused = output_is_an_input(command.out, command.series, "chart"); !refused.empty())
-        return failure(program, refused);
     FleetChartOptions chart;
     // The machines are judged as the report judges them: at the capacities
     // given, this machine's with --caches, or those each curve shows.
@@ -44,8 +43,7 @@ int fleet_plot(const Program& program, const PlotCommand& command)
     FleetAnalysis analysis = analyse_fleet(fleet.machines);
     if (analysis.bands.empty())
         return failure(program, "no machine of the fleet can be judged: nothing to plot");
-    std::string svg = render_fleet_chart(fleet, analysis, chart);
-    std::string error = command.out.empty() ? write_to_standard_output(svg) : write_to_file(command.out, svg);
+    std::string error = write_chart(command.out, output, render_fleet_chart(fleet, analysis, chart));
     if (!error.empty())
         return failure(program, error);
     return fleet.unread.empty() ? 0 : kFailureStatus;

@@ -5,6 +5,7 @@
 
 #include "cache_lines.h"
 #include "chart_kind.h"
+#include "chart_writing.h"
 #include "caches/cache_sizes.h"
 #include "file_output/file_output.h"
 #include "fleet_plot.h"
@@ -60,14 +61,6 @@ int plot(const Program& program, const std::vector<std::string>& args)
     case PlotAction::kVersion: return print_text(program, "latladder-plot " LATLADDER_VERSION "\n");
     case PlotAction::kDraw: break;
     }
-    if (command.fleet)
-        return fleet_plot(program, command);
-    ChartOptions chart;
-    if (command.title)
-        chart.title = *command.title;
-    chart.log_y = command.log_y;
-    chart.page_pairs = command.page_pairs;
-
     if (std::string refused = output_is_an_input(command.out, command.series, "chart"); !refused.empty())
         return failure(program, refused);
     ChartOutput output = chart_output(command.out, png_charts_drawn());
@@ -75,6 +68,14 @@ int plot(const Program& program, const std::vector<std::string>& args)
         return usage_error(program, output.refused);
     if (command.out.empty() && standard_output_is_terminal())
         return usage_error(program, kTerminalRefusal);
+    if (command.fleet)
+        return fleet_plot(program, command, output);
+    ChartOptions chart;
+    if (command.title)
+        chart.title = *command.title;
+    chart.log_y = command.log_y;
+    chart.page_pairs = command.page_pairs;
+
     std::optional<std::vector<RunSeries>> loaded =
         load_all_series(program, command.series, chart.log_y, "plot");
     if (!loaded)
@@ -106,14 +107,7 @@ int plot(const Program& program, const std::vector<std::string>& args)
             warn(program, small.label + " vs " + huge.label + ": " + pair.refused + "; no page walks shaded");
     }
 
-    std::string svg = render_chart(series, chart);
-    if (output.kind == ChartKind::kPng) {
-        PngImage png = png_chart(svg);
-        if (png.bytes.empty())
-            return failure(program, "cannot draw " + command.out + ": " + png.error);
-        svg = std::move(png.bytes);  // what is written
-    }
-    std::string error = command.out.empty() ? write_to_standard_output(svg) : write_to_file(command.out, svg);
+    std::string error = write_chart(command.out, output, render_chart(series, chart));
     return error.empty() ? 0 : failure(program, error);
 }
 
