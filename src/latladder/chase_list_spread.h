@@ -44,23 +44,41 @@ struct SourceDraws {
     }
 };
 
+// draw mod (iter - 1) for the steps hi, hi - 1, ...: in double precision,
+// which the compiler can do on several lanes at once, and made exact.  The
+// draw is below 2^31, so the quotient is off by at most one.
+inline void partners_of(int32_t* values, int32_t count, int32_t hi)
+{
+    for (int32_t k = 0; k < count; ++k) {
+        int32_t draw = values[k];
+        int32_t modulus = hi - k - 1;
+        auto quotient = static_cast<int32_t>(static_cast<double>(draw) / static_cast<double>(modulus));
+        auto rest = static_cast<int32_t>(static_cast<uint32_t>(draw) - static_cast<uint32_t>(quotient) * static_cast<uint32_t>(modulus));
+        rest += rest < 0 ? modulus : 0;
+        rest -= rest >= modulus ? modulus : 0;
+        values[k] = rest;
+    }
+}
+
 // The same list as build_chase_list_window(A, list_size, draw, window), the
 // draws taken from `draws` (a type like SourceDraws: at, take, skip) by
-// number, built by up to `threads` threads.  Each window goes in phases, the
-// threads meeting between them:
+// number, built by up to `threads` threads.  Each window goes in three
+// phases, the threads meeting between them:
 //   1. each thread draws its stretch of the window's steps from its own
-//      cursor and counts the put-off partners by bucket;
-//   2. one thread makes the exchanges inside the window, in step order, while
-//      the others add up the buckets;
-//   3. the counts become places: bucket by bucket, each thread's part after
-//      those of the threads before it, so that each bucket is in step order;
-//   4. each thread puts its put-off exchanges in their places;
-//   5. the buckets are swept, each thread a run of whole buckets: buckets
-//      are address ranges of their own, so no entry is touched by two;
-//   6. each thread gives its steps what their partners held.
+//      cursor, and puts the exchanges whose partner lies below the window
+//      in its own part of the scratch space, by bucket, in step order;
+//   2. one thread makes the exchanges inside the window, in step order;
+//   3. the buckets are swept, each thread a run of whole buckets, each
+//      bucket the threads' parts in step order: buckets are address ranges
+//      of their own, so no entry below the window is touched by two
+//      threads, and a partner chosen twice meets its exchanges in step
+//      order.  A put-off exchange finds in A[iter] what its step would have
+//      found: only its own step and the exchanges of phase 2 touch it.
 // The fill before the windows is shared out as well; the last steps, whose
 // partners lie in a block small enough for the caches, run on the calling
-// thread.  Returns the cursor past the list's last draw.  list_size >= 2.
+// thread.  Returns the cursor past the list's last draw.  Uses 12 bytes of
+// scratch per step of a window, and 4 per bucket and thread.
+// list_size >= 2.
 template <class Draws>
 typename Draws::Cursor build_chase_list_spread(uint32_t* A, uint32_t list_size, const Draws& draws,
                                                unsigned threads, const ChaseWindow& window = {})
@@ -74,11 +92,14 @@ typename Draws::Cursor build_chase_list_spread(uint32_t* A, uint32_t list_size, 
     threads = std::max(threads, 1u);
 
     auto scratch = static_cast<size_t>(span);
+    // partners[k]: the partner of step hi - k.  sorted[x]: partner << 32 |
+    // step; each thread's part where its stretch of partners is, the
+    // put-off exchanges by bucket, then those inside the window.
     std::unique_ptr<int32_t[]> partners(new int32_t[scratch]);
-    std::unique_ptr<int32_t[]> inside(new int32_t[scratch]);  // steps whose partner is in the window
     std::unique_ptr<uint64_t[]> sorted(new uint64_t[scratch]);
-    std::unique_ptr<uint32_t[]> counts(new uint32_t[span > 0 ? threads * slots : 0]);
-    std::vector<uint32_t> inside_count(threads), range_sum(threads);
+    // ends[t * slots + b]: where thread t's part of bucket b ends in its part.
+    std::unique_ptr<uint32_t[]> ends(new uint32_t[span > 0 ? threads * slots : 0]);
+    std::vector<uint32_t> put_off(threads), inside(threads);
     SpinBarrier barrier;
     Cursor end{};
 
@@ -89,11 +110,17 @@ typename Draws::Cursor build_chase_list_spread(uint32_t* A, uint32_t list_size, 
             A[i] = i;
         barrier.arrive_and_wait(T);
 
-        constexpr uint32_t kPutOff = 0x80000000u;
-        constexpr uint32_t kAhead = 256;  // sweep entries prefetched ahead
         const int32_t stretch = (span + static_cast<int32_t>(T) - 1) / static_cast<int32_t>(T);
-        uint32_t* my_counts = counts.get() + t * slots;
+        uint32_t* my_ends = ends.get() + t * slots;
         Cursor cursor = draws.at(uint64_t{t} * static_cast<uint32_t>(stretch));
+        std::vector<uint64_t> staged[2];  // the sweep's entries, a few buckets at a time
+        auto exchange = [A](uint64_t entry) {
+            auto j = static_cast<uint32_t>(entry >> 32);
+            auto iter = static_cast<uint32_t>(entry);
+            uint32_t tmp = A[iter];
+            A[iter] = A[j];
+            A[j] = tmp;
+        };
         int32_t hi = top;
         while (hi > tail) {
             int32_t count = std::min(span, hi - tail);
@@ -101,103 +128,81 @@ typename Draws::Cursor build_chase_list_spread(uint32_t* A, uint32_t list_size, 
             auto below = static_cast<uint32_t>(lo);  // partners 0 .. lo - 1
             int shift = std::max(0, static_cast<int>(std::bit_width(below - 1)) - bucket_bits);
             uint32_t buckets = ((below - 1) >> shift) + 1;
-            int32_t k0 = std::min(static_cast<int32_t>(t) * stretch, count);
-            int32_t k1 = std::min(k0 + stretch, count);
+            auto part = [&](unsigned u) { return std::min(static_cast<int32_t>(u) * stretch, count); };
+            int32_t k0 = part(t), k1 = part(t + 1);
 
-            // 1. The draws of this thread's steps, and its counts.
-            std::fill(my_counts, my_counts + buckets, 0u);
-            Draws::take(cursor, partners.get() + k0, static_cast<uint32_t>(k1 - k0));
-            uint32_t n_inside = 0;
-            for (int32_t k = k0; k < k1; ++k) {
-                int32_t j = partners[k] % (hi - k - 1);
-                partners[k] = j;
-                if (j >= lo)
-                    inside[k0 + n_inside++] = k;
-                else
-                    ++my_counts[static_cast<uint32_t>(j) >> shift];
-            }
-            inside_count[t] = n_inside;
+            // 1. This thread's steps: their partners, counted by bucket, and
+            // their exchanges put in their places.
+            int32_t* mine = partners.get() + k0;
+            uint64_t* my_sorted = sorted.get() + k0;
+            Draws::take(cursor, mine, static_cast<uint32_t>(k1 - k0));
+            partners_of(mine, k1 - k0, hi - k0);
             if (hi - count > tail)
                 Draws::skip(cursor, static_cast<uint64_t>(count - (k1 - k0)));
-            barrier.arrive_and_wait(T);
-
-            // 2. The exchanges inside the window; each thread's buckets added up.
-            uint32_t b0 = static_cast<uint32_t>(uint64_t{buckets} * t / T);
-            uint32_t b1 = static_cast<uint32_t>(uint64_t{buckets} * (t + 1) / T);
-            uint32_t sum = 0;
-            for (uint32_t b = b0; b < b1; ++b)
-                for (unsigned u = 0; u < T; ++u)
-                    sum += counts[u * slots + b];
-            range_sum[t] = sum;
-            if (t == 0) {
-                for (unsigned u = 0; u < T; ++u) {
-                    const int32_t* steps = inside.get() + std::min(static_cast<int32_t>(u) * stretch, count);
-                    for (uint32_t n = 0; n < inside_count[u]; ++n) {
-                        int32_t iter = hi - steps[n];
-                        int32_t j = partners[steps[n]];
-                        uint32_t tmp = A[iter];
-                        A[iter] = A[j];
-                        A[j] = tmp;
-                    }
-                }
-            }
-            barrier.arrive_and_wait(T);
-
-            // 3. The places: bucket by bucket, thread by thread.
-            uint32_t place = 0, put_off = 0;
-            for (unsigned u = 0; u < T; ++u) {
-                place += u < t ? range_sum[u] : 0;
-                put_off += range_sum[u];
-            }
-            for (uint32_t b = b0; b < b1; ++b) {
-                for (unsigned u = 0; u < T; ++u) {
-                    uint32_t c = counts[u * slots + b];
-                    counts[u * slots + b] = place;
-                    place += c;
-                }
-            }
-            barrier.arrive_and_wait(T);
-
-            // 4. This thread's put-off exchanges in their places.
+            std::fill(my_ends, my_ends + buckets, 0u);
             for (int32_t k = k0; k < k1; ++k) {
                 auto j = static_cast<uint32_t>(partners[k]);
-                if (j < below) {
-                    uint32_t x = my_counts[j >> shift]++;
-                    sorted[x] = (uint64_t{j} << 32) | A[hi - k];
-                    partners[k] = static_cast<int32_t>(x | kPutOff);
+                if (j < below)
+                    ++my_ends[j >> shift];
+            }
+            uint32_t place = 0;
+            for (uint32_t b = 0; b < buckets; ++b) {
+                uint32_t c = my_ends[b];
+                my_ends[b] = place;
+                place += c;
+            }
+            put_off[t] = place;
+            uint32_t n_inside = 0;
+            for (int32_t k = k0; k < k1; ++k) {
+                auto j = static_cast<uint32_t>(partners[k]);
+                uint64_t entry = (uint64_t{j} << 32) | static_cast<uint32_t>(hi - k);
+                if (j < below)
+                    my_sorted[my_ends[j >> shift]++] = entry;
+                else
+                    my_sorted[place + n_inside++] = entry;
+            }
+            inside[t] = n_inside;
+            barrier.arrive_and_wait(T);
+
+            // 2. The exchanges inside the window, in step order.
+            if (t == 0) {
+                for (unsigned u = 0; u < T; ++u) {
+                    const uint64_t* theirs = sorted.get() + part(u) + put_off[u];
+                    for (uint32_t n = 0; n < inside[u]; ++n)
+                        exchange(theirs[n]);
                 }
             }
             barrier.arrive_and_wait(T);
 
-            // 5. The sweep over whole buckets.  The last thread's places now
-            // end each bucket: the runs start where a bucket ends.
-            const uint32_t* ends = counts.get() + (T - 1) * slots;
-            auto run_start = [&](unsigned u) -> uint32_t {
-                if (u == 0)
-                    return 0;
-                if (u == T)
-                    return put_off;
-                auto target = static_cast<uint32_t>(uint64_t{put_off} * u / T);
-                return *std::lower_bound(ends, ends + buckets, target);
+            // 3. The sweep over this thread's buckets, a few buckets at a time:
+            // their entries are gathered in sweep order, and the entries they
+            // name prefetched, while those of the buckets before are done.
+            uint32_t b0 = static_cast<uint32_t>(uint64_t{buckets} * t / T);
+            uint32_t b1 = static_cast<uint32_t>(uint64_t{buckets} * (t + 1) / T);
+            auto gather = [&](uint32_t from, uint32_t to, std::vector<uint64_t>& staged) {
+                staged.clear();
+                for (uint32_t b = from; b < to; ++b) {
+                    for (unsigned u = 0; u < T; ++u) {
+                        const uint32_t* their_ends = ends.get() + u * slots;
+                        const uint64_t* theirs = sorted.get() + part(u);
+                        for (uint32_t x = b == 0 ? 0 : their_ends[b - 1]; x < their_ends[b]; ++x) {
+                            uint64_t entry = theirs[x];
+                            __builtin_prefetch(&A[entry >> 32], 1);
+                            __builtin_prefetch(&A[static_cast<uint32_t>(entry)], 1);
+                            staged.push_back(entry);
+                        }
+                    }
+                }
             };
-            uint32_t x0 = run_start(t), x1 = run_start(t + 1);
-            for (uint32_t x = x0; x < x1; ++x) {
-                if (x + kAhead < x1)
-                    __builtin_prefetch(&A[sorted[x + kAhead] >> 32], 1);
-                uint64_t exchange = sorted[x];
-                auto j = static_cast<uint32_t>(exchange >> 32);
-                uint32_t held = A[j];
-                A[j] = static_cast<uint32_t>(exchange);
-                sorted[x] = held;
+            constexpr uint32_t kChunk = 16;  // buckets, some 256 entries
+            gather(b0, std::min(b0 + kChunk, b1), staged[0]);
+            for (uint32_t b = b0, current = 0; b < b1; b += kChunk, current = 1 - current) {
+                uint32_t next = std::min(b + kChunk, b1);
+                gather(next, std::min(next + kChunk, b1), staged[1 - current]);
+                for (uint64_t entry : staged[current])
+                    exchange(entry);
             }
             barrier.arrive_and_wait(T);
-
-            // 6. What the partners held goes to this thread's steps.
-            for (int32_t k = k0; k < k1; ++k) {
-                auto mark = static_cast<uint32_t>(partners[k]);
-                if (mark & kPutOff)
-                    A[hi - k] = static_cast<uint32_t>(sorted[mark & ~kPutOff]);
-            }
             hi = lo - 1;
         }
         if (t != 0)
