@@ -180,17 +180,16 @@ TEST(SpreadBuild, OnDegenerateDraws)
     }
 }
 
-TEST(SpreadBuild, TheBenchmarksChoiceAboveItsThreshold)
+TEST(SpreadBuild, WithTheBenchmarksWindowsOnEveryProcessor)
 {
-    // The list the benchmark builds where it builds on every processor:
-    // the first size above the threshold, and one that ends inside a window.
-    uint32_t seed = 500;
-    for (uint32_t list_size : {kSpreadAbove + 1, kSpreadAbove + 262144 + 12345}) {
-        DrawSource fast_draws = seeded(seed++);
-        DrawSource plain_draws = fast_draws;
-        std::vector<uint32_t> fast(list_size);
-        build_chase_list(fast.data(), list_size, fast_draws);
-        ASSERT_TRUE(fast == plain_list(list_size, plain_draws)) << list_size << " entries";
-        EXPECT_EQ(next_values(fast_draws, 40), next_values(plain_draws, 40)) << list_size << " entries";
-    }
+    // The windows and buckets the benchmark uses, on a list of 17 of them
+    // and a short one, its tail one by one: as the largest regions are
+    // built, on a smaller list.
+    uint32_t list_size = (1u << 20) + 17 * (1u << 18) + 12345;
+    DrawSource plain_draws = seeded(500);
+    std::vector<uint32_t> spread(list_size);
+    SourceDraws::Cursor end =
+        build_chase_list_spread(spread.data(), list_size, SourceDraws{plain_draws}, usable_processors());
+    ASSERT_TRUE(spread == plain_list(list_size, plain_draws));
+    EXPECT_EQ(next_values(end.source, 40), next_values(plain_draws, 40));
 }

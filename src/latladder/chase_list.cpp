@@ -13,7 +13,7 @@ void build_chase_list(uint32_t* A, uint32_t list_size, DrawSource& source)
     // drawing ahead, on 512 MiB they are even, below it is slower.  So it
     // takes only the blocks above 512 MiB.
     unsigned threads = std::min(usable_processors(), kMostThreads);
-    if (threads > 1 && list_size > kSpreadAbove) {
+    if (threads > 1 && list_size >= kSpreadFrom) {
         source = build_chase_list_spread(A, list_size, SourceDraws{source}, threads).source;
         return;
     }

@@ -29,9 +29,11 @@ void build_chase_list_with(uint32_t* A, uint32_t list_size, Draw&& draw)
     }
 }
 
-// The lists from this many entries up are built on every processor the
-// process may use (at most kMostThreads), the others on the calling thread.
-inline constexpr uint32_t kSpreadAbove = 1u << 24;
+// The lists from this many entries up (512 MiB) are built on every
+// processor the process may use (at most kMostThreads), the others on the
+// calling thread.  Measured on three processors: at 512 MiB and 1 GiB the
+// threads pay, at 256 MiB and below they cost as much as they save or more.
+inline constexpr uint32_t kSpreadFrom = 1u << 27;
 inline constexpr unsigned kMostThreads = 32;
 
 // The same list as build_chase_list_with(A, list_size, next_draw(source)),
