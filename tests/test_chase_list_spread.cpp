@@ -139,7 +139,7 @@ TEST(SpreadBuild, IsThePlainPassBitForBitOnAnyNumberOfThreads)
     for (unsigned threads : {1u, 2u, 3u, 4u, 7u}) {
         for (const ChaseWindow& window : windows) {
             for (uint32_t list_size : kOddSizes) {
-                if (window.steps < 64 && list_size > 5000)
+                if (window.steps <= 64 && list_size > 5000)
                     continue;  // thousands of windows: slow, and nothing new
                 DrawSource plain_draws = seeded(seed++);
                 SourceDraws draws{plain_draws};

@@ -62,18 +62,20 @@ inline void partners_of(int32_t* values, int32_t count, int32_t hi)
 
 // The same list as build_chase_list_window(A, list_size, draw, window), the
 // draws taken from `draws` (a type like SourceDraws: at, take, skip) by
-// number, built by up to `threads` threads.  Each window goes in three
+// number, built by up to `threads` threads.  Each window goes in five
 // phases, the threads meeting between them:
 //   1. each thread draws its stretch of the window's steps from its own
-//      cursor, and puts the exchanges whose partner lies below the window
-//      in its own part of the scratch space, by bucket, in step order;
+//      cursor and counts the partners below the window by bucket;
 //   2. one thread makes the exchanges inside the window, in step order;
-//   3. the buckets are swept, each thread a run of whole buckets, each
+//   3. each thread puts its put-off exchanges in its own part of the
+//      scratch space, by bucket, in step order, with the value A[iter]
+//      now holds: only phase 2 and the step itself touch A[iter];
+//   4. the buckets are swept, each thread a run of whole buckets, each
 //      bucket the threads' parts in step order: buckets are address ranges
 //      of their own, so no entry below the window is touched by two
 //      threads, and a partner chosen twice meets its exchanges in step
-//      order.  A put-off exchange finds in A[iter] what its step would have
-//      found: only its own step and the exchanges of phase 2 touch it.
+//      order;
+//   5. each thread gives its own steps what their partners held.
 // The fill before the windows is shared out as well; the last steps, whose
 // partners lie in a block small enough for the caches, run on the calling
 // thread.  Returns the cursor past the list's last draw.  Uses 12 bytes of
@@ -113,14 +115,8 @@ typename Draws::Cursor build_chase_list_spread(uint32_t* A, uint32_t list_size, 
         const int32_t stretch = (span + static_cast<int32_t>(T) - 1) / static_cast<int32_t>(T);
         uint32_t* my_ends = ends.get() + t * slots;
         Cursor cursor = draws.at(uint64_t{t} * static_cast<uint32_t>(stretch));
-        std::vector<uint64_t> staged[2];  // the sweep's entries, a few buckets at a time
-        auto exchange = [A](uint64_t entry) {
-            auto j = static_cast<uint32_t>(entry >> 32);
-            auto iter = static_cast<uint32_t>(entry);
-            uint32_t tmp = A[iter];
-            A[iter] = A[j];
-            A[j] = tmp;
-        };
+        std::vector<uint64_t*> staged[2];  // the sweep's entries, a few buckets at a time
+        constexpr uint32_t kPutOff = 0x80000000u;
         int32_t hi = top;
         while (hi > tail) {
             int32_t count = std::min(span, hi - tail);
@@ -155,11 +151,8 @@ typename Draws::Cursor build_chase_list_spread(uint32_t* A, uint32_t list_size, 
             uint32_t n_inside = 0;
             for (int32_t k = k0; k < k1; ++k) {
                 auto j = static_cast<uint32_t>(partners[k]);
-                uint64_t entry = (uint64_t{j} << 32) | static_cast<uint32_t>(hi - k);
-                if (j < below)
-                    my_sorted[my_ends[j >> shift]++] = entry;
-                else
-                    my_sorted[place + n_inside++] = entry;
+                if (j >= below)
+                    my_sorted[place + n_inside++] = (uint64_t{j} << 32) | static_cast<uint32_t>(hi - k);
             }
             inside[t] = n_inside;
             barrier.arrive_and_wait(T);
@@ -168,41 +161,78 @@ typename Draws::Cursor build_chase_list_spread(uint32_t* A, uint32_t list_size, 
             if (t == 0) {
                 for (unsigned u = 0; u < T; ++u) {
                     const uint64_t* theirs = sorted.get() + part(u) + put_off[u];
-                    for (uint32_t n = 0; n < inside[u]; ++n)
-                        exchange(theirs[n]);
+                    for (uint32_t n = 0; n < inside[u]; ++n) {
+                        auto j = static_cast<uint32_t>(theirs[n] >> 32);
+                        auto iter = static_cast<uint32_t>(theirs[n]);
+                        uint32_t tmp = A[iter];
+                        A[iter] = A[j];
+                        A[j] = tmp;
+                    }
                 }
             }
             barrier.arrive_and_wait(T);
 
-            // 3. The sweep over this thread's buckets, a few buckets at a time:
-            // their entries are gathered in sweep order, and the entries they
-            // name prefetched, while those of the buckets before are done.
+            // 3. This thread's put-off exchanges in their places, with the
+            // value each step gives its partner; the step keeps the place.
+            for (int32_t k = k0; k < k1; ++k) {
+                auto j = static_cast<uint32_t>(partners[k]);
+                if (j < below) {
+                    uint32_t x = my_ends[j >> shift]++;
+                    my_sorted[x] = (uint64_t{j} << 32) | A[hi - k];
+                    partners[k] = static_cast<int32_t>(x | kPutOff);
+                }
+            }
+            barrier.arrive_and_wait(T);
+
+            // 4. The sweep over this thread's buckets, a few buckets at a time:
+            // their entries are listed in sweep order, and while those of
+            // the buckets before are done, each exchange prefetches the
+            // partner of one entry of the next few buckets.  Each partner
+            // takes its value and leaves what it held.
             uint32_t b0 = static_cast<uint32_t>(uint64_t{buckets} * t / T);
             uint32_t b1 = static_cast<uint32_t>(uint64_t{buckets} * (t + 1) / T);
-            auto gather = [&](uint32_t from, uint32_t to, std::vector<uint64_t>& staged) {
+            auto list = [&](uint32_t from, uint32_t to, std::vector<uint64_t*>& staged) {
                 staged.clear();
                 for (uint32_t b = from; b < to; ++b) {
                     for (unsigned u = 0; u < T; ++u) {
                         const uint32_t* their_ends = ends.get() + u * slots;
-                        const uint64_t* theirs = sorted.get() + part(u);
-                        for (uint32_t x = b == 0 ? 0 : their_ends[b - 1]; x < their_ends[b]; ++x) {
-                            uint64_t entry = theirs[x];
-                            __builtin_prefetch(&A[entry >> 32], 1);
-                            __builtin_prefetch(&A[static_cast<uint32_t>(entry)], 1);
-                            staged.push_back(entry);
-                        }
+                        uint64_t* theirs = sorted.get() + part(u);
+                        for (uint32_t x = b == 0 ? 0 : their_ends[b - 1]; x < their_ends[b]; ++x)
+                            staged.push_back(theirs + x);
                     }
                 }
             };
+            auto prefetch = [A](const uint64_t* entry) { __builtin_prefetch(&A[*entry >> 32], 1); };
             constexpr uint32_t kChunk = 16;  // buckets, some 256 entries
-            gather(b0, std::min(b0 + kChunk, b1), staged[0]);
+            list(b0, std::min(b0 + kChunk, b1), staged[0]);
+            for (uint64_t* entry : staged[0])
+                prefetch(entry);
             for (uint32_t b = b0, current = 0; b < b1; b += kChunk, current = 1 - current) {
                 uint32_t next = std::min(b + kChunk, b1);
-                gather(next, std::min(next + kChunk, b1), staged[1 - current]);
-                for (uint64_t entry : staged[current])
-                    exchange(entry);
+                const std::vector<uint64_t*>& now = staged[current];
+                std::vector<uint64_t*>& later = staged[1 - current];
+                list(next, std::min(next + kChunk, b1), later);
+                size_t n = 0;
+                for (; n < now.size(); ++n) {
+                    if (n < later.size())
+                        prefetch(later[n]);
+                    uint64_t* entry = now[n];
+                    auto j = static_cast<uint32_t>(*entry >> 32);
+                    uint32_t held = A[j];
+                    A[j] = static_cast<uint32_t>(*entry);
+                    *entry = held;
+                }
+                for (; n < later.size(); ++n)
+                    prefetch(later[n]);
             }
             barrier.arrive_and_wait(T);
+
+            // 5. What the partners held goes to this thread's steps.
+            for (int32_t k = k0; k < k1; ++k) {
+                auto mark = static_cast<uint32_t>(partners[k]);
+                if (mark & kPutOff)
+                    A[hi - k] = static_cast<uint32_t>(my_sorted[mark & ~kPutOff]);
+            }
             hi = lo - 1;
         }
         if (t != 0)
