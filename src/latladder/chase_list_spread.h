@@ -60,6 +60,7 @@ inline void partners_of(int32_t* values, int32_t count, int32_t hi)
     }
 }
 
+
 // The same list as build_chase_list_window(A, list_size, draw, window), the
 // draws taken from `draws` (a type like SourceDraws: at, take, skip) by
 // number, built by up to `threads` threads.  Each window goes in five

@@ -84,7 +84,21 @@ void next_draws(DrawSource& source, int32_t* out, uint32_t count)
         uint32_t third = k < 3 ? window[k + 28] : raw[k - 3];
         raw[k] = oldest + third;
     }
-    for (uint32_t k = 31; k < count; ++k)
+    // Three words at a time, each the sum of the word three before it,
+    // held in a register, and one 31 before it, long since stored.
+    uint32_t k = 31;
+    if (count >= 34) {
+        uint32_t a = raw[28], b = raw[29], c = raw[30];
+        for (; k + 3 <= count; k += 3) {
+            a += raw[k - 31];
+            b += raw[k - 30];
+            c += raw[k - 29];
+            raw[k] = a;
+            raw[k + 1] = b;
+            raw[k + 2] = c;
+        }
+    }
+    for (; k < count; ++k)
         raw[k] = raw[k - 31] + raw[k - 3];
 
     // The last 31 words are the new state, oldest first.
