@@ -91,6 +91,29 @@ TEST(NextDraws, GivesTheValuesOfSingleDrawsAndLeavesTheSameState)
     }
 }
 
+TEST(Partners, OnLanesAreTheRemaindersOfTheDivision)
+{
+    // Draws at and around multiples of the modulus, the largest draw, and
+    // moduli from 1 to the largest a list can have: the quotient in double
+    // precision must never be off.
+    const int32_t moduli[] = {1, 2, 3, 7, 1000, (1 << 20) - 1, 1 << 20, (1 << 28) - 1, 1 << 30, INT32_MAX - 1};
+    for (int32_t modulus : moduli) {
+        std::vector<int32_t> draws;
+        for (int64_t q : {int64_t{0}, int64_t{1}, int64_t{2}, int64_t{INT32_MAX} / modulus})
+            for (int64_t d : {q * modulus - 1, q * modulus, q * modulus + 1, q * modulus + modulus - 1})
+                if (d >= 0 && d <= INT32_MAX)
+                    draws.push_back(static_cast<int32_t>(d));
+        draws.push_back(INT32_MAX);
+        // partners_of gives step hi - k the modulus hi - k - 1: one step per
+        // draw, all with this modulus, by calling it once per draw.
+        for (int32_t draw : draws) {
+            int32_t value = draw;
+            partners_of(&value, 1, modulus + 1);
+            EXPECT_EQ(value, draw % modulus) << draw << " mod " << modulus;
+        }
+    }
+}
+
 namespace {
 
 // Draws by number from a fixed script, for the threads: the cursor is the
