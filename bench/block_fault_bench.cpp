@@ -42,8 +42,10 @@ void fault_and_fill(benchmark::State& state, Faults faults)
 }  // namespace
 
 BENCHMARK_CAPTURE(fault_and_fill, by_the_fill, Faults::by_the_fill)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(fault_and_fill, one_write_per_page, Faults::one_write_per_page)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(fault_and_fill, one_write_per_page, Faults::one_write_per_page)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(fault_and_fill, bulk_one_thread, Faults::bulk_one_thread)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(fault_and_fill, bulk_every_processor, Faults::bulk_every_processor)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(fault_and_fill, bulk_every_processor, Faults::bulk_every_processor)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

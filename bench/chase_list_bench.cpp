@@ -79,9 +79,15 @@ void build(benchmark::State& state, Form form)
             else
                 build_chase_list_ahead(A, list_size, own);
             break;
-        case Form::spread1_own: source = build_chase_list_spread(A, list_size, SourceDraws{source}, 1).source; break;
-        case Form::spread2_own: source = build_chase_list_spread(A, list_size, SourceDraws{source}, 2).source; break;
-        case Form::spread3_own: source = build_chase_list_spread(A, list_size, SourceDraws{source}, 3).source; break;
+        case Form::spread1_own:
+            source = build_chase_list_spread(A, list_size, SourceDraws{source}, 1).source;
+            break;
+        case Form::spread2_own:
+            source = build_chase_list_spread(A, list_size, SourceDraws{source}, 2).source;
+            break;
+        case Form::spread3_own:
+            source = build_chase_list_spread(A, list_size, SourceDraws{source}, 3).source;
+            break;
         case Form::built_own: build_chase_list(A, list_size, source); break;
         }
         benchmark::DoNotOptimize(A[0]);

@@ -43,8 +43,10 @@ TEST(BlockPages, EveryWholePageInsideTheBlockIsFaultedIn)
         bool bulk;
         unsigned threads;
     };
-    const Case cases[] = {{"kernel, one thread", true, 1},   {"kernel, three threads", true, 3},
-                          {"writes, one thread", false, 1},  {"writes, three threads", false, 3},
+    const Case cases[] = {{"kernel, one thread", true, 1},
+                          {"kernel, three threads", true, 3},
+                          {"writes, one thread", false, 1},
+                          {"writes, three threads", false, 3},
                           {"kernel, more threads than pages", true, 64}};
     for (const Case& c : cases) {
         void* raw = mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -35,9 +35,27 @@ std::vector<int32_t> next_values(DrawSource& source, uint32_t count)
 
 // Distances around the generator's lags (3 and 31), around powers of two,
 // and large ones, as a list's stretches use them.
-const uint64_t kDistances[] = {0,    1,     2,         3,         4,           27,          28,
-                               29,   30,    31,        32,        33,          61,          62,
-                               63,   64,    1000,      65536 + 3, (1u << 20) + 7, 10000019, 268435454,
+const uint64_t kDistances[] = {0,
+                               1,
+                               2,
+                               3,
+                               4,
+                               27,
+                               28,
+                               29,
+                               30,
+                               31,
+                               32,
+                               33,
+                               61,
+                               62,
+                               63,
+                               64,
+                               1000,
+                               65536 + 3,
+                               (1u << 20) + 7,
+                               10000019,
+                               268435454,
                                (uint64_t{1} << 33) + 5};
 
 }  // namespace
@@ -96,7 +114,8 @@ TEST(Partners, OnLanesAreTheRemaindersOfTheDivision)
     // Draws at and around multiples of the modulus, the largest draw, and
     // moduli from 1 to the largest a list can have: the quotient in double
     // precision must never be off.
-    const int32_t moduli[] = {1, 2, 3, 7, 1000, (1 << 20) - 1, 1 << 20, (1 << 28) - 1, 1 << 30, INT32_MAX - 1};
+    const int32_t moduli[] = {
+        1, 2, 3, 7, 1000, (1 << 20) - 1, 1 << 20, (1 << 28) - 1, 1 << 30, INT32_MAX - 1};
     for (int32_t modulus : moduli) {
         std::vector<int32_t> draws;
         for (int64_t q : {int64_t{0}, int64_t{1}, int64_t{2}, int64_t{INT32_MAX} / modulus})
@@ -193,9 +212,10 @@ TEST(SpreadBuild, OnDegenerateDraws)
                 ScriptedDraws::Cursor end =
                     build_chase_list_spread(spread.data(), list_size, draws, threads, window);
                 size_t taken = 0;
-                build_chase_list_with(plain.data(), list_size, [&] { return script[taken++ % script.size()]; });
-                ASSERT_EQ(spread, plain) << list_size << " entries, " << threads << " threads, first draw "
-                                         << script[0];
+                build_chase_list_with(plain.data(), list_size,
+                                      [&] { return script[taken++ % script.size()]; });
+                ASSERT_EQ(spread, plain)
+                    << list_size << " entries, " << threads << " threads, first draw " << script[0];
                 EXPECT_EQ(end.next, list_size - 2u);
                 EXPECT_TRUE(is_single_cycle(spread));
             }

@@ -53,13 +53,13 @@ inline void partners_of(int32_t* values, int32_t count, int32_t hi)
         int32_t draw = values[k];
         int32_t modulus = hi - k - 1;
         auto quotient = static_cast<int32_t>(static_cast<double>(draw) / static_cast<double>(modulus));
-        auto rest = static_cast<int32_t>(static_cast<uint32_t>(draw) - static_cast<uint32_t>(quotient) * static_cast<uint32_t>(modulus));
+        auto rest = static_cast<int32_t>(static_cast<uint32_t>(draw)
+                                         - static_cast<uint32_t>(quotient) * static_cast<uint32_t>(modulus));
         rest += rest < 0 ? modulus : 0;
         rest -= rest >= modulus ? modulus : 0;
         values[k] = rest;
     }
 }
-
 
 // The same list as build_chase_list_window(A, list_size, draw, window), the
 // draws taken from `draws` (a type like SourceDraws: at, take, skip) by

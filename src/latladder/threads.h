@@ -15,7 +15,8 @@ unsigned usable_processors();
 // All of them start only when all are there, and each is told how many they
 // are (`threads`, at least 1), so the work is split among the threads that
 // really run.
-void run_on_threads(unsigned count, void (*task)(void* context, unsigned index, unsigned threads), void* context);
+void run_on_threads(unsigned count, void (*task)(void* context, unsigned index, unsigned threads),
+                    void* context);
 
 // Gives the processor to another thread for a moment.
 void yield_processor();
@@ -25,7 +26,9 @@ void run_on_threads(unsigned count, Task& task)
 {
     run_on_threads(
         count,
-        [](void* context, unsigned index, unsigned threads) { (*static_cast<Task*>(context))(index, threads); },
+        [](void* context, unsigned index, unsigned threads) {
+            (*static_cast<Task*>(context))(index, threads);
+        },
         &task);
 }
 
