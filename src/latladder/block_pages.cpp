@@ -14,9 +14,10 @@ void touch_pages(void* block, size_t bytes, size_t page, unsigned threads)
     if (last <= first)
         return;
     size_t pages = (last - first) / page;
+    volatile char* whole = static_cast<char*>(block) + (first - start);
     auto task = [&](unsigned t, unsigned T) {
         for (size_t p = pages * t / T; p < pages * (t + 1) / T; ++p)
-            *reinterpret_cast<volatile char*>(first + p * page) = 0;
+            whole[p * page] = 0;
     };
     run_on_threads(threads, task);
 }

@@ -18,11 +18,12 @@ void fault_in_pages(void* block, size_t bytes, unsigned threads)
     if (last <= first)
         return;
     size_t pages = (last - first) / page;
+    char* whole = static_cast<char*>(block) + (first - start);
     auto task = [&](unsigned t, unsigned T) {
         size_t from = pages * t / T, to = pages * (t + 1) / T;
         if (to == from)
             return;
-        auto* slice = reinterpret_cast<char*>(first + from * page);
+        char* slice = whole + from * page;
         size_t length = (to - from) * page;
         if (madvise(slice, length, MADV_POPULATE_WRITE) != 0)
             touch_pages(slice, length, page, 1);
