@@ -12,6 +12,7 @@
 
 #include "latladder/chase_list.h"
 #include "latladder/chase_list_ahead.h"
+#include "latladder/chase_list_spread.h"
 #include "latladder/chase_list_window.h"
 
 namespace {
@@ -42,6 +43,10 @@ enum class Form {
     ahead64_own,
     ahead_own,
     window_own,
+    before_own,
+    spread1_own,
+    spread2_own,
+    spread3_own,
     built_own
 };
 
@@ -66,6 +71,23 @@ void build(benchmark::State& state, Form form)
         case Form::ahead64_own: build_chase_list_ahead<64>(A, list_size, own); break;
         case Form::window_own: build_chase_list_window(A, list_size, own); break;
         case Form::ahead_own: build_chase_list_ahead(A, list_size, own); break;
+        case Form::before_own:
+            // What the program built before the threads: drawn ahead, or
+            // windowed above 512 MiB, on the calling thread.
+            if (list_size > (1u << 27))
+                build_chase_list_window(A, list_size, own);
+            else
+                build_chase_list_ahead(A, list_size, own);
+            break;
+        case Form::spread1_own:
+            source = build_chase_list_spread(A, list_size, SourceDraws{source}, 1).source;
+            break;
+        case Form::spread2_own:
+            source = build_chase_list_spread(A, list_size, SourceDraws{source}, 2).source;
+            break;
+        case Form::spread3_own:
+            source = build_chase_list_spread(A, list_size, SourceDraws{source}, 3).source;
+            break;
         case Form::built_own: build_chase_list(A, list_size, source); break;
         }
         benchmark::DoNotOptimize(A[0]);
@@ -77,7 +99,7 @@ void build(benchmark::State& state, Form form)
 void sizes(benchmark::internal::Benchmark* b)
 {
     b->Unit(benchmark::kMillisecond);
-    b->Arg(4096)->Arg(65536)->Arg(524288)->Arg(1048576);
+    b->Arg(4096)->Arg(16384)->Arg(32768)->Arg(65536)->Arg(131072)->Arg(262144)->Arg(524288)->Arg(1048576);
 }
 
 // 268 million draws, as for the 1 GiB list, without the list.
@@ -113,6 +135,10 @@ BENCHMARK_CAPTURE(build, ahead_random_r, Form::ahead_random_r)->Apply(sizes);
 BENCHMARK_CAPTURE(build, ahead64_own, Form::ahead64_own)->Apply(sizes);
 BENCHMARK_CAPTURE(build, ahead_own, Form::ahead_own)->Apply(sizes);
 BENCHMARK_CAPTURE(build, window_own, Form::window_own)->Apply(sizes);
+BENCHMARK_CAPTURE(build, before_own, Form::before_own)->Apply(sizes);
+BENCHMARK_CAPTURE(build, spread1_own, Form::spread1_own)->Apply(sizes);
+BENCHMARK_CAPTURE(build, spread2_own, Form::spread2_own)->Apply(sizes);
+BENCHMARK_CAPTURE(build, spread3_own, Form::spread3_own)->Apply(sizes);
 BENCHMARK_CAPTURE(build, built_own, Form::built_own)->Apply(sizes);
 BENCHMARK(draws_random_r)->Unit(benchmark::kMillisecond);
 BENCHMARK(draws_own)->Unit(benchmark::kMillisecond);

@@ -29,9 +29,17 @@ void build_chase_list_with(uint32_t* A, uint32_t list_size, Draw&& draw)
     }
 }
 
+// The lists from this many entries up (512 MiB) are built on every
+// processor the process may use (at most kMostThreads), the others on the
+// calling thread.  Measured on three processors: at 512 MiB and 1 GiB the
+// threads pay, at 256 MiB and below they cost as much as they save or more.
+inline constexpr uint32_t kSpreadFrom = 1u << 27;
+inline constexpr unsigned kMostThreads = 32;
+
 // The same list as build_chase_list_with(A, list_size, next_draw(source)),
 // built several times faster on blocks larger than the caches (drawn ahead,
-// and on the largest blocks a window at a time).
+// on the largest blocks a window at a time, on several threads).  Any
+// helper thread has been joined when it returns.
 void build_chase_list(uint32_t* A, uint32_t list_size, DrawSource& source);
 
 // The chase list of the benchmark, drawn from the process's generator, which

@@ -28,6 +28,27 @@ inline int32_t next_draw(DrawSource& source)
     return static_cast<int32_t>(value >> 1);
 }
 
+// The next `count` values of the sequence, as `count` calls of next_draw
+// give them, into out[0 .. count); the source moves on past them.  Faster
+// than the calls: the sequence is run along the output itself.
+void next_draws(DrawSource& source, int32_t* out, uint32_t count);
+
+// The generator is linear: the state `distance` draws on is a fixed linear
+// map of the state now, over the words modulo 2^32.  A jump holds that map
+// (row k gives the word that will be the k-th oldest, from the 31 words of
+// now, oldest first); it is computed once for a distance, in about the time
+// of a few thousand draws, and then moves any source that far in 961
+// multiplications, whatever the distance.
+struct DrawJump {
+    uint32_t rows[31][31];
+};
+
+DrawJump make_draw_jump(uint64_t distance);
+
+// Moves the source on as `distance` calls of next_draw would, for the
+// distance the jump was made for.
+void jump_draws(DrawSource& source, const DrawJump& jump);
+
 // The process's one generator, never seeded: it starts where an unseeded
 // rand() starts and runs on from one region's list to the next.
 DrawSource& process_draws();

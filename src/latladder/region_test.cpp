@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "block_pages.h"
+
 uint64_t scale_iterations(uint32_t size_kb, uint64_t iterations)
 {
     double loads = static_cast<double>(iterations * 10) / std::pow(size_kb, 0.25);
@@ -19,16 +21,19 @@ double latency_ns(const WholeTime& start, const WholeTime& end, uint64_t loads)
 
 namespace {
 
-// Blocks from the heap, taken as they come.
+// Blocks from the heap, on the pages the heap gives them, faulted in in bulk
+// before the list is written.
 struct HeapBlocks {
     struct Block {
         uint32_t* entries;
     };
     static Block obtain(uint32_t size_kb)
     {
-        auto* A = static_cast<uint32_t*>(std::malloc(size_t{size_kb} * 1024));
+        size_t bytes = size_t{size_kb} * 1024;
+        auto* A = static_cast<uint32_t*>(std::malloc(bytes));
         if (A == nullptr)
             fatal("cannot allocate %u KiB for the region test", size_kb);
+        fault_in_block(A, bytes);
         return {A};
     }
     static void vouch(const Block&) {}

@@ -1,0 +1,24 @@
+// A fresh block's pages given memory before the list is written, in bulk.
+#pragma once
+
+#include <cstddef>
+
+// Blocks from this size up have their pages faulted in on every processor
+// the process may use; smaller ones on the calling thread.
+inline constexpr size_t kFaultSpreadFrom = size_t{16} << 20;
+
+// Has the whole pages inside block[0 .. bytes) given memory now, writable,
+// so that the fill that follows takes no page faults: by the kernel in bulk
+// where it offers that (Linux 5.14 on: MADV_POPULATE_WRITE), one write per
+// page elsewhere, on `threads` threads at once.  A page the block shares
+// with other data at either end is left alone.  The block's contents may
+// change (the writes store zeros); the pages stay the size they would be.
+void fault_in_pages(void* block, size_t bytes, unsigned threads);
+
+// The same with one write per page of `page` bytes, as where the kernel has
+// no bulk call.
+void touch_pages(void* block, size_t bytes, size_t page, unsigned threads);
+
+// A fresh block of the benchmark, faulted in on the threads its size is
+// worth.
+void fault_in_block(void* block, size_t bytes);

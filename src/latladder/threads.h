@@ -1,0 +1,73 @@
+// Helper threads for building the chase lists: how many processors the
+// process may use, and a task run on several threads at once, all of them
+// joined before the call returns.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// The processors this process may run on (its affinity), at least 1.
+unsigned usable_processors();
+
+// Runs task(context, index, threads) on as many threads as can be had, at
+// most `count`: index 0 on the calling thread, 1 .. threads - 1 on helper
+// threads, and returns when every one has returned, each helper joined.
+// All of them start only when all are there, and each is told how many they
+// are (`threads`, at least 1), so the work is split among the threads that
+// really run.
+void run_on_threads(unsigned count, void (*task)(void* context, unsigned index, unsigned threads),
+                    void* context);
+
+// Gives the processor to another thread for a moment.
+void yield_processor();
+
+template <class Task>
+void run_on_threads(unsigned count, Task& task)
+{
+    run_on_threads(
+        count,
+        [](void* context, unsigned index, unsigned threads) {
+            (*static_cast<Task*>(context))(index, threads);
+        },
+        &task);
+}
+
+// Where the helpers of run_on_threads wait until all have been started.
+struct ThreadGate {
+    void (*task)(void*, unsigned, unsigned);
+    void* context;
+    std::atomic<unsigned> threads{0};  // 0 until they may start
+
+    void run(unsigned index)
+    {
+        unsigned total;
+        while ((total = threads.load(std::memory_order_acquire)) == 0)
+            yield_processor();
+        task(context, index, total);
+    }
+};
+
+// A barrier for the threads of one run_on_threads, all `count` of them,
+// that spins: the phases it separates are a fraction of a millisecond, far
+// shorter than a sleep and a wake-up.  A thread that has spun for a while
+// yields between looks, so that threads sharing one processor still get on.
+class SpinBarrier {
+public:
+    void arrive_and_wait(unsigned count)
+    {
+        uint32_t phase = phase_.load(std::memory_order_acquire);
+        if (waiting_.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
+            waiting_.store(0, std::memory_order_relaxed);
+            phase_.store(phase + 1, std::memory_order_release);
+            return;
+        }
+        for (unsigned spins = 0; phase_.load(std::memory_order_acquire) == phase; ++spins) {
+            if (spins >= 4096)
+                yield_processor();
+        }
+    }
+
+private:
+    std::atomic<unsigned> waiting_{0};
+    std::atomic<uint32_t> phase_{0};
+};

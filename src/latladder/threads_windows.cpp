@@ -1,0 +1,65 @@
+// Windows: helper threads from CreateThread, so that the programs need no
+// threading library beside the system's; the affinity from the process's
+// mask.
+#include <windows.h>
+
+#include <vector>
+
+#include "threads.h"
+
+namespace {
+
+struct Helper {
+    ThreadGate* gate;
+    unsigned index;
+};
+
+DWORD WINAPI run_helper(LPVOID parameter)
+{
+    auto* helper = static_cast<Helper*>(parameter);
+    helper->gate->run(helper->index);
+    return 0;
+}
+
+}  // namespace
+
+unsigned usable_processors()
+{
+    DWORD_PTR process_mask = 0, system_mask = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask) && process_mask != 0) {
+        unsigned count = 0;
+        for (; process_mask != 0; process_mask &= process_mask - 1)
+            ++count;
+        return count;
+    }
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwNumberOfProcessors > 0 ? info.dwNumberOfProcessors : 1;
+}
+
+void run_on_threads(unsigned count, void (*task)(void*, unsigned, unsigned), void* context)
+{
+    ThreadGate gate{task, context};
+    std::vector<Helper> helpers(count > 1 ? count - 1 : 0);
+    std::vector<HANDLE> threads;
+    threads.reserve(helpers.size());
+    for (unsigned index = 1; index < count; ++index) {
+        helpers[index - 1] = {&gate, index};
+        HANDLE thread = CreateThread(nullptr, 0, run_helper, &helpers[index - 1], 0, nullptr);
+        if (thread == nullptr)
+            break;
+        threads.push_back(thread);
+    }
+    auto total = static_cast<unsigned>(threads.size()) + 1;
+    gate.threads.store(total, std::memory_order_release);
+    task(context, 0, total);
+    for (HANDLE thread : threads) {
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
+}
+
+void yield_processor()
+{
+    SwitchToThread();
+}
