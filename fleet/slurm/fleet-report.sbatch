@@ -1,0 +1,117 @@
+#!/bin/bash
+# The fleet report and chart of a latladder.sbatch job, run after it:
+#
+#   sbatch --dependency=afterany:$job fleet/slurm/fleet-report.sbatch $job [RESULTS [OPTION...]]
+#
+# afterany, not afterok: a job of which one node failed ends FAILED, and
+# afterok would then never run the report, which is what names that node
+# and reads all the others.
+#
+# It reads RESULTS/<node>.csv ("results" by default) for every node of job
+# JOB and writes RESULTS/fleet.txt (latladder-report --fleet, with the
+# OPTIONs after RESULTS, such as --fail-on-outliers) and RESULTS/fleet.svg
+# (latladder-plot --fleet). A node whose file is missing, empty or refused
+# by the report is named, with its file, and left out; every other node is
+# read. latladder-report and latladder-plot are found on PATH, or given as
+# LATLADDER_REPORT and LATLADDER_PLOT.
+#
+# Exit status: the report's (0, or 1 with --fail-on-outliers when it names a
+# machine), or 2 when a node was left out or the report or chart could not
+# be written.
+#
+#SBATCH --job-name=latladder-fleet
+#SBATCH --ntasks=1
+#SBATCH --output=latladder-fleet-%j.out
+set -uo pipefail
+
+if (($# < 1)); then
+    echo "usage: fleet-report.sbatch JOB [RESULTS [OPTION...]]" >&2
+    exit 2
+fi
+job=$1
+results=${2:-results}
+shift $(($# < 2 ? 1 : 2))
+report=${LATLADDER_REPORT:-latladder-report}
+plot=${LATLADDER_PLOT:-latladder-plot}
+left_out=0
+
+# The nodes of the job, as it wrote them; without that list (the job never
+# started) every node file in RESULTS.
+nodes=()
+if [ -s "$results/latladder-$job.nodes" ]; then
+    mapfile -t nodes < "$results/latladder-$job.nodes"
+else
+    echo "fleet report: job $job left no list of its nodes ($results/latladder-$job.nodes):" \
+         "it did not start; reading every node file in $results" >&2
+    left_out=1
+    for file in "$results"/*.csv; do
+        name=${file##*/}
+        name=${name%.csv}
+        [[ -e $file && $name != *.* ]] && nodes+=("$name")
+    done
+fi
+
+files=()
+for node in "${nodes[@]}"; do
+    file="$results/$node.csv"
+    failed=$(compgen -G "$results/$node.failed-$job-*.csv" | tr '\n' ' ')
+    if [ ! -e "$file" ]; then
+        echo "fleet report: node $node: $file is missing${failed:+ (what it wrote before it stopped: ${failed% })};" \
+             "see latladder-$job.out" >&2
+        left_out=1
+    elif [ ! -s "$file" ]; then
+        echo "fleet report: node $node: $file is empty" >&2
+        left_out=1
+    else
+        files+=("$file")
+    fi
+    again=$(compgen -G "$results/$node.again-*.csv" | tr '\n' ' ')
+    if [ -n "$again" ]; then
+        echo "fleet report: node $node ran twice: the report reads $file; the other runs are ${again% }" >&2
+    fi
+done
+
+# A file the report refuses (not a result file, a run of 0 regions) is
+# named by the report itself; the fleet is read again without it.
+fleet_report() {
+    "$report" --fleet "$@" -o "$results/fleet.txt" "${files[@]}"
+}
+status=0
+if ((${#files[@]})); then
+    fleet_report "$@" 2> "$results/fleet.errors" || status=$?
+    if ((status == 2)); then
+        kept=()
+        for file in "${files[@]}"; do
+            if "$report" "$file" > /dev/null 2> "$results/fleet.errors"; then
+                kept+=("$file")
+            else
+                name=${file##*/}
+                echo "fleet report: node ${name%.csv}: $file is refused: $(head -n 1 "$results/fleet.errors")" >&2
+                left_out=1
+            fi
+        done
+        files=("${kept[@]}")
+        status=0
+        if ((${#files[@]})); then
+            fleet_report "$@" 2> "$results/fleet.errors" || status=$?
+        fi
+    fi
+    cat "$results/fleet.errors" >&2
+    rm -f "$results/fleet.errors"
+fi
+if ((${#files[@]} == 0)); then
+    echo "fleet report: no node left a result in $results: no report" >&2
+    exit 2
+fi
+if ((status != 0 && status != 1)); then
+    echo "fleet report: latladder-report --fleet failed (status $status)" >&2
+    exit 2
+fi
+if ! "$plot" --fleet -o "$results/fleet.svg" "${files[@]}"; then
+    echo "fleet report: latladder-plot --fleet failed: no chart" >&2
+    left_out=1
+fi
+cat "$results/fleet.txt"
+echo "fleet report: ${#files[@]} of ${#nodes[@]} nodes read; $results/fleet.txt and $results/fleet.svg"
+((left_out)) && exit 2
+exit "$status"
