@@ -128,12 +128,12 @@ echo 2 > "$RUNS/n2.status"
 measure_job 12 n1 n2 n3
 expect_status "the measuring job" 2 $?
 expect_in "$work/measure-12.out" "latladder on node n2: stopped with status 2 after 10 regions"
-kept=$(compgen -G "$work/results/n2.failed-12-*.csv")
+kept=$(compgen -G "$work/results/failed/n2-12-*.csv")
 [ -n "$kept" ] && cmp -s "$kept" "$RUNS/n2.csv" || fail "n2's partial run is not kept"
-expect_in "$work/measure-12.out" "what it wrote is results/${kept##*/}, not results/n2.csv"
+expect_in "$work/measure-12.out" "what it wrote is ${kept#"$work/"}, not results/n2.csv"
 report_job 12
 expect_status "the report job" 2 $?
-expect_in "$work/report.out" "node n2: results/n2.csv is missing (what it wrote before it stopped: results/${kept##*/})"
+expect_in "$work/report.out" "node n2: results/n2.csv is missing (what it wrote before it stopped: ${kept#"$work/"})"
 expect_in "$work/results/fleet.txt" "read results/n1.csv"
 expect_in "$work/results/fleet.txt" "read results/n3.csv"
 expect_not_in "$work/results/fleet.txt" "n2"
@@ -154,16 +154,18 @@ measure_job 14 n1 n2
 echo "Region,Latency (ns)" > "$RUNS/n2.csv"  # the second run differs
 measure_job 15 n2 n3
 expect_status "the second measuring job" 3 $?
-again=$(compgen -G "$work/results/n2.again-15-*.csv")
+again=$(compgen -G "$work/results/again/n2-15-*.csv")
 [ -n "$again" ] && cmp -s "$again" "$RUNS/n2.csv" || fail "n2's second run is not kept apart"
 cmp -s "$work/results/n2.csv" "$run_file" || fail "n2's first run was replaced"
-expect_in "$work/measure-15.out" "latladder on node n2: the node ran twice: results/n2.csv is there from an earlier run; this run is results/${again##*/}"
+expect_in "$work/measure-15.out" "latladder on node n2: the node ran twice: results/n2.csv is there from an earlier run; this run is ${again#"$work/"}"
 report_job 15
 expect_status "the report job" 0 $?
-expect_in "$work/report.out" "node n2 ran twice: the report reads results/n2.csv; the other runs are results/${again##*/}"
+expect_in "$work/report.out" "node n2 ran twice: the report reads results/n2.csv; the other runs are ${again#"$work/"}"
 expect_in "$work/results/fleet.txt" "read results/n2.csv"
 expect_in "$work/results/fleet.txt" "read results/n3.csv"
 expect_not_in "$work/results/fleet.txt" "again"
+# The runs kept apart stay out of results/*.csv: one file per node there.
+[ "$(cd "$work/results" && echo *.csv)" = "n1.csv n2.csv n3.csv" ] || fail "results/*.csv: $(cd "$work/results" && echo *.csv)"
 
 new_case "a file of another program"
 measure_job 16 n1 n2 n3

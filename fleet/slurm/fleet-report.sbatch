@@ -47,14 +47,14 @@ else
     for file in "$results"/*.csv; do
         name=${file##*/}
         name=${name%.csv}
-        [[ -e $file && $name != *.* ]] && nodes+=("$name")
+        [ -e "$file" ] && nodes+=("$name")
     done
 fi
 
 files=()
 for node in "${nodes[@]}"; do
     file="$results/$node.csv"
-    failed=$(compgen -G "$results/$node.failed-$job-*.csv" | tr '\n' ' ')
+    failed=$(compgen -G "$results/failed/$node-$job-*.csv" | tr '\n' ' ')
     if [ ! -e "$file" ]; then
         echo "fleet report: node $node: $file is missing${failed:+ (what it wrote before it stopped: ${failed% })};" \
              "see latladder-$job.out" >&2
@@ -65,7 +65,7 @@ for node in "${nodes[@]}"; do
     else
         files+=("$file")
     fi
-    again=$(compgen -G "$results/$node.again-*.csv" | tr '\n' ' ')
+    again=$(compgen -G "$results/again/$node-*.csv" | tr '\n' ' ')
     if [ -n "$again" ]; then
         echo "fleet report: node $node ran twice: the report reads $file; the other runs are ${again% }" >&2
     fi

@@ -12,12 +12,13 @@
 # latladder is found on PATH (sbatch passes the environment it was run in),
 # or given as LATLADDER=/path/to/latladder.
 #
-# What a node does not leave as RESULTS/<node>.csv is kept beside it, never
-# over another node's or an earlier run's file, and named on standard error
-# (the job's output, latladder-<job>.out):
-#   <node>.failed-<job>-XXXX.csv  latladder stopped before the end (its status
+# What a node does not leave as RESULTS/<node>.csv is kept in a folder of
+# its own, so that RESULTS/*.csv stays one file per node, never over another
+# node's or an earlier run's file, and named on standard error (the job's
+# output, latladder-<job>.out):
+#   failed/<node>-<job>-XXXX.csv  latladder stopped before the end (its status
 #                                 and message are in the job's output)
-#   <node>.again-<job>-XXXX.csv   <node>.csv was there already: the node ran
+#   again/<node>-<job>-XXXX.csv   <node>.csv was there already: the node ran
 #                                 twice (a requeued job, two jobs into one
 #                                 folder); the fleet report reads <node>.csv
 #
@@ -36,7 +37,8 @@ run_on_node() {
     local status=0 kept
     "${LATLADDER:-latladder}" > "$partial" || status=$?
     if ((status != 0)); then
-        kept=$(mktemp --suffix=.csv "$results/$node.failed-$SLURM_JOB_ID-XXXX") && mv -f "$partial" "$kept" \
+        kept=$(mkdir -p "$results/failed" && mktemp --suffix=.csv "$results/failed/$node-$SLURM_JOB_ID-XXXX") \
+            && mv -f "$partial" "$kept" \
             || kept=$partial
         echo "latladder on node $node: stopped with status $status after $(grep -c '^[0-9]*,' "$kept") regions;" \
              "what it wrote is $kept, not $final" >&2
@@ -53,7 +55,8 @@ run_on_node() {
         echo "latladder on node $node: cannot write $final; the run is in $partial" >&2
         return 2
     fi
-    kept=$(mktemp --suffix=.csv "$results/$node.again-$SLURM_JOB_ID-XXXX") && mv -f "$partial" "$kept" \
+    kept=$(mkdir -p "$results/again" && mktemp --suffix=.csv "$results/again/$node-$SLURM_JOB_ID-XXXX") \
+        && mv -f "$partial" "$kept" \
         || kept=$partial
     echo "latladder on node $node: the node ran twice: $final is there from an earlier run;" \
          "this run is $kept, and the fleet report reads $final" >&2
