@@ -51,8 +51,9 @@ new_case() {
         cp "$run_file" "$CLUSTER/logs/$name"
     done
 }
-collect() {
+collect() {  # then $status is its exit status
     (cd "$work" && "$collect" results > collect.out 2>&1)
+    status=$?
 }
 expect_files() {  # NAMES: what results/*.csv holds
     [ "$(cd "$work/results" && echo *.csv)" = "$*" ] || fail "results/*.csv: $(cd "$work/results" && echo *.csv), not $*"
@@ -60,21 +61,21 @@ expect_files() {  # NAMES: what results/*.csv holds
 
 new_case "three nodes" "latladder-0-a n1 Succeeded 0" "latladder-1-b n2 Succeeded 1" "latladder-2-c n3 Succeeded 2"
 collect
-(($? == 0)) || fail "status $?"
+((status == 0)) || fail "status $status"
 expect_files n1.csv n2.csv n3.csv
 for node in n1 n2 n3; do
     cmp -s "$work/results/$node.csv" "$run_file" || fail "results/$node.csv is not the pod's log"
 done
 expect_in "$work/collect.out" "collect: node n2: results/n2.csv (pod latladder-1-b, index 1)"
 collect
-(($? == 0)) || fail "collected again: status $?"
+((status == 0)) || fail "collected again: status $status"
 [ ! -e "$work/results/again" ] || fail "collected again: a node counted twice"
 expect_files n1.csv n2.csv n3.csv
 
 new_case "a pod that failed" "latladder-0-a n1 Succeeded 0" "latladder-1-b n2 Failed 1" "latladder-2-c n3 Succeeded 2"
 head -n 5 "$run_file" > "$CLUSTER/logs/latladder-1-b"
 collect
-(($? == 2)) || fail "status $?, not 2"
+((status == 2)) || fail "status $status, not 2"
 expect_files n1.csv n3.csv
 cmp -s "$work/results/failed/n2-latladder-1-b.csv" "$CLUSTER/logs/latladder-1-b" || fail "the failed pod's log is not kept"
 expect_in "$work/collect.out" "collect: node n2: pod latladder-1-b (index 1) failed; its log is results/failed/n2-latladder-1-b.csv"
@@ -83,7 +84,7 @@ expect_in "$work/collect.out" "collect: index 1 of job latladder: no pod of it f
 new_case "two pods on one node" "latladder-0-a n1 Succeeded 0" "latladder-1-b n1 Succeeded 1" "latladder-2-c n3 Succeeded 2"
 echo "Region,Latency (ns)" > "$CLUSTER/logs/latladder-1-b"
 collect
-(($? == 2)) || fail "status $?, not 2"
+((status == 2)) || fail "status $status, not 2"
 expect_files n1.csv n3.csv
 cmp -s "$work/results/n1.csv" "$run_file" || fail "n1's first run was replaced"
 cmp -s "$work/results/again/n1-latladder-1-b.csv" "$CLUSTER/logs/latladder-1-b" || fail "n1's second run is not kept apart"
@@ -91,7 +92,7 @@ expect_in "$work/collect.out" "collect: node n1 ran twice: results/n1.csv is ano
 
 new_case "a pod still pending" "latladder-0-a n1 Succeeded 0" "latladder-1-b n2 Succeeded 1" "latladder-2-c - Pending 2"
 collect
-(($? == 2)) || fail "status $?, not 2"
+((status == 2)) || fail "status $status, not 2"
 expect_files n1.csv n2.csv
 expect_in "$work/collect.out" "collect: pod latladder-2-c (index 2) is Pending, not finished"
 expect_in "$work/collect.out" "collect: index 2 of job latladder: no pod of it finished: no file"
@@ -99,7 +100,7 @@ expect_in "$work/collect.out" "collect: index 2 of job latladder: no pod of it f
 new_case "an empty log" "latladder-0-a n1 Succeeded 0" "latladder-1-b n2 Succeeded 1" "latladder-2-c n3 Succeeded 2"
 : > "$CLUSTER/logs/latladder-2-c"
 collect
-(($? == 2)) || fail "status $?, not 2"
+((status == 2)) || fail "status $status, not 2"
 expect_files n1.csv n2.csv
 expect_in "$work/collect.out" "collect: node n3: pod latladder-2-c (index 2) finished, but its log is empty or cannot be read"
 

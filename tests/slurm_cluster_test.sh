@@ -41,11 +41,11 @@ stop_cluster() {
     trap - EXIT
     if [ -e "$dir/slurmctld.pid" ]; then
         # Jobs first, so that no task outlives the cluster.
-        local jobs
-        jobs=$(squeue -h -o %i 2> /dev/null | tr "\n" " ")
-        if [ -n "$jobs" ]; then
-            echo "cancelling the jobs still there: $jobs"
-            scancel $jobs 2> /dev/null
+        local jobs=()
+        mapfile -t jobs < <(squeue -h -o %i 2> /dev/null)
+        if ((${#jobs[@]})); then
+            echo "cancelling the jobs still there: ${jobs[*]}"
+            scancel "${jobs[@]}" 2> /dev/null
             for ((i = 0; i < 30; ++i)); do
                 [ -z "$(squeue -h -o %i 2> /dev/null)" ] && break
                 sleep 1

@@ -17,7 +17,11 @@ measure="$source_dir/fleet/slurm/latladder.sbatch"
 report="$source_dir/fleet/slurm/fleet-report.sbatch"
 
 scratch=$(mktemp -d /tmp/latladder-slurm-recipe.XXXXXX)
-[ "${KEEP:-}" = 1 ] && echo "kept: $scratch" || trap 'rm -rf "$scratch"' EXIT
+if [ "${KEEP:-}" = 1 ]; then
+    echo "kept: $scratch"
+else
+    trap 'rm -rf "$scratch"' EXIT
+fi
 stubs="$scratch/bin"
 mkdir -p "$stubs"
 
@@ -119,7 +123,7 @@ for node in n1 n2 n3; do
 done
 expect_in "$work/report.out" "3 of 3 nodes read"
 [ -s "$work/results/fleet.svg" ] || fail "no chart"
-leftover=$(cd "$work/results" && ls -A | grep -vxE 'n[123]\.csv|fleet\.(txt|svg)|latladder-11\.nodes')
+leftover=$(find "$work/results" -mindepth 1 -printf '%P\n' | grep -vxE 'n[123]\.csv|fleet\.(txt|svg)|latladder-11\.nodes')
 [ -z "$leftover" ] || fail "files left beside the results: $leftover"
 
 new_case "a node that fails"
@@ -129,7 +133,7 @@ measure_job 12 n1 n2 n3
 expect_status "the measuring job" 2 $?
 expect_in "$work/measure-12.out" "latladder on node n2: stopped with status 2 after 10 regions"
 kept=$(compgen -G "$work/results/failed/n2-12-*.csv")
-[ -n "$kept" ] && cmp -s "$kept" "$RUNS/n2.csv" || fail "n2's partial run is not kept"
+{ [ -n "$kept" ] && cmp -s "$kept" "$RUNS/n2.csv"; } || fail "n2's partial run is not kept"
 expect_in "$work/measure-12.out" "what it wrote is ${kept#"$work/"}, not results/n2.csv"
 report_job 12
 expect_status "the report job" 2 $?
@@ -155,7 +159,7 @@ echo "Region,Latency (ns)" > "$RUNS/n2.csv"  # the second run differs
 measure_job 15 n2 n3
 expect_status "the second measuring job" 3 $?
 again=$(compgen -G "$work/results/again/n2-15-*.csv")
-[ -n "$again" ] && cmp -s "$again" "$RUNS/n2.csv" || fail "n2's second run is not kept apart"
+{ [ -n "$again" ] && cmp -s "$again" "$RUNS/n2.csv"; } || fail "n2's second run is not kept apart"
 cmp -s "$work/results/n2.csv" "$run_file" || fail "n2's first run was replaced"
 expect_in "$work/measure-15.out" "latladder on node n2: the node ran twice: results/n2.csv is there from an earlier run; this run is ${again#"$work/"}"
 report_job 15
