@@ -39,6 +39,8 @@ daemon_pid_files=()
 stop_cluster() {
     local status=$?
     trap - EXIT
+    # Whatever reads the output may be gone: clean up all the same.
+    trap '' PIPE INT TERM HUP
     if [ -e "$dir/slurmctld.pid" ]; then
         # Jobs first, so that no task outlives the cluster.
         local jobs=()
@@ -121,8 +123,10 @@ munged --socket="$dir/munge/socket" --key-file="$dir/munge/munge.key" --pid-file
     --log-file="$dir/log/munged.log" --seed-file="$dir/munge/seed" || fail "munged did not start"
 wait_for 10 "munged's pid file" test -s "$dir/munge/munged.pid"
 
-# One core for each node, from those this test may use: the last three
-# (fewer on a smaller machine, shared then).
+# Cores for each node, from those this test may use: the last six, two a
+# node, so that binding the task to one of them is Slurm's doing (on a
+# smaller machine one a node, or fewer, shared then). CpuSpecList keeps the
+# others from jobs.
 cores=()
 while read -r range; do
     if [[ $range == *-* ]]; then
@@ -131,19 +135,26 @@ while read -r range; do
         cores+=("$range")
     fi
 done < <(sed -n 's/^Cpus_allowed_list:\s*//p' /proc/self/status | tr ',' '\n')
+per_node=$((${#cores[@]} >= 6 ? 2 : 1))
 machine=$(slurmd -C | head -n 1)  # NodeName=host CPUs=... RealMemory=...
 cpus=$(sed -n 's/.*CPUs=\([0-9]*\).*/\1/p' <<< "$machine")
 [ -n "$cpus" ] || fail "slurmd -C says: $machine"
 node_lines=""
 for ((k = 0; k < 3; ++k)); do
-    core=${cores[${#cores[@]} - 3 + k]:-${cores[k % ${#cores[@]}]}}
-    node_core[k]=$core
-    spec=$( ((core > 0)) && echo "0-$((core - 1))")
-    ((core + 1 < cpus)) && spec+="${spec:+,}$((core + 1))-$((cpus - 1))"
+    own=" "
+    for ((j = 0; j < per_node; ++j)); do
+        at=$((${#cores[@]} - 3 * per_node + k * per_node + j))
+        own+="${cores[at < 0 ? (k * per_node + j) % ${#cores[@]} : at]} "
+    done
+    node_cores[k]=$own
+    spec=""
+    for ((c = 0; c < cpus; ++c)); do
+        [[ $own == *" $c "* ]] || spec+="${spec:+,}$c"
+    done
     node_lines+="${machine/NodeName=* CPUs=/NodeName=${nodes[k]} NodeHostname=$(hostname -s) NodeAddr=127.0.0.1 Port=$(free_port) CPUs=}${spec:+ CpuSpecList=$spec}"$'\n'
     mkdir -p "$dir/spool/${nodes[k]}"
 done
-echo "nodes ${nodes[*]} on cores ${node_core[*]}"
+echo "nodes ${nodes[*]}, on cores${node_cores[0]}|${node_cores[1]}|${node_cores[2]}"
 sed -e "s|@DIR@|$dir|g" -e "s|@HOST@|$(hostname -s)|" -e "s|@CONTROLLER_PORT@|$(free_port)|" \
     "$source_dir/tests/slurm_one_host.conf.in" | awk -v nodes="$node_lines" '$0 == "@NODES@" { printf "%s", nodes; next } 1' \
     > "$SLURM_CONF"
@@ -207,14 +218,23 @@ for node in "${nodes[@]}"; do
     (($(grep -cE '^[0-9]+,[0-9.e+]+$' "$file") == 36)) || fail "results/$node.csv lacks a latency"
     grep -q "Press the ENTER key to continue" "$file" || fail "results/$node.csv has no closing prompt"
 done
-# Each task bound to one core of its own (Slurm's --cpu-bind=verbose).
-masks=$(sed -n 's/^cpu-bind=MASK - \(n[0-9]\), task .* mask \(0x[0-9a-f]*\) set$/\1 \2/p' \
-    "$work/latladder-$measuring.out" | sort)
-expected=""
+# Each task bound to one core of its node's, a core of its own (Slurm's
+# --cpu-bind=verbose says which).
+bound=" "
 for ((k = 0; k < 3; ++k)); do
-    expected+="${nodes[k]} $(printf '0x%x' $((1 << node_core[k])))"$'\n'
+    line=$(grep -E "^cpu-bind=MASK - ${nodes[k]}, task " "$work/latladder-$measuring.out")
+    mask=$(sed -n 's/.* mask \(0x[0-9a-f]*\) set$/\1/p' <<< "$line")
+    [ -n "$mask" ] || fail "no core binding reported for ${nodes[k]}: $line"
+    core=""
+    for ((c = 0; c < 64; ++c)); do
+        ((mask == 1 << c)) && core=$c
+    done
+    [[ -n $core && ${node_cores[k]} == *" $core "* ]] \
+        || fail "${nodes[k]}'s task is bound to mask $mask, not to one of its cores (${node_cores[k]})"
+    ((per_node == 1)) || [[ $bound != *" $core "* ]] || fail "two tasks bound to core $core"
+    bound+="$core "
 done
-[ "$masks"$'\n' = "$expected" ] || fail "the tasks' cores: $masks, not ${expected//$'\n'/; }"
+echo "the tasks' cores:$bound"
 # The fleet report and chart of the three.
 grep -q "fleet report: 3 of 3 nodes read" "$work/latladder-fleet-$reporting.out" \
     || fail "the report job did not read the three nodes"

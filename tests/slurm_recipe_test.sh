@@ -26,10 +26,13 @@ stubs="$scratch/bin"
 mkdir -p "$stubs"
 
 # srun: the task once per node, in turn, with the variables Slurm gives it;
-# its status is the last failed task's, as srun's is.
+# its status is the last failed task's, as srun's is. Its options are kept
+# for the case to read.
 cat > "$stubs/srun" <<'EOF'
 #!/usr/bin/env bash
-while [[ $1 == --* ]]; do shift; done
+options=()
+while [[ $1 == --* ]]; do options+=("$1"); shift; done
+echo "${options[*]}" > "$RUNS/srun-options"
 status=0 procid=0
 for node in $SLURM_JOB_NODELIST; do
     SLURMD_NODENAME=$node SLURM_PROCID=$procid "$@" < /dev/null || status=$?
@@ -123,6 +126,10 @@ for node in n1 n2 n3; do
 done
 expect_in "$work/report.out" "3 of 3 nodes read"
 [ -s "$work/results/fleet.svg" ] || fail "no chart"
+# One task per node, on one core it is bound to, standard input /dev/null.
+for option in --ntasks-per-node=1 --cpus-per-task=1 --cpu-bind=verbose,cores --input=none; do
+    [[ " $(cat "$RUNS/srun-options") " == *" $option "* ]] || fail "srun without $option"
+done
 leftover=$(find "$work/results" -mindepth 1 -printf '%P\n' | grep -vxE 'n[123]\.csv|fleet\.(txt|svg)|latladder-11\.nodes')
 [ -z "$leftover" ] || fail "files left beside the results: $leftover"
 
