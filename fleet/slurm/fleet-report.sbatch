@@ -21,6 +21,7 @@
 #
 #SBATCH --job-name=latladder-fleet
 #SBATCH --ntasks=1
+#SBATCH --time=00:10:00
 #SBATCH --output=latladder-fleet-%j.out
 set -uo pipefail
 

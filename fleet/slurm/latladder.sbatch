@@ -1,7 +1,8 @@
 #!/bin/bash
 # latladder once on every node of the job: one task per node, the node
-# exclusive (no other job beside it), the task bound to one core, standard
-# input from /dev/null.
+# exclusive (no other job beside it) with all its memory (--mem=0), the
+# task bound to one core, standard input from /dev/null; half an hour at
+# most (a run takes 1.5 to 5 minutes).
 # Each node's run becomes RESULTS/<node>.csv (RESULTS is the first argument,
 # "results" by default, under the folder sbatch was run in; it must be on a
 # file system every node shares). Then the fleet report reads them:
@@ -25,6 +26,8 @@
 #SBATCH --job-name=latladder
 #SBATCH --ntasks-per-node=1
 #SBATCH --exclusive
+#SBATCH --mem=0
+#SBATCH --time=00:30:00
 #SBATCH --output=latladder-%j.out
 set -uo pipefail
 
