@@ -53,13 +53,15 @@ if [ -e "$RUNS/$SLURMD_NODENAME.csv" ]; then cat "$RUNS/$SLURMD_NODENAME.csv"; e
 exit 0
 EOF
 # latladder-report: refuses a file that is not a result file, as the real
-# one does (status 2, the file named); --fleet writes the files it read.
+# one does (status 2, the file named); --fleet writes the files it read,
+# and with --fail-on-outliers names a machine whose run is "slow" (status 1).
 cat > "$stubs/latladder-report" <<'EOF'
 #!/usr/bin/env bash
-out=/dev/stdout files=()
+out=/dev/stdout files=() fail_on_outliers=0
 while (($#)); do
     case $1 in
-    --fleet | --fail-on-outliers) ;;
+    --fleet) ;;
+    --fail-on-outliers) fail_on_outliers=1 ;;
     -o) out=$2; shift ;;
     *) files+=("$1") ;;
     esac
@@ -72,6 +74,8 @@ for file in "${files[@]}"; do
     fi
 done
 printf 'read %s\n' "${files[@]}" > "$out"
+((fail_on_outliers)) && grep -q slow "${files[@]}" && exit 1
+exit 0
 EOF
 cat > "$stubs/latladder-plot" <<'EOF'
 #!/usr/bin/env bash
@@ -187,6 +191,15 @@ expect_in "$work/report.out" "node n3: results/n3.csv is refused: latladder-repo
 expect_in "$work/results/fleet.txt" "read results/n1.csv"
 expect_in "$work/results/fleet.txt" "read results/n2.csv"
 expect_not_in "$work/results/fleet.txt" "n3"
+
+new_case "a machine named"
+{ cat "$run_file"; echo slow; } > "$RUNS/n2.csv"
+measure_job 19 n1 n2 n3
+report_job 19 results --fail-on-outliers
+expect_status "the report job" 1 $?
+expect_in "$work/results/fleet.txt" "read results/n2.csv"
+[ -s "$work/results/fleet.svg" ] || fail "no chart"
+expect_in "$work/report.out" "3 of 3 nodes read"
 
 new_case "a job that never started"
 measure_job 17 n1 n2
