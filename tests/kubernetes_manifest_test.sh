@@ -36,6 +36,8 @@ breaks=(
     's/^  parallelism: 3/  parallelism: 2/|spec.parallelism differs from spec.completions'
     's/^  completionMode: Indexed/  completionMode: NonIndexed/|spec.completionMode: not Indexed'
     's/restartPolicy: Never/restartPolicy: OnFailure/|restartPolicy: not Never'
+    's/^  backoffLimitPerIndex: 0/  backoffLimitPerIndex: 2/|spec.backoffLimitPerIndex: not 0'
+    's/^  backoffLimitPerIndex: 0/  backoffLimit: 0/|spec.backoffLimit: set: the Job would fail, and stop every other pod'
     's/^          imagePullPolicy: IfNotPresent/          stdin: true/|stdin: latladder would wait for Enter'
     's/^  completions: 3/  completions: three/|spec.completions: must be of type integer'
     's/^        - name: latladder/        - nme: latladder/|spec.template.spec.containers[0]: lacks the field name'

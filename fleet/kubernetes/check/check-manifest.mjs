@@ -110,6 +110,12 @@ function recipeErrors(job) {
     errors.push("spec.parallelism differs from spec.completions: later pods would land on nodes measured already");
   }
   if (pod.restartPolicy !== "Never") errors.push("spec.template.spec.restartPolicy: not Never: a node could run twice");
+  if (spec.backoffLimitPerIndex !== 0) {
+    errors.push("spec.backoffLimitPerIndex: not 0: a failed pod would start again, perhaps on a node measured already");
+  }
+  if (spec.backoffLimit !== undefined) {
+    errors.push("spec.backoffLimit: set: the Job would fail, and stop every other pod, once that many pods failed");
+  }
   const apart = (pod.affinity?.podAntiAffinity?.requiredDuringSchedulingIgnoredDuringExecution ?? []).some(
     (term) =>
       term.topologyKey === "kubernetes.io/hostname" &&
