@@ -67,11 +67,11 @@ run_on_node() {
 }
 
 results=${1:-results}
+# The node list tells the fleet report which nodes should have a file.
 if ! mkdir -p "$results" || ! scontrol show hostnames "$SLURM_JOB_NODELIST" > "$results/latladder-$SLURM_JOB_ID.nodes"
 then
     echo "latladder: cannot write to $results" >&2
     exit 2
 fi
-# The node list tells the fleet report which nodes should have a file.
 srun --ntasks-per-node=1 --cpus-per-task=1 --cpu-bind=verbose,cores --input=none \
     bash -c "$(declare -f run_on_node); run_on_node \"\$1\"" latladder-node "$results"
