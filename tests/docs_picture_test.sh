@@ -24,3 +24,6 @@ remade docs/latency-epyc-vm.svg \
     '--cache-sizes 32K,512K,16M --title "latladder: three runs on a shared EPYC VM" -o docs/latency-epyc-vm.svg --series epyc-vm tests/data/epyc-vm-run-*.csv'
 remade docs/page-walks-epyc.svg \
     '--cache-sizes 32K,512K,8M --title "latladder: 4 KiB and huge pages on an EPYC VM" --label epyc-f23 --label epyc-f23-huge --huge-pages epyc-f23-huge -o docs/page-walks-epyc.svg tests/data/epyc-f23-4k-pages.csv tests/data/epyc-f23-huge-pages.csv'
+# As in the README's Across a fleet section:
+remade docs/fleet-model.svg \
+    '--fleet --cache-sizes 32K,1M,32M --title "latladder-plot --fleet: 24 model machines" -o docs/fleet-model.svg tests/data/fleet/*.csv'

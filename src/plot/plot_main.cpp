@@ -6,6 +6,7 @@
 #include "cache_lines.h"
 #include "caches/cache_sizes.h"
 #include "file_output/file_output.h"
+#include "fleet_plot.h"
 #include "program/program_run.h"
 #include "plot_options.h"
 #include "results/run_series.h"
@@ -41,6 +42,9 @@ const char* const kUsage = "usage: latladder-plot [options] FILE...\n"
                            "                  with the nearest unmarked series before it (else\n"
                            "                  after it), and the gap between the two is shaded as\n"
                            "                  page walks (repeatable)\n"
+                           "  --fleet         each FILE (or --series) is one machine of a fleet: draw the\n"
+                           "                  fleet's median, its 5th-95th percentile band and each\n"
+                           "                  machine latladder-report --fleet names\n"
                            "  -h, --help      show this help and exit\n"
                            "  --version       show the version and exit\n";
 
@@ -53,6 +57,8 @@ int plot(const Program& program, const std::vector<std::string>& args)
     case PlotAction::kVersion: return print_text(program, "latladder-plot " LATLADDER_VERSION "\n");
     case PlotAction::kDraw: break;
     }
+    if (command.fleet)
+        return fleet_plot(program, command);
     ChartOptions chart;
     if (command.title)
         chart.title = *command.title;

@@ -4,6 +4,7 @@
 
 #include "caches/cache_sizes.h"
 #include "command_line/argument_scan.h"
+#include "fleet/fleet_names.h"
 #include "series_style.h"
 
 namespace {
@@ -18,14 +19,15 @@ enum Option {
     kCaches,
     kCacheSizes,
     kHugePages,
+    kFleet,
     kHelp,
     kVersion
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"", 'o', true},         {"title", 0, true},     {"label", 0, true},    {"series", 0, true},
-    {"log-y", 0, false},     {"linear-y", 0, false}, {"caches", 0, false},  {"cache-sizes", 0, true},
-    {"huge-pages", 0, true}, {"help", 'h', false},   {"version", 0, false},
+    {"", 'o', true},         {"title", 0, true},     {"label", 0, true},   {"series", 0, true},
+    {"log-y", 0, false},     {"linear-y", 0, false}, {"caches", 0, false}, {"cache-sizes", 0, true},
+    {"huge-pages", 0, true}, {"fleet", 0, false},    {"help", 'h', false}, {"version", 0, false},
 };
 static_assert(std::size(kOptions) == kVersion + 1);
 
@@ -71,6 +73,7 @@ PlotCommand parse_plot_command(const std::vector<std::string>& args)
                 return refused("option --huge-pages needs a series name, not an empty one");
             huge_pages.push_back(value);
             break;
+        case kFleet: command.fleet = true; break;
         case kHelp: command.action = PlotAction::kHelp; return command;
         case kVersion: command.action = PlotAction::kVersion; return command;
         }
@@ -81,6 +84,13 @@ PlotCommand parse_plot_command(const std::vector<std::string>& args)
         return refused("options --caches and --cache-sizes exclude each other");
     if (std::string error = finish_series(series); !error.empty())
         return refused(error);
+    if (command.fleet) {
+        if (!huge_pages.empty())
+            return refused("option --huge-pages does not apply to --fleet");
+        name_machines_by_folder(series.series);
+        command.series = std::move(series.series);
+        return command;
+    }
     if (std::string error = pair_page_series(series.series, huge_pages, command.page_pairs); !error.empty())
         return refused(error);
     // A huge-page series is drawn in its partner's look.

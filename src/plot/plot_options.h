@@ -21,6 +21,7 @@ struct PlotCommand {
     std::vector<int64_t> cache_sizes_kb;  // --cache-sizes 32K,512K,32M: distinct, smallest first
     std::vector<SeriesFiles> series;      // each FILE, or the FILEs after --series NAME, named
     std::vector<PagePair> page_pairs;     // --huge-pages NAME: the series on huge pages and their partners
+    bool fleet = false;                   // --fleet: each series one machine of a fleet
 };
 
 // Reads the arguments that follow the program's name, as scan_arguments
@@ -31,5 +32,7 @@ struct PlotCommand {
 // a --series without files, more labels than files), an empty --huge-pages
 // NAME and those of pair_page_series, and more series than series_style.h
 // tells apart (kDistinctSeries; a huge-page series shares its partner's
-// look). Of --log-y and --linear-y the last decides.
+// look). Of --log-y and --linear-y the last decides. With --fleet the
+// machines are named as fleet_names.h says, any number of them, and
+// --huge-pages is refused.
 PlotCommand parse_plot_command(const std::vector<std::string>& args);

@@ -5,6 +5,7 @@
 
 #include "caches/cache_sizes.h"
 #include "file_output/file_output.h"
+#include "fleet_report.h"
 #include "program/program_run.h"
 #include "report_capacities.h"
 #include "report_format.h"
@@ -41,6 +42,10 @@ const char* const kUsage =
     "  --regions           print the merged table of regions instead of the levels\n"
     "  --format FORMAT     text (the default), markdown, csv or json; with --regions\n"
     "                      also tidy: one row per series, run and region\n"
+    "  --fleet             each FILE (or --series) is one machine of a fleet: the fleet's\n"
+    "                      band per region, the machines outside it, each one's levels\n"
+    "                      (with --regions, the band alone)\n"
+    "  --fail-on-outliers  with --fleet: exit status 1 when a machine is named\n"
     "  -h, --help          show this help and exit\n"
     "  --version           show the version and exit\n";
 
@@ -53,6 +58,8 @@ int report(const Program& program, const std::vector<std::string>& args)
     case ReportAction::kVersion: return print_text(program, "latladder-report " LATLADDER_VERSION "\n");
     case ReportAction::kReport: break;
     }
+    if (command.fleet)
+        return fleet_report(program, command);
 
     if (std::string refused = output_is_an_input(command.out, command.series, "report"); !refused.empty())
         return failure(program, refused);

@@ -7,6 +7,7 @@
 
 #include "caches/cache_sizes.h"
 #include "command_line/argument_scan.h"
+#include "fleet/fleet_names.h"
 
 namespace {
 
@@ -20,14 +21,26 @@ enum Option {
     kRegions,
     kFormat,
     kHugePages,
+    kFleet,
+    kFailOnOutliers,
     kHelp,
     kVersion
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"", 'o', true},          {"series", 0, true},  {"label", 0, true},    {"caches", 0, false},
-    {"cache-sizes", 0, true}, {"ghz", 0, true},     {"regions", 0, false}, {"format", 0, true},
-    {"huge-pages", 0, true},  {"help", 'h', false}, {"version", 0, false},
+    {"", 'o', true},
+    {"series", 0, true},
+    {"label", 0, true},
+    {"caches", 0, false},
+    {"cache-sizes", 0, true},
+    {"ghz", 0, true},
+    {"regions", 0, false},
+    {"format", 0, true},
+    {"huge-pages", 0, true},
+    {"fleet", 0, false},
+    {"fail-on-outliers", 0, false},
+    {"help", 'h', false},
+    {"version", 0, false},
 };
 static_assert(std::size(kOptions) == kVersion + 1);
 
@@ -112,6 +125,8 @@ ReportCommand parse_report_command(const std::vector<std::string>& args)
         }
         case kHugePages: huge_names.push_back(value); break;
         case kRegions: command.regions = true; break;
+        case kFleet: command.fleet = true; break;
+        case kFailOnOutliers: command.fail_on_outliers = true; break;
         case kFormat:
             if (!parse_format(value, command.format))
                 return refused("option --format takes text, markdown, csv, json or tidy, not " + value);
@@ -136,10 +151,22 @@ ReportCommand parse_report_command(const std::vector<std::string>& args)
         if (*level_option != '\0')
             return refused(std::string("option ") + level_option + " does not apply to --regions");
     }
+    if (command.fail_on_outliers && !command.fleet)
+        return refused("option --fail-on-outliers needs --fleet");
+    if (command.fleet) {
+        const char* other = first_ghz               ? "--ghz"
+            : !huge_names.empty()                   ? "--huge-pages"
+            : command.format == ReportFormat::kTidy ? "--format tidy"
+                                                    : "";
+        if (*other != '\0')
+            return refused(std::string("option ") + other + " does not apply to --fleet");
+    }
     if (command.format == ReportFormat::kTidy && !command.regions)
         return refused("--format tidy is a table of regions: it needs --regions");
     if (std::string error = finish_series(series); !error.empty())
         return refused(error);
+    if (command.fleet)
+        name_machines_by_folder(series.series);
     for (const auto& [value, uses] : ghz_uses)
         if (uses == 0)
             return refused("option --ghz " + value

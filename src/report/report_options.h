@@ -26,6 +26,8 @@ struct ReportCommand {
     // all empty without --ghz.
     std::vector<std::optional<double>> ghz;
     std::vector<HugePagePair> huge_pairs;  // from --huge-pages NAME
+    bool fleet = false;                    // --fleet: each series one machine of a fleet
+    bool fail_on_outliers = false;         // --fail-on-outliers: exit status 1 when a machine is named
 };
 
 // The lowest and the highest clock rate --ghz takes, in GHz.
@@ -39,5 +41,7 @@ constexpr double kHighestGhz = 20;
 // that is not a number from kLowestGhz to kHighestGhz; a --format other than
 // text, markdown, csv, json and tidy; tidy without --regions; --caches with
 // --cache-sizes; --regions with an option that only the level table uses;
-// those of finish_series; and those of pair_huge_pages.
+// those of finish_series; and those of pair_huge_pages. With --fleet the
+// machines are named as fleet_names.h says, and --ghz, --huge-pages and
+// tidy are refused; --fail-on-outliers needs --fleet.
 ReportCommand parse_report_command(const std::vector<std::string>& args);

@@ -1,0 +1,51 @@
+// A fleet's machines read from their files: each machine's runs merged,
+// its levels, and why it cannot be judged; a machine whose file cannot be
+// read is set apart with a message, and the others are read on.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "command_line/series_arguments.h"
+#include "results/level_estimate.h"
+#include "results/run_series.h"
+
+struct FleetMachine {
+    std::string name;
+    RunSeries series;    // its runs merged (run_series.h): one point per region
+    LevelReport levels;  // estimate_levels of its medians, at the capacities given
+    // Why its curve cannot be compared with the fleet's, one sentence each:
+    // a run cut off ("results/node3.csv is cut off: it stops at 5M, before
+    // 1G"), or the estimate's note of a disturbed run. None when it can.
+    std::vector<std::string> unjudged;
+};
+
+// A machine left out, and why: "node17: cannot read results/node17.csv: ...".
+struct UnreadMachine {
+    std::string name;
+    std::string message;  // names the machine and the file
+};
+
+struct FleetInput {
+    std::vector<FleetMachine> machines;  // those read, in command-line order
+    std::vector<UnreadMachine> unread;   // in command-line order
+    std::vector<std::string> warnings;   // a result left out of a file, as load_series gives them
+};
+
+// Reads each machine's files (load_series, latencies of 0 kept) and
+// estimates its levels at `capacities_kb` (none: from the curve). A machine
+// is unread when a file of it cannot be read or is no result file of
+// latladder (missing, empty, another program's), when it holds no latency,
+// when one of its files holds two runs (the node ran twice into it), or
+// when its file is one an earlier machine has, by any name.
+FleetInput load_fleet(const std::vector<SeriesFiles>& machines, const std::vector<int64_t>& capacities_kb);
+
+// The note of a run cut off before 1G or without latladder's closing
+// prompt ("results/node3.csv is cut off: it stops at 5M, before 1G"); ""
+// for a whole run.
+std::string cut_off_run(const SeriesRun& run);
+
+// Whether a note of estimate_levels says the run was disturbed (its curve
+// falls from one level to a later one).
+bool disturbed_note(const std::string& note);

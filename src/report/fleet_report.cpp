@@ -1,0 +1,40 @@
+#include "fleet_report.h"
+
+#include <string>
+
+#include "caches/cache_sizes.h"
+#include "file_output/file_output.h"
+#include "fleet/fleet_analysis.h"
+#include "fleet/fleet_machines.h"
+#include "fleet_format.h"
+#include "report_capacities.h"
+
+int fleet_report(const Program& program, const ReportCommand& command)
+{
+    if (std::string refused = output_is_an_input(command.out, command.series, "report"); !refused.empty())
+        return failure(program, refused);
+    MachineCaches machine;
+    if (command.capacities == CapacitySource::kMachine)
+        machine = machine_caches();
+    ReportCapacities capacities = report_capacities(command, machine);
+    if (!capacities.warning.empty())
+        warn(program, capacities.warning);
+
+    FleetInput fleet = load_fleet(command.series, capacities.sizes_kb);
+    for (const std::string& warning : fleet.warnings)
+        warn(program, warning);
+    for (const UnreadMachine& unread : fleet.unread)
+        failure(program, unread.message);
+    FleetAnalysis analysis = analyse_fleet(fleet.machines);
+
+    std::string text = command.regions
+        ? format_fleet_regions(analysis, command.format)
+        : format_fleet_report({fleet, analysis, capacities.source, capacities.sizes_kb}, command.format);
+    std::string error =
+        command.out.empty() ? write_to_standard_output(text) : write_to_file(command.out, text);
+    if (!error.empty())
+        return failure(program, error);
+    if (!fleet.unread.empty())
+        return kFailureStatus;
+    return command.fail_on_outliers && !analysis.named.empty() ? kOutliersStatus : 0;
+}

@@ -1,0 +1,288 @@
+// The fleet's statistics and the machines it names, in-process, on model
+// fleets whose truth is known (model_fleet.h): ladders of a model machine
+// unlike the project's real ones (L1 32K, L2 1M, L3 32M, page walks past
+// 6M), each region's latency times e^(0.05 z), z a normal draw from
+// std::mt19937_64 seeded per fleet.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fleet/fleet_analysis.h"
+#include "fleet/fleet_bands.h"
+#include "fleet/fleet_machines.h"
+#include "fleet/fleet_names.h"
+#include "model_fleet.h"
+#include "scratch_folder.h"
+
+namespace {
+struct StatisticsCase {
+    std::vector<double> values;
+    double median, p5, p95;
+};
+
+}  // namespace
+
+TEST(FleetStatistics, MediansAndPercentilesOfKnownSets)
+{
+    const StatisticsCase cases[] = {
+        {{7}, 7, 7, 7},
+        {{1, 3}, 2, 1.1, 2.9},
+        {{5, 1, 4, 2, 3}, 3, 1.2, 4.8},
+        {{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160, 170, 180, 190, 200, 210},
+         110,
+         20,
+         200},
+    };
+    for (const StatisticsCase& c : cases) {
+        std::vector<double> sorted = c.values;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_DOUBLE_EQ(median_of(c.values), c.median);
+        EXPECT_NEAR(percentile_of(sorted, 0.05), c.p5, 1e-9);
+        EXPECT_NEAR(percentile_of(sorted, 0.95), c.p95, 1e-9);
+    }
+}
+
+TEST(FleetStatistics, TheBandOfARegionIsOverTheMachinesThatHaveIt)
+{
+    auto series = [](const std::vector<std::pair<int64_t, double>>& points) {
+        RunSeries s;
+        for (auto [region, ns] : points)
+            s.points.push_back({region, ns, ns, ns, 1, "", "", ""});
+        return s;
+    };
+    RunSeries a = series({{2, 1}, {4, 10}}), b = series({{2, 2}, {4, 12}}), c = series({{2, 9}});
+    std::vector<RegionBand> bands = fleet_bands({&a, &b, &c});
+    ASSERT_EQ(bands.size(), 2u);
+    EXPECT_EQ(bands[0].region_kb, 2);
+    EXPECT_EQ(bands[0].machines, 3u);
+    EXPECT_DOUBLE_EQ(bands[0].median_ns, 2);
+    EXPECT_DOUBLE_EQ(bands[0].mad_ns, 1);  // deviations 1, 0, 7
+    EXPECT_EQ(bands[1].machines, 2u);
+    EXPECT_DOUBLE_EQ(bands[1].median_ns, 11);
+    EXPECT_DOUBLE_EQ(bands[1].mad_ns, 1);
+}
+
+namespace {
+class ModelFleet : public ScratchFolder {
+protected:
+    // The runs as files node01.csv ... in the scratch folder, one machine each.
+    std::vector<SeriesFiles> machines(const std::vector<std::string>& runs)
+    {
+        std::vector<SeriesFiles> out;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            std::string name = "node" + std::string(i + 1 < 10 ? "0" : "") + std::to_string(i + 1);
+            out.push_back({name, {file(name + ".csv", runs[i])}, false});
+        }
+        return out;
+    }
+    FleetAnalysis analyse(const std::vector<std::string>& runs, const std::vector<int64_t>& capacities = {})
+    {
+        fleet_ = load_fleet(machines(runs), capacities);
+        EXPECT_TRUE(fleet_.unread.empty());
+        return analyse_fleet(fleet_.machines);
+    }
+    std::vector<std::string> named(const FleetAnalysis& analysis) const
+    {
+        std::vector<std::string> names;
+        for (const NamedMachine& n : analysis.named)
+            names.push_back(fleet_.machines[n.machine].name);
+        return names;
+    }
+    FleetInput fleet_;
+};
+
+}  // namespace
+
+TEST_F(ModelFleet, NamesExactlyTheSlowMemoryAndTheQuarterL3)
+{
+    // Fifty machines; node17's memory is 40% slower, node33 has a quarter of the L3.
+    for (const std::vector<int64_t>& capacities :
+         {std::vector<int64_t>{}, std::vector<int64_t>{32, 1024, 32768}}) {
+        FleetAnalysis analysis = analyse(
+            model_fleet(50, 0.05, 1, {{16, Planted::kSlowMemory}, {32, Planted::kQuarterL3}}), capacities);
+        ASSERT_EQ(named(analysis), (std::vector<std::string>{"node17", "node33"}));
+        const NamedMachine& slow = analysis.named[0];
+        ASSERT_EQ(slow.stretches.size(), 1u);
+        EXPECT_TRUE(slow.stretches[0].slower);
+        EXPECT_GE(slow.stretches[0].first_kb, 65536);  // memory's regions, past the L3
+        EXPECT_EQ(slow.stretches[0].last_kb, 1048576);
+        EXPECT_NEAR(slow.stretches[0].latency_ns / slow.stretches[0].fleet_ns, 1.4, 0.15);
+        EXPECT_TRUE(slow.steps.empty());
+        const NamedMachine& quarter = analysis.named[1];
+        ASSERT_FALSE(quarter.stretches.empty());
+        EXPECT_TRUE(quarter.stretches[0].slower);
+        EXPECT_LE(quarter.stretches[0].first_kb, 12288);  // the L3 ends from 8M on
+        EXPECT_GE(quarter.stretches[0].last_kb, 32768);
+        ASSERT_EQ(quarter.steps.size(), 1u);
+        EXPECT_EQ(quarter.steps[0].level, "L3");
+        EXPECT_LE(quarter.steps[0].capacity_kb, 8192);
+        EXPECT_GE(quarter.steps[0].fleet_kb, 24567);
+        EXPECT_EQ(named_text(quarter, fleet_.machines).rfind("node33: ", 0), 0u);
+    }
+}
+
+TEST_F(ModelFleet, TwentyFleetsWithNoneDifferentNameNone)
+{
+    // Seeds 101 to 120: fifty machines of one model each, nothing planted.
+    for (uint64_t seed = 101; seed <= 120; ++seed) {
+        FleetAnalysis analysis = analyse(model_fleet(50, 0.05, seed));
+        EXPECT_TRUE(analysis.robust);
+        EXPECT_EQ(named(analysis), std::vector<std::string>{}) << "seed " << seed;
+    }
+}
+
+TEST_F(ModelFleet, AFasterMachineIsNamedToo)
+{
+    FleetAnalysis analysis = analyse(model_fleet(30, 0.05, 7, {{4, Planted::kFastMemory}}));
+    ASSERT_EQ(named(analysis), std::vector<std::string>{"node05"});
+    EXPECT_FALSE(analysis.named[0].stretches[0].slower);
+    EXPECT_NE(named_text(analysis.named[0], fleet_.machines).find("0.7"), std::string::npos);
+}
+
+namespace {
+// A machine of a quiet fleet with some regions made slower by `factor`,
+// and others by `other`.
+std::vector<std::string> with_regions_off(std::vector<std::string> runs, size_t machine,
+                                          const std::vector<int64_t>& regions, double factor,
+                                          const std::vector<int64_t>& others = {}, double other = 1)
+{
+    std::mt19937_64 random(5);
+    ModelMachine model;
+    std::string text = std::string(kResultHeader) + "\n";
+    for (int64_t region : kModelRegions) {
+        double ns = model_latency(model, region) * std::exp(0.01 * normal_draw(random));
+        if (std::find(regions.begin(), regions.end(), region) != regions.end())
+            ns *= factor;
+        if (std::find(others.begin(), others.end(), region) != others.end())
+            ns *= other;
+        text += result_line(static_cast<int>(region), ns) + "\n";
+    }
+    runs[machine] = text + "\n" + std::string(kClosingPrompt);
+    return runs;
+}
+
+}  // namespace
+
+TEST_F(ModelFleet, OneRegionOffIsNoOutlierTwoAdjacentAre)
+{
+    const std::vector<std::string> quiet = model_fleet(20, 0.02, 3);
+    // 1.5x at one region, or at two regions apart: within the fleet.
+    EXPECT_TRUE(analyse(with_regions_off(quiet, 2, {4096}, 1.5)).named.empty());
+    EXPECT_TRUE(analyse(with_regions_off(quiet, 2, {4096, 8192}, 1.5)).named.empty());
+    // At two adjacent regions: named, with where and how much.
+    FleetAnalysis analysis = analyse(with_regions_off(quiet, 2, {4096, 5120}, 1.5));
+    ASSERT_EQ(named(analysis), std::vector<std::string>{"node03"});
+    EXPECT_EQ(named_text(analysis.named[0], fleet_.machines).substr(0, 16), "node03: 4M-5M, 1");
+    const OutlierStretch& stretch = analysis.named[0].stretches[0];
+    EXPECT_NEAR(stretch.latency_ns / stretch.fleet_ns, 1.5, 0.05);
+    // Slower at one region and faster at the next: two single regions, not a stretch.
+    EXPECT_TRUE(analyse(with_regions_off(quiet, 2, {4096}, 1.5, {5120}, 0.6)).named.empty());
+    // Slower at two, then faster at two: two stretches.
+    analysis = analyse(with_regions_off(quiet, 2, {3072, 4096}, 1.5, {5120, 6144}, 0.6));
+    ASSERT_EQ(named(analysis), std::vector<std::string>{"node03"});
+    ASSERT_EQ(analysis.named[0].stretches.size(), 2u);
+    EXPECT_TRUE(analysis.named[0].stretches[0].slower);
+    EXPECT_FALSE(analysis.named[0].stretches[1].slower);
+    EXPECT_EQ(analysis.named[0].stretches[1].first_kb, 5120);
+    // 5% off at two adjacent regions is within the least share of 10%, however quiet the fleet.
+    EXPECT_TRUE(analyse(with_regions_off(model_fleet(20, 0.001, 3), 2, {4096, 5120}, 1.05)).named.empty());
+}
+
+TEST_F(ModelFleet, ASlowShareOfTheFleetIsMostlyInsideItsBand)
+{
+    // Of 20 machines one slow lies above the 95th percentile; of six slow
+    // ones (30%: a second kind of machine) only the slowest at each region
+    // does, however far they all lie from the median.
+    EXPECT_EQ(named(analyse(model_fleet(20, 0.02, 9, {{3, Planted::kSlowMemory}}))),
+              std::vector<std::string>{"node04"});
+    std::vector<std::pair<size_t, Planted>> six;
+    for (size_t i : {1, 4, 7, 10, 13, 16})
+        six.emplace_back(i, Planted::kSlowMemory);
+    std::vector<std::string> names = named(analyse(model_fleet(20, 0.02, 9, six)));
+    EXPECT_LT(names.size(), 6u);
+    for (const std::string& name : names)
+        EXPECT_NE(std::string("node02 node05 node08 node11 node14 node17").find(name), std::string::npos)
+            << name;
+}
+
+TEST_F(ModelFleet, UnderFiveMachinesNoneIsNamed)
+{
+    FleetAnalysis four = analyse(model_fleet(4, 0.05, 1, {{1, Planted::kSlowMemory}}));
+    EXPECT_FALSE(four.robust);
+    EXPECT_TRUE(four.named.empty());
+    EXPECT_EQ(four.bands.size(), kModelRegions.size());
+    FleetAnalysis five = analyse(model_fleet(5, 0.05, 1, {{1, Planted::kSlowMemory}}));
+    EXPECT_TRUE(five.robust);
+    EXPECT_EQ(named(five), std::vector<std::string>{"node02"});
+}
+
+TEST_F(ModelFleet, RunsCutOffOrDisturbedCannotBeJudged)
+{
+    std::vector<std::string> runs = model_fleet(30, 0.05, 11);
+    // node03 cut off after 30 regions (64M), node04 without its prompt, node05
+    // disturbed at 1M (as another tenant might make it), node06 cut off and slow.
+    auto first_lines = [](const std::string& text, size_t count) {
+        size_t end = 0;
+        for (size_t i = 0; i < count; ++i)
+            end = text.find('\n', end) + 1;
+        return text.substr(0, end);
+    };
+    runs[2] = first_lines(runs[2], 31);
+    runs[3] = first_lines(runs[3], 37);
+    size_t at = runs[4].find("\n1024,") + 6;
+    runs[4].replace(at, runs[4].find('\n', at) - at, "90");
+    runs[5] = first_lines(model_fleet(1, 0.05, 2, {{0, Planted::kSlowMemory}})[0], 33);
+    FleetAnalysis analysis = analyse(runs);
+    std::vector<std::string> unjudged;
+    for (size_t i : analysis.unjudged)
+        unjudged.push_back(fleet_.machines[i].name);
+    EXPECT_EQ(unjudged, (std::vector<std::string>{"node03", "node04", "node05", "node06"}));
+    EXPECT_TRUE(named(analysis).empty());
+    EXPECT_EQ(analysis.judged.size(), 26u);
+    for (const RegionBand& band : analysis.bands)
+        EXPECT_EQ(band.machines, 26u) << band.region_kb;
+    ASSERT_FALSE(fleet_.machines[2].unjudged.empty());
+    ASSERT_FALSE(fleet_.machines[3].unjudged.empty());
+    EXPECT_NE(fleet_.machines[2].unjudged[0].find("node03.csv is cut off: it stops at 64M, before 1G"),
+              std::string::npos);
+    EXPECT_NE(fleet_.machines[3].unjudged[0].find(
+                  "node04.csv is cut off: it reaches 1G but lacks latladder's closing prompt"),
+              std::string::npos);
+    ASSERT_FALSE(fleet_.machines[4].unjudged.empty());
+    EXPECT_NE(fleet_.machines[4].unjudged[0].find("disturbed"), std::string::npos);
+}
+
+TEST(FleetNames, AFileOrItsFolder)
+{
+    struct Case {
+        std::vector<std::string> files;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {{"results/node17.csv", "results/node18.csv"}, {"node17", "node18"}},
+        {{"results/node17/latladder.csv", "results/node18/latladder.csv"}, {"node17", "node18"}},
+        {{"a/x/run.csv", "b/x/run.csv"}, {"a/x/run", "b/x/run"}},  // the folder tells them not apart
+        {{"old/node1.csv", "new/node1.csv", "new/node2.csv"}, {"old", "new", "node2"}},
+    };
+    for (const Case& c : cases) {
+        SeriesArguments arguments;
+        for (const std::string& file : c.files)
+            add_file(arguments, file);
+        ASSERT_EQ(finish_series(arguments), "");
+        name_machines_by_folder(arguments.series);
+        std::vector<std::string> names;
+        for (const SeriesFiles& s : arguments.series)
+            names.push_back(s.name);
+        EXPECT_EQ(names, c.names);
+    }
+    // A --series keeps its name.
+    SeriesArguments arguments;
+    ASSERT_EQ(start_series(arguments, "rack1/node7"), "");
+    add_file(arguments, "rack1/node7/run.csv");
+    ASSERT_EQ(finish_series(arguments), "");
+    name_machines_by_folder(arguments.series);
+    EXPECT_EQ(arguments.series[0].name, "rack1/node7");
+}

@@ -1,0 +1,315 @@
+// latladder-report --fleet and latladder-plot --fleet as a user runs them:
+// machines named after their files, bad input, the statuses, the formats,
+// the README's fleet output, and the chart.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fleet_folder.h"
+#include "model_fleet.h"
+#include "run_process.h"
+#include "test_report_json.h"
+#include "xml_check.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+// The lines of the report that name a machine ("  node17: ...").
+std::vector<std::string> named_lines(const std::string& report)
+{
+    std::vector<std::string> named;
+    bool in_named = false;
+    for (const std::string& line : lines_of(report)) {
+        if (line.rfind("named:", 0) == 0)
+            in_named = true;
+        else if (line.rfind("  ", 0) != 0)
+            in_named = false;
+        else if (in_named)
+            named.push_back(line.substr(2, line.find(':') - 2));
+    }
+    return named;
+}
+
+}  // namespace
+
+TEST_F(FleetCommand, NamesThePlantedMachinesAndFailsOnThemWhenAsked)
+{
+    std::vector<std::string> files = fleet_files(model_fleet(50, 0.05, 1, kTwoPlanted));
+    ProcessResult result = report(with({"--fleet"}, files));
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(named_lines(result.out), (std::vector<std::string>{"node17", "node33"}));
+    EXPECT_NE(result.out.find("fleet: 50 machines; 50 judged, 0 cannot be judged, 0 not read\n"),
+              std::string::npos);
+    EXPECT_NE(result.out.find("x the fleet's median ("), std::string::npos);
+    EXPECT_NE(result.out.find("; L3 share "), std::string::npos);
+    EXPECT_EQ(report(with({"--fleet", "--fail-on-outliers"}, files)).exit_status, 1);
+
+    std::vector<std::string> quiet = fleet_files(model_fleet(50, 0.05, 2), "quiet");
+    ProcessResult none = report(with({"--fleet", "--fail-on-outliers"}, quiet));
+    EXPECT_EQ(none.exit_status, 0) << none.err;
+    EXPECT_NE(
+        none.out.find("named: 0, outside the fleet's 5th-95th percentiles at 2 or more adjacent regions"),
+        std::string::npos);
+    // Four machines, one slow: too few to name it.
+    std::vector<std::string> four = fleet_files(model_fleet(4, 0.05, 1, {{1, Planted::kSlowMemory}}), "four");
+    ProcessResult few = report(with({"--fleet", "--fail-on-outliers"}, four));
+    EXPECT_EQ(few.exit_status, 0);
+    EXPECT_NE(
+        few.out.find("named: none; outliers cannot be named robustly among 4 machines that can be judged"),
+        std::string::npos);
+    EXPECT_NE(few.out.find("\nregion  machines"), std::string::npos);
+}
+
+TEST_F(FleetCommand, OptionsThatDoNotApply)
+{
+    std::vector<std::string> files = fleet_files(model_fleet(5, 0.05, 1));
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--fail-on-outliers", files[0]},
+                                                 {"--fleet", "--ghz", "3", files[0]},
+                                                 {"--fleet", "--huge-pages", "node01", files[0], files[1]},
+                                                 {"--fleet", "--regions", "--format", "tidy", files[0]}}) {
+        ProcessResult result = report(args);
+        EXPECT_EQ(result.exit_status, 64) << args[1];
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(plot({"--fleet", "--huge-pages", "node01", files[0], files[1]}).exit_status, 64);
+}
+
+TEST_F(FleetCommand, BadInputNamesTheNodeAndTheFileAndLosesNoOther)
+{
+    std::vector<std::string> runs = model_fleet(8, 0.05, 4);
+    std::vector<std::string> files = fleet_files(runs);
+    const std::string missing = (folder_ / "results" / "node09.csv").string();
+    const std::string empty = file("results/node10.csv", "");
+    const std::string other = file("results/node11.csv", "Time,Requests\n1,200\n");
+    const std::string twice = file("results/node12.csv", runs[0] + "\n" + runs[1]);
+    fs::create_hard_link(files[2], folder_ / "results" / "node13.csv");
+    const std::string again = (folder_ / "results" / "node13.csv").string();
+    for (bool chart : {false, true}) {
+        std::vector<std::string> args = with({"--fleet"}, files);
+        for (const std::string& bad : {missing, empty, other, twice, again})
+            args.push_back(bad);
+        if (chart)
+            args.insert(args.begin(), {"-o", (folder_ / "fleet.svg").string()});
+        ProcessResult result = chart ? plot(args) : report(args);
+        EXPECT_EQ(result.exit_status, 2);
+        std::vector<std::string> messages = lines_of(result.err);
+        const char* const program = chart ? "latladder-plot: " : "latladder-report: ";
+        ASSERT_EQ(messages.size(), 5u) << result.err;
+        EXPECT_EQ(messages[0],
+                  program + std::string("node09: cannot read ") + missing + ": No such file or directory");
+        EXPECT_EQ(messages[1], program + std::string("node10: ") + empty + ": empty file");
+        EXPECT_EQ(messages[2].rfind(program + std::string("node11: ") + other + ":1: expected the header", 0),
+                  0u)
+            << messages[2];
+        EXPECT_EQ(messages[3],
+                  program + std::string("node12: ") + twice
+                      + " holds 2 runs (latladder's header at lines 1 and 40): the node ran twice into it");
+        EXPECT_EQ(messages[4],
+                  program + std::string("node13: ") + again
+                      + " is node03's file too; it is counted once, for node03");
+        if (chart) {
+            EXPECT_NE(
+                read((folder_ / "fleet.svg").string()).find("13 machines: 0 named, 5 not read (not drawn)"),
+                std::string::npos);
+            continue;
+        }
+        EXPECT_NE(result.out.find("fleet: 13 machines; 8 judged, 0 cannot be judged, 5 not read\n"),
+                  std::string::npos);
+        EXPECT_NE(result.out.find("not read: 5\n  node09: cannot read "), std::string::npos);
+        for (const char* node :
+             {"node01", "node02", "node03", "node04", "node05", "node06", "node07", "node08"})
+            EXPECT_NE(result.out.find(std::string("\n") + node + "  L1 "), std::string::npos) << node;
+    }
+}
+
+TEST_F(FleetCommand, RegionsRepeatedInOneFileAreTwoRuns)
+{
+    std::vector<std::string> runs = model_fleet(6, 0.05, 4);
+    // Two runs one after the other without the second header.
+    std::string body = runs[1].substr(runs[1].find('\n') + 1);
+    runs[5] = runs[0].substr(0, runs[0].find("\n\n") + 1) + body.substr(0, body.find("\n\n") + 1);
+    std::vector<std::string> files = fleet_files(runs);
+    ProcessResult result = report(with({"--fleet"}, files));
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.err,
+              "latladder-report: node06: " + files[5]
+                  + " gives the region 2K twice: the node ran twice into it\n");
+}
+
+TEST_F(FleetCommand, EachFormatHoldsTheVerdicts)
+{
+    std::vector<std::string> runs = model_fleet(20, 0.05, 1, {{6, Planted::kSlowMemory}});
+    runs[11] = runs[11].substr(0, runs[11].find("\n16384,") + 1);  // cut off
+    std::vector<std::string> files = fleet_files(runs);
+    ProcessResult json = report(with({"--fleet", "--format", "json"}, files));
+    ASSERT_EQ(json.exit_status, 0) << json.err;
+    JsonRead read = read_json(json.out);
+    ASSERT_EQ(read.error, "") << json.out;
+    const JsonValue& doc = read.value;
+    EXPECT_EQ(doc["machines"].number, 20);
+    EXPECT_EQ(doc["judged"].number, 19);
+    ASSERT_EQ(doc["named"].items.size(), 1u);
+    EXPECT_EQ(doc["named"][0]["machine"].text, "node07");
+    EXPECT_TRUE(doc["named"][0]["stretches"][0]["slower"].boolean);
+    EXPECT_EQ(doc["named"][0]["stretches"][0]["last_region_kb"].number, 1048576);
+    EXPECT_EQ(doc["cannot_be_judged"][0]["machine"].text, "node12");
+    EXPECT_EQ(doc["regions"].items.size(), 36u);
+    EXPECT_EQ(doc["regions"][0]["machines"].number, 19);
+    EXPECT_EQ(doc["rule"]["mad_multiple"].number, 6);
+    EXPECT_EQ(doc["rule"]["least_share"].number, 0.1);
+    EXPECT_EQ(doc["fleet_levels"].items.back()["level"].text, "memory");
+    EXPECT_EQ(doc["levels"]["series"].items.size(), 20u);
+
+    ProcessResult csv = report(with({"--fleet", "--format", "csv"}, files));
+    ASSERT_EQ(csv.exit_status, 0);
+    std::vector<std::string> rows = lines_of(csv.out);
+    EXPECT_EQ(rows[0],
+              "machine,verdict,detail,level,capacity_kb,given_kb,latency_ns,fleet_latency_ns,ratio,"
+              "first_region_kb,last_region_kb,regions,missing");
+    size_t named = 0, unjudged = 0, within = 0;
+    for (const std::string& row : rows) {
+        named += row.rfind("node07,named,", 0) == 0;
+        unjudged += row.rfind("node12,cannot be judged,", 0) == 0
+            && row.find("is cut off: it stops at 12M") != std::string::npos;
+        within += row.find(",within,,") != std::string::npos;
+    }
+    EXPECT_EQ(named, 4u);  // one row per level
+    EXPECT_EQ(unjudged, doc["levels"]["series"][11]["levels"].items.size());
+    EXPECT_EQ(within, 18u * 4);
+
+    ProcessResult markdown = report(with({"--fleet", "--format", "markdown"}, files));
+    ASSERT_EQ(markdown.exit_status, 0);
+    EXPECT_NE(markdown.out.find("\n- node07: "), std::string::npos);
+    EXPECT_NE(markdown.out.find("\n| region | machines |"), std::string::npos);
+
+    ProcessResult regions = report(with({"--fleet", "--regions", "--format", "csv"}, files));
+    ASSERT_EQ(regions.exit_status, 0);
+    EXPECT_EQ(lines_of(regions.out).size(), 37u);
+    EXPECT_EQ(lines_of(regions.out)[0], "region_kb,machines,median_ns,mad_ns,p5_ns,p95_ns");
+}
+
+namespace {
+
+// A README command line, "build/latladder-report ARG... [| head -n N]",
+// as its arguments (a FOLDER/*.csv expanded as the shell does, in order of
+// name) and the lines head keeps (0: all). No quotes: the README's fleet
+// commands have none.
+struct ReadmeCommand {
+    std::vector<std::string> args;
+    size_t head = 0;
+};
+
+ReadmeCommand readme_command(const std::string& line, const fs::path& folder)
+{
+    ReadmeCommand command;
+    std::string text = line;
+    const std::string pipe = " | head -n ";
+    if (size_t at = text.find(pipe); at != std::string::npos) {
+        command.head = std::stoul(text.substr(at + pipe.size()));
+        text.resize(at);
+    }
+    std::istringstream words(text);
+    std::string word;
+    words >> word;  // build/latladder-report
+    while (words >> word) {
+        if (word.size() > 6 && word.compare(word.size() - 6, 6, "/*.csv") == 0) {
+            const std::string dir = word.substr(0, word.size() - 6);
+            std::vector<std::string> files;
+            for (const auto& entry : fs::directory_iterator(folder / dir))
+                if (entry.path().extension() == ".csv")
+                    files.push_back(dir + "/" + entry.path().filename().string());
+            std::sort(files.begin(), files.end());
+            command.args.insert(command.args.end(), files.begin(), files.end());
+        } else {
+            command.args.push_back(word);
+        }
+    }
+    return command;
+}
+
+}  // namespace
+
+TEST_F(FleetCommand, TheReadmeShowsWhatTheReportPrints)
+{
+    // Each "$ build/latladder-report --fleet ..." block of the README, run
+    // in the source folder, prints the lines under it.
+    std::ifstream in(std::string(SOURCE_DIR) + "/README.md");
+    std::vector<std::string> readme;
+    for (std::string line; std::getline(in, line);)
+        readme.push_back(line);
+    size_t blocks = 0;
+    for (size_t i = 0; i < readme.size(); ++i) {
+        if (readme[i].rfind("$ build/latladder-report --fleet", 0) != 0)
+            continue;
+        ReadmeCommand command = readme_command(readme[i].substr(2), SOURCE_DIR);
+        std::string shown;
+        for (size_t k = i + 1; k < readme.size() && readme[k] != "```"; ++k)
+            shown += readme[k] + "\n";
+        ProcessOptions options;
+        options.working_directory = SOURCE_DIR;
+        ProcessResult result = report(command.args, options);
+        EXPECT_EQ(result.exit_status, 0) << result.err;
+        std::vector<std::string> lines = lines_of(result.out);
+        if (command.head > 0 && lines.size() > command.head)
+            lines.resize(command.head);
+        std::string printed;
+        for (const std::string& line : lines)
+            printed += line + "\n";
+        EXPECT_EQ(printed, shown) << readme[i];
+        ++blocks;
+    }
+    EXPECT_GE(blocks, 1u);
+}
+
+TEST_F(FleetCommand, TheChartHoldsTheBandTheMedianAndEachNamedMachine)
+{
+    std::vector<std::string> files = fleet_files(model_fleet(50, 0.05, 1, kTwoPlanted));
+    const std::string svg_path = (folder_ / "fleet.svg").string();
+    ProcessResult result = plot(with({"--fleet", "-o", svg_path}, files));
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const std::string svg = read(svg_path);
+    XmlCheck check = check_xml(svg);
+    ASSERT_EQ(check.error, "");
+    auto count = [&](const std::string& needle) {
+        size_t n = 0;
+        for (size_t at = svg.find(needle); at != std::string::npos; at = svg.find(needle, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("<g class=\"fleet-band\">\n<polygon "), 1u);
+    EXPECT_EQ(count("<g class=\"fleet-median\">"), 1u);
+    EXPECT_EQ(count("<g class=\"series\">"), 2u);
+    EXPECT_EQ(count(">node17</text>"), 2u);  // beside its line and in the legend
+    EXPECT_EQ(count(">node33</text>"), 2u);
+    EXPECT_EQ(count("<title>"), 36u * 3);
+    EXPECT_NE(svg.find(">50 machines: 2 named</text>"), std::string::npos);
+
+    // A thousand machines, the same two planted: a band, not a thousand
+    // lines. Their names relative to the folder, so that the command line
+    // stays within what Windows takes (32767 characters).
+    std::vector<std::string> many = fleet_files(model_fleet(1000, 0.05, 3, kTwoPlanted), "many");
+    for (std::string& path : many)
+        path = fs::path(path).lexically_relative(folder_).string();
+    ProcessOptions in_folder;
+    in_folder.working_directory = folder_.string();
+    result = plot(with({"--fleet", "-o", svg_path}, many), in_folder);
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const std::string big = read(svg_path);
+    EXPECT_LT(big.size(), svg.size() + 2000);
+    EXPECT_NE(big.find(">1000 machines: 2 named"), std::string::npos);
+}
