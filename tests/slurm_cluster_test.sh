@@ -236,10 +236,14 @@ for ((k = 0; k < 3; ++k)); do
 done
 echo "the tasks' cores:$bound"
 # The fleet report and chart of the three.
-grep -q "fleet report: 3 of 3 nodes read" "$work/latladder-fleet-$reporting.out" \
+grep -q "fleet report: 3 of 3 nodes' files given to the report" "$work/latladder-fleet-$reporting.out" \
     || fail "the report job did not read the three nodes"
+grep -q "^fleet: 3 machines; 3 judged, 0 cannot be judged, 0 not read$" "$work/results/fleet.txt" \
+    || fail "the fleet report did not judge the three: $(head -n 1 "$work/results/fleet.txt")"
+grep -q "outliers cannot be named robustly among 3 machines" "$work/results/fleet.txt" \
+    || fail "the fleet report does not say that three machines are too few to name one"
 for node in "${nodes[@]}"; do
-    grep -qw "$node" "$work/results/fleet.txt" || fail "the fleet report does not name $node"
+    grep -q "^$node  *memory " "$work/results/fleet.txt" || fail "the fleet report has no level rows of $node"
 done
 if command -v xmllint > /dev/null; then
     xmllint --noout "$work/results/fleet.svg" || fail "the fleet chart is no well-formed SVG"

@@ -52,9 +52,10 @@ if [ -e "$RUNS/$SLURMD_NODENAME.csv" ]; then cat "$RUNS/$SLURMD_NODENAME.csv"; e
 [ -e "$RUNS/$SLURMD_NODENAME.status" ] && exit "$(cat "$RUNS/$SLURMD_NODENAME.status")"
 exit 0
 EOF
-# latladder-report: refuses a file that is not a result file, as the real
-# one does (status 2, the file named); --fleet writes the files it read,
-# and with --fail-on-outliers names a machine whose run is "slow" (status 1).
+# latladder-report: names a file that is not a result file and reads the
+# others, as the real one does (status 2, the report written); --fleet
+# writes the files it read, and with --fail-on-outliers names a machine
+# whose run is "slow" (status 1).
 cat > "$stubs/latladder-report" <<'EOF'
 #!/usr/bin/env bash
 out=/dev/stdout files=() fail_on_outliers=0
@@ -67,19 +68,29 @@ while (($#)); do
     esac
     shift
 done
+status=0 read=()
 for file in "${files[@]}"; do
-    if [ "$(head -n 1 "$file")" != "Region,Latency (ns)" ]; then
+    if [ "$(head -n 1 "$file")" = "Region,Latency (ns)" ]; then
+        read+=("$file")
+    else
         echo "latladder-report: $file: not a result file of latladder" >&2
-        exit 2
+        status=2
     fi
 done
-printf 'read %s\n' "${files[@]}" > "$out"
-((fail_on_outliers)) && grep -q slow "${files[@]}" && exit 1
+printf 'read %s\n' "${read[@]}" > "$out"
+((status)) && exit $status
+((fail_on_outliers)) && grep -q slow "${read[@]}" && exit 1
 exit 0
 EOF
+# latladder-plot: the chart drawn, status 2 when a file is not a result file.
 cat > "$stubs/latladder-plot" <<'EOF'
 #!/usr/bin/env bash
 [ "$1 $2" = "--fleet -o" ] && echo "<svg/>" > "$3"
+shift 3
+for file in "$@"; do
+    [ "$(head -n 1 "$file")" = "Region,Latency (ns)" ] || exit 2
+done
+exit 0
 EOF
 chmod +x "$stubs"/*
 export PATH="$stubs:$PATH" RUN_FILE="$run_file"
@@ -128,7 +139,7 @@ for node in n1 n2 n3; do
     cmp -s "$work/results/$node.csv" "$run_file" || fail "results/$node.csv is not the node's run"
     expect_in "$work/results/fleet.txt" "read results/$node.csv"
 done
-expect_in "$work/report.out" "3 of 3 nodes read"
+expect_in "$work/report.out" "3 of 3 nodes' files given to the report"
 [ -s "$work/results/fleet.svg" ] || fail "no chart"
 # One task per node, on one core it is bound to, standard input /dev/null.
 for option in --ntasks-per-node=1 --cpus-per-task=1 --cpu-bind=verbose,cores --input=none; do
@@ -152,7 +163,7 @@ expect_in "$work/report.out" "node n2: results/n2.csv is missing (what it wrote 
 expect_in "$work/results/fleet.txt" "read results/n1.csv"
 expect_in "$work/results/fleet.txt" "read results/n3.csv"
 expect_not_in "$work/results/fleet.txt" "n2"
-expect_in "$work/report.out" "2 of 3 nodes read"
+expect_in "$work/report.out" "2 of 3 nodes' files given to the report"
 
 new_case "an empty file"
 : > "$RUNS/n1.csv"
@@ -187,7 +198,10 @@ measure_job 16 n1 n2 n3
 echo "hello" > "$work/results/n3.csv"
 report_job 16 results --fail-on-outliers
 expect_status "the report job" 2 $?
-expect_in "$work/report.out" "node n3: results/n3.csv is refused: latladder-report: results/n3.csv: not a result file of latladder"
+expect_in "$work/report.out" "latladder-report: results/n3.csv: not a result file of latladder"
+expect_in "$work/report.out" "fleet report: the report could not read every node's file: it names them above and in results/fleet.txt"
+[ -s "$work/results/fleet.svg" ] || fail "no chart"
+expect_not_in "$work/report.out" "no chart"
 expect_in "$work/results/fleet.txt" "read results/n1.csv"
 expect_in "$work/results/fleet.txt" "read results/n2.csv"
 expect_not_in "$work/results/fleet.txt" "n3"
@@ -199,7 +213,7 @@ report_job 19 results --fail-on-outliers
 expect_status "the report job" 1 $?
 expect_in "$work/results/fleet.txt" "read results/n2.csv"
 [ -s "$work/results/fleet.svg" ] || fail "no chart"
-expect_in "$work/report.out" "3 of 3 nodes read"
+expect_in "$work/report.out" "3 of 3 nodes' files given to the report"
 
 new_case "a job that never started"
 measure_job 17 n1 n2

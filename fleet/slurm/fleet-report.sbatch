@@ -10,9 +10,9 @@
 # It reads RESULTS/<node>.csv ("results" by default) for every node of job
 # JOB and writes RESULTS/fleet.txt (latladder-report --fleet, with the
 # OPTIONs after RESULTS, such as --fail-on-outliers) and RESULTS/fleet.svg
-# (latladder-plot --fleet). A node whose file is missing, empty or refused
-# by the report is named, with its file, and left out; every other node is
-# read. latladder-report and latladder-plot are found on PATH, or given as
+# (latladder-plot --fleet). A node whose file is missing or empty is named,
+# with its file, and left out, and one the report cannot read is named by
+# the report; every other node is read. latladder-report and latladder-plot are found on PATH, or given as
 # LATLADDER_REPORT and LATLADDER_PLOT.
 #
 # Exit status: the report's (0, or 1 with --fail-on-outliers when it names a
@@ -72,33 +72,18 @@ for node in "${nodes[@]}"; do
     fi
 done
 
-# A file the report refuses (not a result file, a run of 0 regions) is
-# named by the report itself; the fleet is read again without it.
-fleet_report() {
-    "$report" --fleet "$@" -o "$results/fleet.txt" "${files[@]}"
-}
+# A file the report cannot read (another program's, two runs in one) it
+# names itself, with the machine and the file, and reads the others all
+# the same (status 2, the report written).
 status=0
 if ((${#files[@]})); then
-    fleet_report "$@" 2> "$results/fleet.errors" || status=$?
-    if ((status == 2)); then
-        kept=()
-        for file in "${files[@]}"; do
-            if "$report" "$file" > /dev/null 2> "$results/fleet.errors"; then
-                kept+=("$file")
-            else
-                name=${file##*/}
-                echo "fleet report: node ${name%.csv}: $file is refused: $(head -n 1 "$results/fleet.errors")" >&2
-                left_out=1
-            fi
-        done
-        files=("${kept[@]}")
+    rm -f "$results/fleet.txt"
+    "$report" --fleet "$@" -o "$results/fleet.txt" "${files[@]}" || status=$?
+    if ((status == 2)) && [ -s "$results/fleet.txt" ]; then
+        echo "fleet report: the report could not read every node's file: it names them above and in $results/fleet.txt" >&2
+        left_out=1
         status=0
-        if ((${#files[@]})); then
-            fleet_report "$@" 2> "$results/fleet.errors" || status=$?
-        fi
     fi
-    cat "$results/fleet.errors" >&2
-    rm -f "$results/fleet.errors"
 fi
 if ((${#files[@]} == 0)); then
     echo "fleet report: no node left a result in $results: no report" >&2
@@ -108,11 +93,16 @@ if ((status != 0 && status != 1)); then
     echo "fleet report: latladder-report --fleet failed (status $status)" >&2
     exit 2
 fi
-if ! "$plot" --fleet -o "$results/fleet.svg" "${files[@]}"; then
+# The chart, likewise: status 2 with the chart drawn when a file could
+# not be read (the program names it).
+rm -f "$results/fleet.svg"
+plot_status=0
+"$plot" --fleet -o "$results/fleet.svg" "${files[@]}" || plot_status=$?
+if ((plot_status != 0)) && ! { ((plot_status == 2)) && [ -s "$results/fleet.svg" ]; }; then
     echo "fleet report: latladder-plot --fleet failed: no chart" >&2
     left_out=1
 fi
 cat "$results/fleet.txt"
-echo "fleet report: ${#files[@]} of ${#nodes[@]} nodes read; $results/fleet.txt and $results/fleet.svg"
+echo "fleet report: ${#files[@]} of ${#nodes[@]} nodes' files given to the report; $results/fleet.txt and $results/fleet.svg"
 ((left_out)) && exit 2
 exit "$status"
