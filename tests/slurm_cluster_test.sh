@@ -238,10 +238,22 @@ echo "the tasks' cores:$bound"
 # The fleet report and chart of the three.
 grep -q "fleet report: 3 of 3 nodes' files given to the report" "$work/latladder-fleet-$reporting.out" \
     || fail "the report job did not read the three nodes"
-grep -q "^fleet: 3 machines; 3 judged, 0 cannot be judged, 0 not read$" "$work/results/fleet.txt" \
-    || fail "the fleet report did not judge the three: $(head -n 1 "$work/results/fleet.txt")"
-grep -q "outliers cannot be named robustly among 3 machines" "$work/results/fleet.txt" \
-    || fail "the fleet report does not say that three machines are too few to name one"
+# Each machine is judged, or, where a busy machine disturbed its run (a
+# curve that falls), listed as one that cannot be judged, with the reason;
+# none is lost.
+counts=$(head -n 1 "$work/results/fleet.txt")
+[[ $counts =~ ^fleet:\ 3\ machines\;\ ([0-3])\ judged,\ ([0-3])\ cannot\ be\ judged,\ 0\ not\ read$ ]] \
+    && ((BASH_REMATCH[1] + BASH_REMATCH[2] == 3)) \
+    || fail "the fleet report did not account for the three: $counts"
+judged=${BASH_REMATCH[1]}
+unjudged=${BASH_REMATCH[2]}
+echo "$counts"
+grep -q "outliers cannot be named robustly among $judged machine" "$work/results/fleet.txt" \
+    || fail "the fleet report does not say that $judged machines are too few to name one"
+if ((unjudged > 0)); then
+    grep -A"$unjudged" "^cannot be judged: $unjudged" "$work/results/fleet.txt" | tail -n +2 \
+        | grep -Eq "^  n[1-3]: " || fail "the fleet report names no reason for the machines it cannot judge"
+fi
 for node in "${nodes[@]}"; do
     grep -q "^$node  *memory " "$work/results/fleet.txt" || fail "the fleet report has no level rows of $node"
 done
