@@ -2,6 +2,48 @@
 
 #include <algorithm>
 
+LadderSums::LadderSums(const std::vector<LadderPoint>& sorted)
+{
+    for (const LadderPoint& p : sorted)
+        regions.push_back(static_cast<double>(p.region_kb));
+    for (std::vector<double>* sum : {&n, &a, &b, &c, &d, &e})
+        sum->assign(sorted.size() + 1, 0.0);
+    for (size_t i = sorted.size(); i-- > 0;) {
+        PointTerms t = terms_of(sorted[i]);
+        n[i] = n[i + 1] + 1;
+        a[i] = a[i + 1] + t.a;
+        b[i] = b[i + 1] + t.b;
+        c[i] = c[i + 1] + t.c;
+        d[i] = d[i + 1] + t.d;
+        e[i] = e[i + 1] + t.e;
+    }
+}
+
+PointTerms terms_of(const LadderPoint& point)
+{
+    double r = static_cast<double>(point.region_kb), y = point.latency_ns;
+    return {1 / y, 1 / (r * y), 1 / (y * y), 1 / (r * y * y), 1 / (r * r * y * y)};
+}
+
+void sum_points(const std::vector<LadderPoint>& points, const std::vector<PointTerms>& terms,
+                const std::vector<size_t>& used, LadderSums& sums)
+{
+    sums.regions.resize(used.size());
+    for (size_t q = 0; q < used.size(); ++q)
+        sums.regions[q] = static_cast<double>(points[used[q]].region_kb);
+    for (std::vector<double>* sum : {&sums.n, &sums.a, &sums.b, &sums.c, &sums.d, &sums.e})
+        sum->assign(used.size() + 1, 0.0);
+    for (size_t q = used.size(); q-- > 0;) {
+        const PointTerms& t = terms[used[q]];
+        sums.n[q] = sums.n[q + 1] + 1;
+        sums.a[q] = sums.a[q + 1] + t.a;
+        sums.b[q] = sums.b[q + 1] + t.b;
+        sums.c[q] = sums.c[q + 1] + t.c;
+        sums.d[q] = sums.d[q + 1] + t.d;
+        sums.e[q] = sums.e[q + 1] + t.e;
+    }
+}
+
 RangeFit fit_range(const LadderSums& ladder, double low, double high, double known)
 {
     auto first = std::upper_bound(ladder.regions.begin(), ladder.regions.end(), low);
@@ -32,6 +74,17 @@ RangeFit fit_range(const LadderSums& ladder, double low, double high, double kno
 LevelsFit fit_levels(const LadderSums& ladder, const std::vector<double>& capacities)
 {
     LevelsFit fit;
+    fit_levels(ladder, capacities, fit);
+    return fit;
+}
+
+void fit_levels(const LadderSums& ladder, const std::vector<double>& capacities, LevelsFit& fit)
+{
+    fit.latency.clear();
+    fit.count.clear();
+    fit.low.clear();
+    fit.known.clear();
+    fit.error = 0;
     double low = 0, known = 0;
     for (size_t i = 0; i <= capacities.size(); ++i) {
         double high = kNoEnd;  // the last level has no end
@@ -49,5 +102,4 @@ LevelsFit fit_levels(const LadderSums& ladder, const std::vector<double>& capaci
             known += (high - low) * level.latency;
         low = high;
     }
-    return fit;
 }

@@ -28,23 +28,23 @@ struct LadderSums {
     std::vector<double> regions;           // of the points, ascending
     std::vector<double> n, a, b, c, d, e;  // from each point on; one more than the points, the last 0
 
-    explicit LadderSums(const std::vector<LadderPoint>& sorted)
-    {
-        for (const LadderPoint& p : sorted)
-            regions.push_back(static_cast<double>(p.region_kb));
-        for (std::vector<double>* sum : {&n, &a, &b, &c, &d, &e})
-            sum->assign(sorted.size() + 1, 0.0);
-        for (size_t i = sorted.size(); i-- > 0;) {
-            double r = regions[i], y = sorted[i].latency_ns;
-            n[i] = n[i + 1] + 1;
-            a[i] = a[i + 1] + 1 / y;
-            b[i] = b[i + 1] + 1 / (r * y);
-            c[i] = c[i + 1] + 1 / (y * y);
-            d[i] = d[i + 1] + 1 / (r * y * y);
-            e[i] = e[i + 1] + 1 / (r * r * y * y);
-        }
-    }
+    LadderSums() = default;
+    explicit LadderSums(const std::vector<LadderPoint>& sorted);
 };
+
+// What one point adds to each of the sums: 1/y, 1/(Ry), 1/y^2, 1/(Ry^2)
+// and 1/(R^2 y^2), worked out once for a ladder judged many times.
+struct PointTerms {
+    double a, b, c, d, e;
+};
+
+PointTerms terms_of(const LadderPoint& point);
+
+// `sums` made over the points `used` of (indices into `points`, ascending),
+// each adding its `terms`: the same sums as LadderSums over those points,
+// without a division, in the space `sums` already has.
+void sum_points(const std::vector<LadderPoint>& points, const std::vector<PointTerms>& terms,
+                const std::vector<size_t>& used, LadderSums& sums);
 
 // One level fitted to the points in (low, high], the smaller levels
 // adding `known` (K above).
@@ -78,3 +78,5 @@ struct LevelsFit {
 };
 
 LevelsFit fit_levels(const LadderSums& ladder, const std::vector<double>& capacities);
+// The same into `fit`, in the space it already has.
+void fit_levels(const LadderSums& ladder, const std::vector<double>& capacities, LevelsFit& fit);
