@@ -2,6 +2,7 @@
 // range of regions, and every level fitted for a set of capacities.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <vector>
@@ -55,6 +56,31 @@ struct RangeFit {
 };
 
 RangeFit fit_range(const LadderSums& ladder, double low, double high, double known);
+// The same over the points from index `i` to before `k`: those in (low, high]
+// when `i` and `k` are where they start and end.
+// Inline: the capacity search makes thousands in a row.
+inline RangeFit fit_points(const LadderSums& ladder, size_t i, size_t k, double low, double known)
+{
+    RangeFit fit;
+    fit.count = k - i;
+    if (k == i)
+        return fit;
+    auto sum = [i, k](const std::vector<double>& s) { return s[i] - s[k]; };
+    double sum_u = sum(ladder.a) - low * sum(ladder.b);
+    double sum_v = known * sum(ladder.b);
+    double sum_uv = known * (sum(ladder.d) - low * sum(ladder.e));
+    double sum_uu = sum(ladder.c) - 2 * low * sum(ladder.d) + low * low * sum(ladder.e);
+    double sum_vv = known * known * sum(ladder.e);
+    if (!(sum_uu > 0)) {  // u is above 0 at every point inside; only rounding gets here
+        fit.count = 0;
+        return fit;
+    }
+    fit.latency = (sum_u - sum_uv) / sum_uu;
+    double error = sum(ladder.n) - 2 * sum_v - 2 * fit.latency * sum_u + sum_vv + 2 * fit.latency * sum_uv
+        + fit.latency * fit.latency * sum_uu;
+    fit.error = std::max(error, 0.0);
+    return fit;
+}
 
 // Every level fitted, smallest first: one per capacity, then the level past
 // the last. A level no point falls in is left out (the next level serves its
