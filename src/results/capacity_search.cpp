@@ -158,13 +158,15 @@ void move_capacity(const LadderSums& ladder, std::vector<double>& capacities, si
                    const std::vector<double>& candidates, Valid valid)
 {
     const double start = capacities[i];
-    const double start_error = fit_levels(ladder, capacities).error;
+    LevelsFit fit;
+    fit_levels(ladder, capacities, fit);
+    const double start_error = fit.error;
     double best = start, best_error = start_error;
     for (double c : candidates) {
         if (c == start)
             continue;
         capacities[i] = c;
-        LevelsFit fit = fit_levels(ladder, capacities);
+        fit_levels(ladder, capacities, fit);
         double needed = start_error * (c < start ? kBelowRegionFit : kRefinedFit);
         if (fit.error < std::min(best_error, needed) && valid(fit)) {
             best = c;
@@ -227,6 +229,7 @@ std::vector<double> find_capacities(const LadderSums& ladder, const std::vector<
 std::vector<double> run_capacities(const LadderSums& ladder, const std::vector<double>& regions,
                                    std::vector<double> capacities)
 {
+    LevelsFit fit;
     for (size_t i = 0; i < capacities.size(); ++i) {
         double low = i == 0 ? 0 : capacities[i - 1];
         double given = capacities[i];
@@ -234,13 +237,14 @@ std::vector<double> run_capacities(const LadderSums& ladder, const std::vector<d
             return fit.count[i] >= kLeastRegions && fit.count[i + 1] >= kLeastRegions && fit.latency[i] > 0
                 && fit.latency[i + 1] >= kLevelStep * fit.latency[i];
         };
-        double current = fit_levels(ladder, capacities).error;
+        fit_levels(ladder, capacities, fit);
+        double current = fit.error;
         double best = given;
         double best_error = kNoEnd;
         for (auto at = std::upper_bound(regions.begin(), regions.end(), low);
              at != regions.end() && *at < given; ++at) {
             capacities[i] = *at;
-            LevelsFit fit = fit_levels(ladder, capacities);
+            fit_levels(ladder, capacities, fit);
             if (fit.error < best_error && valid(fit)) {
                 best = *at;
                 best_error = fit.error;

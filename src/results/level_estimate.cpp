@@ -73,6 +73,7 @@ LevelReport estimate_levels(const std::vector<LadderPoint>& ladder, const std::v
     // cache whose end the run did not reach, and memory is not seen.
     bool open_top = report.found_from_curve && !regions.empty() && regions.back() < kLadderTopKb;
     Verdict verdict = judge_levels(judged, capacities, !open_top, options.huge_pages);
+    JudgeRoom room;  // for the quick looks at capacities tried
     // A given cache whose regions do not agree with one latency may end
     // lower, where the run's share or the TLB's reach ends: the largest
     // region below where its regions agree, and the level above shows its
@@ -108,7 +109,7 @@ LevelReport estimate_levels(const std::vector<LadderPoint>& ladder, const std::v
                     tried.missing[i + 1].empty() || tried.missing[i + 1] == verdict.missing[i + 1];
                 return tried.missing[i].empty() && above_kept;
             };
-            if (!agrees(judge_levels(judged, trial, !open_top, options.huge_pages, verdict.noise)))
+            if (!agrees(judge_levels(judged, trial, !open_top, options.huge_pages, verdict.noise, room)))
                 continue;
             Verdict tried = judge_levels(judged, trial, !open_top, options.huge_pages);
             if (agrees(tried)) {

@@ -65,6 +65,10 @@ void fit_levels(const LadderSums& ladder, const std::vector<double>& capacities,
     fit.count.clear();
     fit.low.clear();
     fit.known.clear();
+    fit.latency.reserve(capacities.size() + 1);
+    fit.count.reserve(capacities.size() + 1);
+    fit.low.reserve(capacities.size() + 1);
+    fit.known.reserve(capacities.size() + 1);
     fit.error = 0;
     double low = 0, known = 0;
     for (size_t i = 0; i <= capacities.size(); ++i) {

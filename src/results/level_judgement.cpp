@@ -62,10 +62,10 @@ size_t level_of(const std::vector<double>& capacities, double r)
                                - capacities.begin());
 }
 
-// The distance from the fitted curve of the points `used` (indices into
-// `points`), as a noise. `distances`: room for the work.
-double fit_noise(const std::vector<LadderPoint>& points, const std::vector<size_t>& used, const LevelsFit& fit,
-                 const std::vector<double>& capacities, std::vector<double>& distances)
+// The relative distances from the fitted curve of the points `used`
+// (indices into `points`), into `distances`.
+void fit_distances(const std::vector<LadderPoint>& points, const std::vector<size_t>& used, const LevelsFit& fit,
+                   const std::vector<double>& capacities, std::vector<double>& distances)
 {
     distances.clear();
     for (size_t k : used) {
@@ -76,7 +76,36 @@ double fit_noise(const std::vector<LadderPoint>& points, const std::vector<size_
             continue;
         distances.push_back(std::fabs(1 - model_at(fit, f, r) / p.latency_ns));
     }
+}
+
+// The same as a noise. `distances`: room for the work.
+double fit_noise(const std::vector<LadderPoint>& points, const std::vector<size_t>& used, const LevelsFit& fit,
+                 const std::vector<double>& capacities, std::vector<double>& distances)
+{
+    fit_distances(points, used, fit, capacities, distances);
     return distances.empty() ? 0 : kMedianToDeviation * median_of(distances);
+}
+
+// The noise the steps are judged with: the larger of the `distances`' (as
+// fit_noise gives it) and the `neighbours`', from kLeastNoise to
+// `most_noise`. Where half of the distances or more are as far as
+// `most_noise` it is that, whatever their median: then it is not looked for.
+double step_noise(std::vector<double>& distances, double neighbours, double most_noise)
+{
+    if (!distances.empty() && std::isfinite(neighbours)) {
+        size_t below = 0;
+        bool finite = true;
+        for (double d : distances) {
+            double noise = kMedianToDeviation * d;
+            finite = finite && std::isfinite(noise);
+            below += noise < most_noise ? 1 : 0;
+        }
+        // The median is the one at distances.size() / 2 in order.
+        if (finite && below <= distances.size() / 2)
+            return most_noise;
+    }
+    double noise = std::max(distances.empty() ? 0 : kMedianToDeviation * median_of(distances), neighbours);
+    return std::clamp(std::isfinite(noise) ? noise : kLeastNoise, kLeastNoise, most_noise);
 }
 
 // Each point's distance from the line (over the logarithms) through its two
@@ -95,13 +124,6 @@ double neighbour_noise(const std::vector<LadderPoint>& points)
     return distances.empty() ? 0 : kMedianToDeviation * median_of(distances) / kNeighbourSpread;
 }
 
-// What one judgement keeps from one step to the next, so as not to make it anew.
-struct Room {
-    std::vector<char> merged;
-    std::vector<double> values;
-    std::vector<size_t> agreeing;
-};
-
 // Whether the levels from `below` to `above` are next to each other in the
 // fit: none between them kept with points of its own.
 bool adjacent(const Verdict& verdict, size_t below, size_t above)
@@ -118,7 +140,7 @@ bool adjacent(const Verdict& verdict, size_t below, size_t above)
 // points `verdict.used`: merged where a level is no slower than the one
 // below it.
 void judge_steps(const JudgedLadder& ladder, Verdict& verdict, double most_noise,
-                 const std::vector<double>& capacities, bool top_is_memory, double largest, Room& room)
+                 const std::vector<double>& capacities, bool top_is_memory, double largest, JudgeRoom& room)
 {
     const size_t levels = capacities.size() + 1;
     std::vector<char>& merged = room.merged;
@@ -135,9 +157,8 @@ void judge_steps(const JudgedLadder& ladder, Verdict& verdict, double most_noise
         }
         verdict.fitted_as[levels - 1] = verdict.kept.size();
         fit_levels(sums, verdict.kept, verdict.fit);
-        double noise = std::max(fit_noise(ladder.points, verdict.used, verdict.fit, verdict.kept, room.values),
-                                ladder.neighbours);
-        noise = std::clamp(std::isfinite(noise) ? noise : kLeastNoise, kLeastNoise, most_noise);
+        fit_distances(ladder.points, verdict.used, verdict.fit, verdict.kept, room.values);
+        double noise = step_noise(room.values, ladder.neighbours, most_noise);
         verdict.noise = noise;
         verdict.band = 1 + kNoiseSteps * noise;
         verdict.agree = 1 + kAgreeSteps * noise;
@@ -324,13 +345,14 @@ void rest_on_levels_below(Verdict& verdict, size_t levels)
 }
 
 // The levels judged with the noise at most `most_noise`.
-Verdict judge_with_noise(const JudgedLadder& ladder, const std::vector<double>& capacities, bool top_is_memory,
-                         bool huge_pages, double most_noise, Room& room)
+// Into `verdict`, in the space it has.
+void judge_with_noise(const JudgedLadder& ladder, const std::vector<double>& capacities, bool top_is_memory,
+                      bool huge_pages, double most_noise, Verdict& verdict, JudgeRoom& room)
 {
     const std::vector<LadderPoint>& points = ladder.points;
     const size_t levels = capacities.size() + 1;
     const double largest = points.empty() ? 0 : static_cast<double>(points.back().region_kb);
-    Verdict verdict;
+    verdict.left_out_kb.clear();
     std::vector<size_t>& used = verdict.used;
     used.resize(points.size());
     std::iota(used.begin(), used.end(), size_t{0});
@@ -408,8 +430,16 @@ Verdict judge_with_noise(const JudgedLadder& ladder, const std::vector<double>& 
             else
                 verdict.left_out_kb.push_back(points[k].region_kb);
         }
-        return verdict;
+        return;
     }
+}
+
+Verdict judge_with_noise(const JudgedLadder& ladder, const std::vector<double>& capacities, bool top_is_memory,
+                         bool huge_pages, double most_noise, JudgeRoom& room)
+{
+    Verdict verdict;
+    judge_with_noise(ladder, capacities, top_is_memory, huge_pages, most_noise, verdict, room);
+    return verdict;
 }
 
 }  // namespace
@@ -437,7 +467,7 @@ JudgedLadder judged_ladder(std::vector<LadderPoint> points)
 Verdict judge_levels(const JudgedLadder& ladder, const std::vector<double>& capacities, bool top_is_memory,
                      bool huge_pages, double noise_at_most)
 {
-    Room room;
+    JudgeRoom room;
     if (noise_at_most > 0)
         return judge_with_noise(ladder, capacities, top_is_memory, huge_pages,
                                 std::clamp(noise_at_most, kLeastNoise, kMostNoise), room);
@@ -467,4 +497,12 @@ Verdict judge_levels(const JudgedLadder& ladder, const std::vector<double>& capa
         verdict = judge_with_noise(ladder, capacities, top_is_memory, huge_pages, noise, room);
     }
     return verdict;
+}
+
+const Verdict& judge_levels(const JudgedLadder& ladder, const std::vector<double>& capacities, bool top_is_memory,
+                            bool huge_pages, double noise_at_most, JudgeRoom& room)
+{
+    judge_with_noise(ladder, capacities, top_is_memory, huge_pages,
+                     std::clamp(noise_at_most, kLeastNoise, kMostNoise), room.verdict, room);
+    return room.verdict;
 }

@@ -51,3 +51,16 @@ struct Verdict {
 // first look, as at capacities tried.
 Verdict judge_levels(const JudgedLadder& ladder, const std::vector<double>& capacities,
                      bool top_is_memory, bool huge_pages, double noise_at_most = 0);
+
+// What judgements made one after another reuse: the space of the last.
+struct JudgeRoom {
+    Verdict verdict;
+    std::vector<char> merged;
+    std::vector<double> values;
+    std::vector<size_t> agreeing;
+};
+
+// The quick look (noise_at_most above 0) made in `room`: its verdict,
+// room.verdict, holds until the next.
+const Verdict& judge_levels(const JudgedLadder& ladder, const std::vector<double>& capacities,
+                            bool top_is_memory, bool huge_pages, double noise_at_most, JudgeRoom& room);
