@@ -28,19 +28,30 @@ PointTerms terms_of(const LadderPoint& point)
 void sum_points(const std::vector<LadderPoint>& points, const std::vector<PointTerms>& terms,
                 const std::vector<size_t>& used, LadderSums& sums)
 {
-    sums.regions.resize(used.size());
-    for (size_t q = 0; q < used.size(); ++q)
-        sums.regions[q] = static_cast<double>(points[used[q]].region_kb);
+    const size_t count = used.size();
+    sums.regions.resize(count);
     for (std::vector<double>* sum : {&sums.n, &sums.a, &sums.b, &sums.c, &sums.d, &sums.e})
-        sum->assign(used.size() + 1, 0.0);
-    for (size_t q = used.size(); q-- > 0;) {
-        const PointTerms& t = terms[used[q]];
-        sums.n[q] = sums.n[q + 1] + 1;
-        sums.a[q] = sums.a[q + 1] + t.a;
-        sums.b[q] = sums.b[q + 1] + t.b;
-        sums.c[q] = sums.c[q + 1] + t.c;
-        sums.d[q] = sums.d[q + 1] + t.d;
-        sums.e[q] = sums.e[q + 1] + t.e;
+        sum->resize(count + 1);
+    // Summed as LadderSums sums them, from the last point down, each sum kept
+    // in a register on the way.
+    double n = 0, a = 0, b = 0, c = 0, d = 0, e = 0;
+    for (size_t q = count + 1; q-- > 0;) {
+        if (q < count) {
+            const PointTerms& t = terms[used[q]];
+            sums.regions[q] = static_cast<double>(points[used[q]].region_kb);
+            n += 1;
+            a += t.a;
+            b += t.b;
+            c += t.c;
+            d += t.d;
+            e += t.e;
+        }
+        sums.n[q] = n;
+        sums.a[q] = a;
+        sums.b[q] = b;
+        sums.c[q] = c;
+        sums.d[q] = d;
+        sums.e[q] = e;
     }
 }
 

@@ -379,16 +379,31 @@ void judge_with_noise(const JudgedLadder& ladder, const std::vector<double>& cap
             // few regions move, as they move the fit).
             const Span level_used = used_in(points, used, low, high);
             bool off_curve = false;
+            for (size_t q = level_used.first; q < level_used.end && !off_curve; ++q) {
+                const LadderPoint& p = points[used[q]];
+                double r = static_cast<double>(p.region_kb);
+                double off = p.latency_ns / model_at(verdict.fit, f, r);
+                off_curve = std::max(off, 1 / off) > verdict.agree;
+            }
+            if (!off_curve)
+                continue;
+            const Span inside = points_in(points, low, high);
+            const size_t inside_count = inside.end - inside.first;
+            size_t left_out = inside_count - (level_used.end - level_used.first);
+            if (!(left_out < kMostLeftOut && left_out + 1 <= inside_count / kLeftOutShare
+                  && inside_count - left_out - 1 >= kLeastAgreeing)) {
+                if (stepped)
+                    continue;  // its reason stands
+                // Its reason is given once no region is left out any more.
+                verdict.range[i] = range_of(regions_of(ladder, inside));
+                continue;
+            }
             alone.clear();
             for (size_t q = level_used.first; q < level_used.end; ++q) {
                 const LadderPoint& p = points[used[q]];
                 double r = static_cast<double>(p.region_kb);
-                double off = p.latency_ns / model_at(verdict.fit, f, r);
-                off_curve = off_curve || std::max(off, 1 / off) > verdict.agree;
                 alone.push_back((p.latency_ns * r - verdict.fit.known[f]) / (r - low));
             }
-            if (!off_curve)
-                continue;
             const double typical = median_of(alone);
             size_t farthest = level_used.end;
             double farthest_off = 0;
@@ -402,25 +417,25 @@ void judge_with_noise(const JudgedLadder& ladder, const std::vector<double>& cap
                     farthest_off = off;
                 }
             }
-            const Span inside = points_in(points, low, high);
-            const size_t inside_count = inside.end - inside.first;
-            size_t left_out = inside_count - (level_used.end - level_used.first);
-            if (left_out < kMostLeftOut && left_out + 1 <= inside_count / kLeftOutShare
-                && inside_count - left_out - 1 >= kLeastAgreeing) {
-                int64_t region = points[used[farthest]].region_kb;
-                std::erase_if(used, [&points, region](size_t k) { return points[k].region_kb == region; });
-                again = true;
-                continue;
-            }
-            if (stepped)
-                continue;  // its reason stands
-            bool memory = i + 1 == levels && top_is_memory;
-            verdict.range[i] = range_of(regions_of(ladder, inside));
-            verdict.missing[i] = disagreement(memory ? "memory" : level_name(i), verdict.range[i],
-                                              regions_of(ladder, inside), verdict.fall, huge_pages);
+            int64_t region = points[used[farthest]].region_kb;
+            std::erase_if(used, [&points, region](size_t k) { return points[k].region_kb == region; });
+            again = true;
         }
         if (again)
             continue;
+        // The reasons of the levels whose regions do not agree, each with its range.
+        for (size_t i = 0; i < levels; ++i) {
+            if (verdict.range[i].from_kb == 0 || !verdict.missing[i].empty())
+                continue;
+            size_t f = verdict.fitted_as[i];
+            double high = kNoEnd;  // memory's level has no end
+            if (f < verdict.kept.size())
+                high = verdict.kept[f];
+            const Span inside = points_in(points, verdict.fit.low[f], high);
+            bool memory = i + 1 == levels && top_is_memory;
+            verdict.missing[i] = disagreement(memory ? "memory" : level_name(i), verdict.range[i],
+                                              regions_of(ladder, inside), verdict.fall, huge_pages);
+        }
         rest_on_levels_below(verdict, levels);
         // `used` is the points less those left out, in the same order.
         auto next = used.begin();
