@@ -60,9 +60,9 @@ struct Search {
     // it end), past 0 and past the last (kNoEnd): fit_range's bounds, found once.
     std::vector<size_t> ends;
     size_t start = 0, all = 0;
-    std::vector<double> capacities;  // the levels chosen so far
+    std::vector<double> capacities;     // the levels chosen so far
     std::vector<size_t> capacity_ends;  // where the points past each start
-    std::vector<double> latencies;   // theirs
+    std::vector<double> latencies;      // theirs
     double known = 0, error = 0;
     double best_error = kNoEnd;
     std::vector<double> best_capacities;

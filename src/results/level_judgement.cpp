@@ -81,8 +81,9 @@ size_t level_of(const std::vector<double>& capacities, double r)
 
 // The relative distances from the fitted curve of the points `used`
 // (indices into `points`), into `distances`.
-void fit_distances(const std::vector<LadderPoint>& points, const std::vector<size_t>& used, const LevelsFit& fit,
-                   const std::vector<double>& capacities, std::vector<double>& distances)
+void fit_distances(const std::vector<LadderPoint>& points, const std::vector<size_t>& used,
+                   const LevelsFit& fit, const std::vector<double>& capacities,
+                   std::vector<double>& distances)
 {
     distances.clear();
     for (size_t k : used) {
@@ -96,8 +97,8 @@ void fit_distances(const std::vector<LadderPoint>& points, const std::vector<siz
 }
 
 // The same as a noise. `distances`: room for the work.
-double fit_noise(const std::vector<LadderPoint>& points, const std::vector<size_t>& used, const LevelsFit& fit,
-                 const std::vector<double>& capacities, std::vector<double>& distances)
+double fit_noise(const std::vector<LadderPoint>& points, const std::vector<size_t>& used,
+                 const LevelsFit& fit, const std::vector<double>& capacities, std::vector<double>& distances)
 {
     fit_distances(points, used, fit, capacities, distances);
     return distances.empty() ? 0 : kMedianToDeviation * median_of(distances);
@@ -309,8 +310,8 @@ bool rises_gently(const Regions& inside, double band)
 }
 
 // Why a level whose regions do not agree with one latency has none.
-std::string disagreement(const std::string& name, const LatencyRange& range, const Regions& inside, double band,
-                         bool huge_pages)
+std::string disagreement(const std::string& name, const LatencyRange& range, const Regions& inside,
+                         double band, bool huge_pages)
 {
     std::string from = at_text(range.from_ns, range.from_kb), to = at_text(range.to_ns, range.to_kb);
     if (!huge_pages && rises_gently(inside, band)) {
@@ -466,8 +467,8 @@ void judge_with_noise(const JudgedLadder& ladder, const std::vector<double>& cap
     }
 }
 
-Verdict judge_with_noise(const JudgedLadder& ladder, const std::vector<double>& capacities, bool top_is_memory,
-                         bool huge_pages, double most_noise, JudgeRoom& room)
+Verdict judge_with_noise(const JudgedLadder& ladder, const std::vector<double>& capacities,
+                         bool top_is_memory, bool huge_pages, double most_noise, JudgeRoom& room)
 {
     Verdict verdict;
     judge_with_noise(ladder, capacities, top_is_memory, huge_pages, most_noise, verdict, room);
@@ -531,8 +532,8 @@ Verdict judge_levels(const JudgedLadder& ladder, const std::vector<double>& capa
     return verdict;
 }
 
-const Verdict& judge_levels(const JudgedLadder& ladder, const std::vector<double>& capacities, bool top_is_memory,
-                            bool huge_pages, double noise_at_most, JudgeRoom& room)
+const Verdict& judge_levels(const JudgedLadder& ladder, const std::vector<double>& capacities,
+                            bool top_is_memory, bool huge_pages, double noise_at_most, JudgeRoom& room)
 {
     judge_with_noise(ladder, capacities, top_is_memory, huge_pages,
                      std::clamp(noise_at_most, kLeastNoise, kMostNoise), room.verdict, room);

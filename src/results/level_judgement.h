@@ -28,10 +28,10 @@ struct JudgedLadder {
 JudgedLadder judged_ladder(std::vector<LadderPoint> points);
 
 struct Verdict {
-    std::vector<size_t> used;          // the points the fit stands on (indices, ascending): all but those left out
-    LadderSums sums;                   // the sums over `used`
-    LevelsFit fit;                     // of the capacities kept, over `used`
-    std::vector<double> kept;          // the capacities kept in the fit
+    std::vector<size_t> used;  // the points the fit stands on (indices, ascending): all but those left out
+    LadderSums sums;           // the sums over `used`
+    LevelsFit fit;             // of the capacities kept, over `used`
+    std::vector<double> kept;  // the capacities kept in the fit
     std::vector<size_t> fitted_as;     // each level's index in the fit; kept.size() + 1 when merged
     std::vector<std::string> missing;  // each level's reason; "" where it shows a latency
     std::vector<LatencyRange> range;   // each level's, where its reason gives one
@@ -49,8 +49,8 @@ struct Verdict {
 // With `noise_at_most` (a fraction, as Verdict::noise), the noise is taken
 // as at most that and not judged again from the levels that agree: a quick
 // first look, as at capacities tried.
-Verdict judge_levels(const JudgedLadder& ladder, const std::vector<double>& capacities,
-                     bool top_is_memory, bool huge_pages, double noise_at_most = 0);
+Verdict judge_levels(const JudgedLadder& ladder, const std::vector<double>& capacities, bool top_is_memory,
+                     bool huge_pages, double noise_at_most = 0);
 
 // What judgements made one after another reuse: the space of the last.
 struct JudgeRoom {
