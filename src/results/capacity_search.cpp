@@ -56,17 +56,38 @@ struct Search {
     const LadderSums& ladder;
     const std::vector<double>& regions;  // the searched ones, ascending
     size_t count;
-    std::vector<double> capacities;  // the levels chosen so far
-    std::vector<double> latencies;   // theirs
+    // Where the ladder's points past each searched region start (those up to
+    // it end), past 0 and past the last (kNoEnd): fit_range's bounds, found once.
+    std::vector<size_t> ends;
+    size_t start = 0, all = 0;
+    std::vector<double> capacities;     // the levels chosen so far
+    std::vector<size_t> capacity_ends;  // where the points past each start
+    std::vector<double> latencies;      // theirs
     double known = 0, error = 0;
     double best_error = kNoEnd;
     std::vector<double> best_capacities;
 
-    // The fit of the level from the last capacity to `high`, if it is one.
-    bool fits(double high, RangeFit& level) const
+    Search(const LadderSums& sums, const std::vector<double>& searched, size_t caches)
+        : ladder(sums), regions(searched), count(caches)
     {
-        double low = capacities.empty() ? 0 : capacities.back();
-        level = fit_range(ladder, low, high, known);
+        auto past = [&sums](double kb) {
+            return static_cast<size_t>(std::upper_bound(sums.regions.begin(), sums.regions.end(), kb)
+                                       - sums.regions.begin());
+        };
+        ends.reserve(regions.size());
+        for (double r : regions)
+            ends.push_back(past(r));
+        start = past(0);
+        all = past(kNoEnd);
+        tried.assign(count, std::vector<RangeFit>(regions.size()));
+    }
+
+    // Room for the fits made at each depth below `count`, one per searched region.
+    std::vector<std::vector<RangeFit>> tried;
+
+    // Whether `level`, from the last capacity on, is one.
+    bool fits(const RangeFit& level) const
+    {
         if (level.count < kLeastFoundRegions)
             return false;
         if (latencies.empty() ? !(level.latency > 0) : !(level.latency >= kLevelStep * latencies.back()))
@@ -77,25 +98,33 @@ struct Search {
     // Chooses the next capacity among regions[first..], leaving one above.
     void extend(size_t first)
     {
-        RangeFit level;
+        const double low = capacities.empty() ? 0 : capacities.back();
+        const size_t from = capacity_ends.empty() ? start : capacity_ends.back();
         if (capacities.size() == count) {
-            if (fits(kNoEnd, level)) {
+            RangeFit level = fit_points(ladder, from, std::max(from, all), low, known);
+            if (fits(level)) {
                 best_error = error + level.error;
                 best_capacities = capacities;
             }
             return;
         }
+        // The level from `low` fitted to each region in turn, all before any
+        // is followed: none depends on what the deeper levels find.
+        std::vector<RangeFit>& level = tried[capacities.size()];
+        for (size_t i = first; i + 1 < regions.size(); ++i)
+            level[i] = fit_points(ladder, from, std::max(from, ends[i]), low, known);
         for (size_t i = first; i + 1 < regions.size(); ++i) {
-            if (!fits(regions[i], level))
+            if (!fits(level[i]))
                 continue;
-            double low = capacities.empty() ? 0 : capacities.back();
             double saved_known = known, saved_error = error;
-            known += (regions[i] - low) * level.latency;
-            error += level.error;
+            known += (regions[i] - low) * level[i].latency;
+            error += level[i].error;
             capacities.push_back(regions[i]);
-            latencies.push_back(level.latency);
+            capacity_ends.push_back(ends[i]);
+            latencies.push_back(level[i].latency);
             extend(i + 1);
             capacities.pop_back();
+            capacity_ends.pop_back();
             latencies.pop_back();
             known = saved_known;
             error = saved_error;
@@ -129,13 +158,15 @@ void move_capacity(const LadderSums& ladder, std::vector<double>& capacities, si
                    const std::vector<double>& candidates, Valid valid)
 {
     const double start = capacities[i];
-    const double start_error = fit_levels(ladder, capacities).error;
+    LevelsFit fit;
+    fit_levels(ladder, capacities, fit);
+    const double start_error = fit.error;
     double best = start, best_error = start_error;
     for (double c : candidates) {
         if (c == start)
             continue;
         capacities[i] = c;
-        LevelsFit fit = fit_levels(ladder, capacities);
+        fit_levels(ladder, capacities, fit);
         double needed = start_error * (c < start ? kBelowRegionFit : kRefinedFit);
         if (fit.error < std::min(best_error, needed) && valid(fit)) {
             best = c;
@@ -164,7 +195,7 @@ std::vector<double> find_capacities(const LadderSums& ladder, const std::vector<
     std::vector<double> chosen;
     double chosen_error = fit_levels(ladder, chosen).error;
     for (size_t count = 1; count <= kMostFoundCaches; ++count) {
-        Search search{ladder, searched, count, {}, {}, 0, 0, kNoEnd, {}};
+        Search search(ladder, searched, count);
         search.extend(0);
         if (search.best_capacities.size() != count)
             break;
@@ -198,6 +229,7 @@ std::vector<double> find_capacities(const LadderSums& ladder, const std::vector<
 std::vector<double> run_capacities(const LadderSums& ladder, const std::vector<double>& regions,
                                    std::vector<double> capacities)
 {
+    LevelsFit fit;
     for (size_t i = 0; i < capacities.size(); ++i) {
         double low = i == 0 ? 0 : capacities[i - 1];
         double given = capacities[i];
@@ -205,13 +237,14 @@ std::vector<double> run_capacities(const LadderSums& ladder, const std::vector<d
             return fit.count[i] >= kLeastRegions && fit.count[i + 1] >= kLeastRegions && fit.latency[i] > 0
                 && fit.latency[i + 1] >= kLevelStep * fit.latency[i];
         };
-        double current = fit_levels(ladder, capacities).error;
+        fit_levels(ladder, capacities, fit);
+        double current = fit.error;
         double best = given;
         double best_error = kNoEnd;
         for (auto at = std::upper_bound(regions.begin(), regions.end(), low);
              at != regions.end() && *at < given; ++at) {
             capacities[i] = *at;
-            LevelsFit fit = fit_levels(ladder, capacities);
+            fit_levels(ladder, capacities, fit);
             if (fit.error < best_error && valid(fit)) {
                 best = *at;
                 best_error = fit.error;

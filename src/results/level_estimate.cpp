@@ -39,7 +39,9 @@ LevelReport estimate_levels(const std::vector<LadderPoint>& ladder, const std::v
     for (const LadderPoint& p : points)
         if (regions.empty() || regions.back() != static_cast<double>(p.region_kb))
             regions.push_back(static_cast<double>(p.region_kb));
-    const LadderSums sums(points);
+    // Every judgement below is of these points: what does not change is worked out once.
+    const JudgedLadder judged = judged_ladder(points);
+    const LadderSums& sums = judged.sums;
 
     std::vector<double> given;
     for (int64_t kb : capacities_kb)
@@ -70,7 +72,8 @@ LevelReport estimate_levels(const std::vector<LadderPoint>& ladder, const std::v
     // ladder that reaches latladder's largest region; before it, it is a
     // cache whose end the run did not reach, and memory is not seen.
     bool open_top = report.found_from_curve && !regions.empty() && regions.back() < kLadderTopKb;
-    Verdict verdict = judge_levels(points, capacities, !open_top, options.huge_pages);
+    Verdict verdict = judge_levels(judged, capacities, !open_top, options.huge_pages);
+    JudgeRoom room;  // for the quick looks at capacities tried
     // A given cache whose regions do not agree with one latency may end
     // lower, where the run's share or the TLB's reach ends: the largest
     // region below where its regions agree, and the level above shows its
@@ -106,9 +109,9 @@ LevelReport estimate_levels(const std::vector<LadderPoint>& ladder, const std::v
                     tried.missing[i + 1].empty() || tried.missing[i + 1] == verdict.missing[i + 1];
                 return tried.missing[i].empty() && above_kept;
             };
-            if (!agrees(judge_levels(points, trial, !open_top, options.huge_pages, verdict.noise)))
+            if (!agrees(judge_levels(judged, trial, !open_top, options.huge_pages, verdict.noise, room)))
                 continue;
-            Verdict tried = judge_levels(points, trial, !open_top, options.huge_pages);
+            Verdict tried = judge_levels(judged, trial, !open_top, options.huge_pages);
             if (agrees(tried)) {
                 capacities = std::move(trial);
                 verdict = std::move(tried);

@@ -2,6 +2,7 @@
 // range of regions, and every level fitted for a set of capacities.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <vector>
@@ -28,23 +29,23 @@ struct LadderSums {
     std::vector<double> regions;           // of the points, ascending
     std::vector<double> n, a, b, c, d, e;  // from each point on; one more than the points, the last 0
 
-    explicit LadderSums(const std::vector<LadderPoint>& sorted)
-    {
-        for (const LadderPoint& p : sorted)
-            regions.push_back(static_cast<double>(p.region_kb));
-        for (std::vector<double>* sum : {&n, &a, &b, &c, &d, &e})
-            sum->assign(sorted.size() + 1, 0.0);
-        for (size_t i = sorted.size(); i-- > 0;) {
-            double r = regions[i], y = sorted[i].latency_ns;
-            n[i] = n[i + 1] + 1;
-            a[i] = a[i + 1] + 1 / y;
-            b[i] = b[i + 1] + 1 / (r * y);
-            c[i] = c[i + 1] + 1 / (y * y);
-            d[i] = d[i + 1] + 1 / (r * y * y);
-            e[i] = e[i + 1] + 1 / (r * r * y * y);
-        }
-    }
+    LadderSums() = default;
+    explicit LadderSums(const std::vector<LadderPoint>& sorted);
 };
+
+// What one point adds to each of the sums: 1/y, 1/(Ry), 1/y^2, 1/(Ry^2)
+// and 1/(R^2 y^2), worked out once for a ladder judged many times.
+struct PointTerms {
+    double a, b, c, d, e;
+};
+
+PointTerms terms_of(const LadderPoint& point);
+
+// `sums` made over the points `used` of (indices into `points`, ascending),
+// each adding its `terms`: the same sums as LadderSums over those points,
+// without a division, in the space `sums` already has.
+void sum_points(const std::vector<LadderPoint>& points, const std::vector<PointTerms>& terms,
+                const std::vector<size_t>& used, LadderSums& sums);
 
 // One level fitted to the points in (low, high], the smaller levels
 // adding `known` (K above).
@@ -55,6 +56,31 @@ struct RangeFit {
 };
 
 RangeFit fit_range(const LadderSums& ladder, double low, double high, double known);
+// The same over the points from index `i` to before `k`: those in (low, high]
+// when `i` and `k` are where they start and end.
+// Inline: the capacity search makes thousands in a row.
+inline RangeFit fit_points(const LadderSums& ladder, size_t i, size_t k, double low, double known)
+{
+    RangeFit fit;
+    fit.count = k - i;
+    if (k == i)
+        return fit;
+    auto sum = [i, k](const std::vector<double>& s) { return s[i] - s[k]; };
+    double sum_u = sum(ladder.a) - low * sum(ladder.b);
+    double sum_v = known * sum(ladder.b);
+    double sum_uv = known * (sum(ladder.d) - low * sum(ladder.e));
+    double sum_uu = sum(ladder.c) - 2 * low * sum(ladder.d) + low * low * sum(ladder.e);
+    double sum_vv = known * known * sum(ladder.e);
+    if (!(sum_uu > 0)) {  // u is above 0 at every point inside; only rounding gets here
+        fit.count = 0;
+        return fit;
+    }
+    fit.latency = (sum_u - sum_uv) / sum_uu;
+    double error = sum(ladder.n) - 2 * sum_v - 2 * fit.latency * sum_u + sum_vv + 2 * fit.latency * sum_uv
+        + fit.latency * fit.latency * sum_uu;
+    fit.error = std::max(error, 0.0);
+    return fit;
+}
 
 // Every level fitted, smallest first: one per capacity, then the level past
 // the last. A level no point falls in is left out (the next level serves its
@@ -78,3 +104,5 @@ struct LevelsFit {
 };
 
 LevelsFit fit_levels(const LadderSums& ladder, const std::vector<double>& capacities);
+// The same into `fit`, in the space it already has.
+void fit_levels(const LadderSums& ladder, const std::vector<double>& capacities, LevelsFit& fit);

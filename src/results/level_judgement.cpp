@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <span>
 
 #include "level_text.h"
 
@@ -39,8 +41,26 @@ constexpr double kStepPerDoubling = 2.0;
 // largest region at least this many times the last cache.
 constexpr double kMemoryReach = 4.0;
 
-double median_of(std::vector<double> values)
+// The median of `values`, which it may reorder: the one at values.size() / 2
+// in order. Of a few values, none NaN or 0 (whose sign the order leaves
+// open), it is the one with that many below it, counted without a branch
+// to mispredict; else nth_element finds it.
+double median_of(std::vector<double>& values)
 {
+    constexpr size_t kFewValues = 64;
+    const size_t middle_at = values.size() / 2;
+    if (values.size() <= kFewValues
+        && std::all_of(values.begin(), values.end(), [](double v) { return v > 0 || v < 0; })) {
+        for (double v : values) {
+            size_t below = 0, same = 0;
+            for (double other : values) {
+                below += other < v ? 1 : 0;
+                same += other == v ? 1 : 0;
+            }
+            if (below <= middle_at && middle_at < below + same)
+                return v;
+        }
+    }
     auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
     std::nth_element(values.begin(), middle, values.end());
     return *middle;
@@ -59,19 +79,51 @@ size_t level_of(const std::vector<double>& capacities, double r)
                                - capacities.begin());
 }
 
-// The points' distance from the fitted curve, as a noise.
-double fit_noise(const std::vector<LadderPoint>& points, const LevelsFit& fit,
-                 const std::vector<double>& capacities)
+// The relative distances from the fitted curve of the points `used`
+// (indices into `points`), into `distances`.
+void fit_distances(const std::vector<LadderPoint>& points, const std::vector<size_t>& used,
+                   const LevelsFit& fit, const std::vector<double>& capacities,
+                   std::vector<double>& distances)
 {
-    std::vector<double> distances;
-    for (const LadderPoint& p : points) {
+    distances.clear();
+    for (size_t k : used) {
+        const LadderPoint& p = points[k];
         double r = static_cast<double>(p.region_kb);
         size_t f = level_of(capacities, r);
         if (fit.count[f] == 0)
             continue;
         distances.push_back(std::fabs(1 - model_at(fit, f, r) / p.latency_ns));
     }
+}
+
+// The same as a noise. `distances`: room for the work.
+double fit_noise(const std::vector<LadderPoint>& points, const std::vector<size_t>& used,
+                 const LevelsFit& fit, const std::vector<double>& capacities, std::vector<double>& distances)
+{
+    fit_distances(points, used, fit, capacities, distances);
     return distances.empty() ? 0 : kMedianToDeviation * median_of(distances);
+}
+
+// The noise the steps are judged with: the larger of the `distances`' (as
+// fit_noise gives it) and the `neighbours`', from kLeastNoise to
+// `most_noise`. Where half of the distances or more are as far as
+// `most_noise` it is that, whatever their median: then it is not looked for.
+double step_noise(std::vector<double>& distances, double neighbours, double most_noise)
+{
+    if (!distances.empty() && std::isfinite(neighbours)) {
+        size_t below = 0;
+        bool finite = true;
+        for (double d : distances) {
+            double noise = kMedianToDeviation * d;
+            finite = finite && std::isfinite(noise);
+            below += noise < most_noise ? 1 : 0;
+        }
+        // The median is the one at distances.size() / 2 in order.
+        if (finite && below <= distances.size() / 2)
+            return most_noise;
+    }
+    double noise = std::max(distances.empty() ? 0 : kMedianToDeviation * median_of(distances), neighbours);
+    return std::clamp(std::isfinite(noise) ? noise : kLeastNoise, kLeastNoise, most_noise);
 }
 
 // Each point's distance from the line (over the logarithms) through its two
@@ -103,16 +155,16 @@ bool adjacent(const Verdict& verdict, size_t below, size_t above)
 }
 
 // The levels judged as the step from each to the next shows them, over the
-// points `used` (the noise from `all`): merged where a level is no slower
-// than the one below it.
-Verdict judge_steps(const std::vector<LadderPoint>& used, double neighbours, double most_noise,
-                    const std::vector<double>& capacities, bool top_is_memory, double largest)
+// points `verdict.used`: merged where a level is no slower than the one
+// below it.
+void judge_steps(const JudgedLadder& ladder, Verdict& verdict, double most_noise,
+                 const std::vector<double>& capacities, bool top_is_memory, double largest, JudgeRoom& room)
 {
     const size_t levels = capacities.size() + 1;
-    std::vector<bool> merged(levels, false);
-    const LadderSums sums(used);
-    Verdict verdict;
-    verdict.used = used;
+    std::vector<char>& merged = room.merged;
+    merged.assign(levels, 0);
+    sum_points(ladder.points, ladder.terms, verdict.used, verdict.sums);
+    const LadderSums& sums = verdict.sums;
     for (;;) {
         verdict.kept.clear();
         verdict.fitted_as.assign(levels, 0);
@@ -122,9 +174,9 @@ Verdict judge_steps(const std::vector<LadderPoint>& used, double neighbours, dou
                 verdict.kept.push_back(capacities[i]);
         }
         verdict.fitted_as[levels - 1] = verdict.kept.size();
-        verdict.fit = fit_levels(sums, verdict.kept);
-        double noise = std::max(fit_noise(used, verdict.fit, verdict.kept), neighbours);
-        noise = std::clamp(std::isfinite(noise) ? noise : kLeastNoise, kLeastNoise, most_noise);
+        fit_levels(sums, verdict.kept, verdict.fit);
+        fit_distances(ladder.points, verdict.used, verdict.fit, verdict.kept, room.values);
+        double noise = step_noise(room.values, ladder.neighbours, most_noise);
         verdict.noise = noise;
         verdict.band = 1 + kNoiseSteps * noise;
         verdict.agree = 1 + kAgreeSteps * noise;
@@ -175,7 +227,7 @@ Verdict judge_steps(const std::vector<LadderPoint>& used, double neighbours, dou
                        && latency < verdict.band * verdict.fit.latency[verdict.fitted_as[shown]]) {
                 if (adjacent(verdict, shown, i)) {
                     // The level below cannot be told from this one: one level.
-                    merged[shown] = true;
+                    merged[shown] = 1;
                     again = true;
                 } else {
                     missing = "no step above the " + level_name(shown) + "'s "
@@ -186,58 +238,80 @@ Verdict judge_steps(const std::vector<LadderPoint>& used, double neighbours, dou
             }
         }
         if (!again)
-            return verdict;
+            return;
     }
 }
 
-// The points of `points` (ascending) in (low, high].
-std::vector<const LadderPoint*> points_in(const std::vector<LadderPoint>& points, double low, double high)
+// Where the points of `points` (ascending) in (low, high] start and end.
+struct Span {
+    size_t first, end;
+};
+
+Span points_in(const std::vector<LadderPoint>& points, double low, double high)
 {
     auto above = [](double kb, const LadderPoint& p) { return kb < static_cast<double>(p.region_kb); };
     auto first = std::upper_bound(points.begin(), points.end(), low, above);
     auto end = std::upper_bound(first, points.end(), high, above);
-    std::vector<const LadderPoint*> inside;
-    inside.reserve(static_cast<size_t>(end - first));
-    for (auto p = first; p != end; ++p)
-        inside.push_back(&*p);
-    return inside;
+    return {static_cast<size_t>(first - points.begin()), static_cast<size_t>(end - points.begin())};
+}
+
+// The same among the points `used` (indices into `points`, ascending):
+// where those inside start and end in `used`.
+Span used_in(const std::vector<LadderPoint>& points, const std::vector<size_t>& used, double low, double high)
+{
+    auto above = [&points](double kb, size_t k) { return kb < static_cast<double>(points[k].region_kb); };
+    auto first = std::upper_bound(used.begin(), used.end(), low, above);
+    auto end = std::upper_bound(first, used.end(), high, above);
+    return {static_cast<size_t>(first - used.begin()), static_cast<size_t>(end - used.begin())};
+}
+
+// A level's regions, and for each the most its latency may be above the
+// region's before it in a level that rises gently.
+struct Regions {
+    std::span<const LadderPoint> points;
+    std::span<const double> steepest;
+};
+
+Regions regions_of(const JudgedLadder& ladder, Span inside)
+{
+    size_t count = inside.end - inside.first;
+    return {std::span<const LadderPoint>(ladder.points).subspan(inside.first, count),
+            std::span<const double>(ladder.steepest).subspan(inside.first, count)};
 }
 
 // The fastest and the slowest of `inside`, the smaller region first.
-LatencyRange range_of(const std::vector<const LadderPoint*>& inside)
+LatencyRange range_of(const Regions& inside)
 {
-    auto [fastest, slowest] =
-        std::minmax_element(inside.begin(), inside.end(), [](const LadderPoint* a, const LadderPoint* b) {
-            return a->latency_ns < b->latency_ns;
-        });
-    const LadderPoint* from = (*fastest)->region_kb < (*slowest)->region_kb ? *fastest : *slowest;
-    const LadderPoint* to = from == *fastest ? *slowest : *fastest;
-    return {from->region_kb, from->latency_ns, to->region_kb, to->latency_ns};
+    auto [fastest, slowest] = std::minmax_element(
+        inside.points.begin(), inside.points.end(),
+        [](const LadderPoint& a, const LadderPoint& b) { return a.latency_ns < b.latency_ns; });
+    const LadderPoint& from = fastest->region_kb < slowest->region_kb ? *fastest : *slowest;
+    const LadderPoint& to = &from == &*fastest ? *slowest : *fastest;
+    return {from.region_kb, from.latency_ns, to.region_kb, to.latency_ns};
 }
 
 // Whether `inside` rises gently: no region faster than one before it beyond
 // `band`, the largest slower than the smallest beyond it, and no rise from
 // one region to the next steeper than kStepPerDoubling.
-bool rises_gently(const std::vector<const LadderPoint*>& inside, double band)
+bool rises_gently(const Regions& inside, double band)
 {
+    const std::span<const LadderPoint> points = inside.points;
     double slowest = 0;
-    for (size_t i = 0; i < inside.size(); ++i) {
-        if (inside[i]->latency_ns * band < slowest)
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (points[i].latency_ns * band < slowest)
             return false;
-        slowest = std::max(slowest, inside[i]->latency_ns);
+        slowest = std::max(slowest, points[i].latency_ns);
         if (i == 0)
             continue;
-        double doublings = std::log2(static_cast<double>(inside[i]->region_kb)
-                                     / static_cast<double>(inside[i - 1]->region_kb));
-        if (inside[i]->latency_ns > inside[i - 1]->latency_ns * std::pow(kStepPerDoubling, doublings))
+        if (points[i].latency_ns > points[i - 1].latency_ns * inside.steepest[i])
             return false;
     }
-    return inside.back()->latency_ns > band * inside.front()->latency_ns;
+    return points.back().latency_ns > band * points.front().latency_ns;
 }
 
 // Why a level whose regions do not agree with one latency has none.
-std::string disagreement(const std::string& name, const LatencyRange& range,
-                         const std::vector<const LadderPoint*>& inside, double band, bool huge_pages)
+std::string disagreement(const std::string& name, const LatencyRange& range, const Regions& inside,
+                         double band, bool huge_pages)
 {
     std::string from = at_text(range.from_ns, range.from_kb), to = at_text(range.to_ns, range.to_kb);
     if (!huge_pages && rises_gently(inside, band)) {
@@ -257,7 +331,7 @@ std::string disagreement(const std::string& name, const LatencyRange& range,
 // range, it has none either.
 void rest_on_levels_below(Verdict& verdict, size_t levels)
 {
-    const LadderSums sums(verdict.used);
+    const LadderSums& sums = verdict.sums;
     for (size_t i = 0; i < levels; ++i) {
         size_t f = verdict.fitted_as[i];
         if (!verdict.missing[i].empty() || f > verdict.kept.size())
@@ -288,18 +362,21 @@ void rest_on_levels_below(Verdict& verdict, size_t levels)
     }
 }
 
-}  // namespace
-
 // The levels judged with the noise at most `most_noise`.
-Verdict judge_with_noise(const std::vector<LadderPoint>& points, double neighbours,
-                         const std::vector<double>& capacities, bool top_is_memory, bool huge_pages,
-                         double most_noise)
+// Into `verdict`, in the space it has.
+void judge_with_noise(const JudgedLadder& ladder, const std::vector<double>& capacities, bool top_is_memory,
+                      bool huge_pages, double most_noise, Verdict& verdict, JudgeRoom& room)
 {
+    const std::vector<LadderPoint>& points = ladder.points;
     const size_t levels = capacities.size() + 1;
     const double largest = points.empty() ? 0 : static_cast<double>(points.back().region_kb);
-    std::vector<LadderPoint> used = points;
+    verdict.left_out_kb.clear();
+    std::vector<size_t>& used = verdict.used;
+    used.resize(points.size());
+    std::iota(used.begin(), used.end(), size_t{0});
+    std::vector<double>& alone = room.values;
     for (;;) {
-        Verdict verdict = judge_steps(used, neighbours, most_noise, capacities, top_is_memory, largest);
+        judge_steps(ladder, verdict, most_noise, capacities, top_is_memory, largest, room);
         bool again = false;
         for (size_t i = 0; i < levels && !again; ++i) {
             size_t f = verdict.fitted_as[i];
@@ -318,89 +395,147 @@ Verdict judge_with_noise(const std::vector<LadderPoint>& points, double neighbou
             // leave out is the farthest from the curve of the median of
             // the latencies each region alone gives the level (which no
             // few regions move, as they move the fit).
-            const std::vector<const LadderPoint*> level_used = points_in(used, low, high);
+            const Span level_used = used_in(points, used, low, high);
             bool off_curve = false;
-            std::vector<double> alone;
-            for (const LadderPoint* p : level_used) {
-                double r = static_cast<double>(p->region_kb);
-                double off = p->latency_ns / model_at(verdict.fit, f, r);
-                off_curve = off_curve || std::max(off, 1 / off) > verdict.agree;
-                alone.push_back((p->latency_ns * r - verdict.fit.known[f]) / (r - low));
+            for (size_t q = level_used.first; q < level_used.end && !off_curve; ++q) {
+                const LadderPoint& p = points[used[q]];
+                double r = static_cast<double>(p.region_kb);
+                double off = p.latency_ns / model_at(verdict.fit, f, r);
+                off_curve = std::max(off, 1 / off) > verdict.agree;
             }
             if (!off_curve)
                 continue;
+            const Span inside = points_in(points, low, high);
+            const size_t inside_count = inside.end - inside.first;
+            size_t left_out = inside_count - (level_used.end - level_used.first);
+            if (!(left_out < kMostLeftOut && left_out + 1 <= inside_count / kLeftOutShare
+                  && inside_count - left_out - 1 >= kLeastAgreeing)) {
+                if (stepped)
+                    continue;  // its reason stands
+                // Its reason is given once no region is left out any more.
+                verdict.range[i] = range_of(regions_of(ladder, inside));
+                continue;
+            }
+            alone.clear();
+            for (size_t q = level_used.first; q < level_used.end; ++q) {
+                const LadderPoint& p = points[used[q]];
+                double r = static_cast<double>(p.region_kb);
+                alone.push_back((p.latency_ns * r - verdict.fit.known[f]) / (r - low));
+            }
             const double typical = median_of(alone);
-            const LadderPoint* farthest = nullptr;
+            size_t farthest = level_used.end;
             double farthest_off = 0;
-            for (const LadderPoint* p : level_used) {
-                double r = static_cast<double>(p->region_kb);
+            for (size_t q = level_used.first; q < level_used.end; ++q) {
+                const LadderPoint& p = points[used[q]];
+                double r = static_cast<double>(p.region_kb);
                 double model = verdict.fit.known[f] / r + typical * (1 - low / r);
-                double off = std::fabs(std::log(p->latency_ns / model));
-                if (!farthest || off > farthest_off) {
-                    farthest = p;
+                double off = std::fabs(std::log(p.latency_ns / model));
+                if (farthest == level_used.end || off > farthest_off) {
+                    farthest = q;
                     farthest_off = off;
                 }
             }
-            std::vector<const LadderPoint*> inside = points_in(points, low, high);
-            size_t left_out = inside.size() - level_used.size();
-            if (left_out < kMostLeftOut && left_out + 1 <= inside.size() / kLeftOutShare
-                && inside.size() - left_out - 1 >= kLeastAgreeing) {
-                int64_t region = farthest->region_kb;
-                std::erase_if(used, [region](const LadderPoint& p) { return p.region_kb == region; });
-                again = true;
-                continue;
-            }
-            if (stepped)
-                continue;  // its reason stands
-            bool memory = i + 1 == levels && top_is_memory;
-            verdict.range[i] = range_of(inside);
-            verdict.missing[i] = disagreement(memory ? "memory" : level_name(i), verdict.range[i], inside,
-                                              verdict.fall, huge_pages);
+            int64_t region = points[used[farthest]].region_kb;
+            std::erase_if(used, [&points, region](size_t k) { return points[k].region_kb == region; });
+            again = true;
         }
         if (again)
             continue;
+        // The reasons of the levels whose regions do not agree, each with its range.
+        for (size_t i = 0; i < levels; ++i) {
+            if (verdict.range[i].from_kb == 0 || !verdict.missing[i].empty())
+                continue;
+            size_t f = verdict.fitted_as[i];
+            double high = kNoEnd;  // memory's level has no end
+            if (f < verdict.kept.size())
+                high = verdict.kept[f];
+            const Span inside = points_in(points, verdict.fit.low[f], high);
+            bool memory = i + 1 == levels && top_is_memory;
+            verdict.missing[i] = disagreement(memory ? "memory" : level_name(i), verdict.range[i],
+                                              regions_of(ladder, inside), verdict.fall, huge_pages);
+        }
         rest_on_levels_below(verdict, levels);
-        // `used` is `points` less those left out, in the same order.
+        // `used` is the points less those left out, in the same order.
         auto next = used.begin();
-        for (const LadderPoint& p : points) {
-            if (next != used.end() && next->region_kb == p.region_kb)
+        for (size_t k = 0; k < points.size(); ++k) {
+            if (next != used.end() && *next == k)
                 ++next;
             else
-                verdict.left_out_kb.push_back(p.region_kb);
+                verdict.left_out_kb.push_back(points[k].region_kb);
         }
-        return verdict;
+        return;
     }
 }
 
-Verdict judge_levels(const std::vector<LadderPoint>& points, const std::vector<double>& capacities,
-                     bool top_is_memory, bool huge_pages, double noise_at_most)
+Verdict judge_with_noise(const JudgedLadder& ladder, const std::vector<double>& capacities,
+                         bool top_is_memory, bool huge_pages, double most_noise, JudgeRoom& room)
 {
+    Verdict verdict;
+    judge_with_noise(ladder, capacities, top_is_memory, huge_pages, most_noise, verdict, room);
+    return verdict;
+}
+
+}  // namespace
+
+JudgedLadder judged_ladder(std::vector<LadderPoint> points)
+{
+    JudgedLadder ladder;
+    ladder.points = std::move(points);
+    ladder.terms.reserve(ladder.points.size());
+    for (const LadderPoint& p : ladder.points)
+        ladder.terms.push_back(terms_of(p));
+    std::vector<size_t> all(ladder.points.size());
+    std::iota(all.begin(), all.end(), size_t{0});
+    sum_points(ladder.points, ladder.terms, all, ladder.sums);
+    ladder.neighbours = neighbour_noise(ladder.points);
+    ladder.steepest.assign(ladder.points.size(), 0.0);
+    for (size_t i = 1; i < ladder.points.size(); ++i) {
+        double doublings = std::log2(static_cast<double>(ladder.points[i].region_kb)
+                                     / static_cast<double>(ladder.points[i - 1].region_kb));
+        ladder.steepest[i] = std::pow(kStepPerDoubling, doublings);
+    }
+    return ladder;
+}
+
+Verdict judge_levels(const JudgedLadder& ladder, const std::vector<double>& capacities, bool top_is_memory,
+                     bool huge_pages, double noise_at_most)
+{
+    JudgeRoom room;
     if (noise_at_most > 0)
-        return judge_with_noise(points, neighbour_noise(points), capacities, top_is_memory, huge_pages,
-                                std::clamp(noise_at_most, kLeastNoise, kMostNoise));
+        return judge_with_noise(ladder, capacities, top_is_memory, huge_pages,
+                                std::clamp(noise_at_most, kLeastNoise, kMostNoise), room);
     // The noise of a curve is that of the levels whose regions agree with
     // them: a level that does not (a capacity the curve does not follow)
     // would widen it. Judged again with that noise until it holds.
-    const double neighbours = neighbour_noise(points);
-    Verdict verdict = judge_with_noise(points, neighbours, capacities, top_is_memory, huge_pages, kMostNoise);
+    Verdict verdict = judge_with_noise(ladder, capacities, top_is_memory, huge_pages, kMostNoise, room);
     for (int round = 0; round < 3; ++round) {
-        std::vector<LadderPoint> agreeing;
-        std::vector<double> ends = verdict.kept;
-        for (const LadderPoint& p : verdict.used) {
-            size_t f = level_of(ends, static_cast<double>(p.region_kb));
+        std::vector<size_t>& agreeing = room.agreeing;
+        agreeing.clear();
+        const std::vector<double>& ends = verdict.kept;
+        for (size_t k : verdict.used) {
+            size_t f = level_of(ends, static_cast<double>(ladder.points[k].region_kb));
             bool shown = false;
             for (size_t i = 0; i < verdict.fitted_as.size(); ++i)
                 shown = shown || (verdict.fitted_as[i] == f && verdict.range[i].from_kb == 0);
             if (shown)
-                agreeing.push_back(p);
+                agreeing.push_back(k);
         }
         if (agreeing.size() == verdict.used.size())
             break;
-        double noise = std::max(fit_noise(agreeing, verdict.fit, verdict.kept), neighbours);
+        double noise = std::max(fit_noise(ladder.points, agreeing, verdict.fit, verdict.kept, room.values),
+                                ladder.neighbours);
         noise = std::clamp(noise, kLeastNoise, kMostNoise);
         if (!(noise < verdict.noise * 0.99))
             break;
-        verdict = judge_with_noise(points, neighbours, capacities, top_is_memory, huge_pages, noise);
+        verdict = judge_with_noise(ladder, capacities, top_is_memory, huge_pages, noise, room);
     }
     return verdict;
+}
+
+const Verdict& judge_levels(const JudgedLadder& ladder, const std::vector<double>& capacities,
+                            bool top_is_memory, bool huge_pages, double noise_at_most, JudgeRoom& room)
+{
+    judge_with_noise(ladder, capacities, top_is_memory, huge_pages,
+                     std::clamp(noise_at_most, kLeastNoise, kMostNoise), room.verdict, room);
+    return room.verdict;
 }

@@ -13,10 +13,25 @@
 // A level shows its own latency over at least this many regions.
 inline constexpr size_t kLeastRegions = 2;
 
+// The ladder as every judgement of one estimate takes it: its points and
+// what of them does not change from one judgement to the next.
+struct JudgedLadder {
+    std::vector<LadderPoint> points;  // ascending, distinct, each latency above 0
+    std::vector<PointTerms> terms;    // each point's terms of the sums
+    LadderSums sums;                  // over all the points
+    double neighbours = 0;            // the noise from each point's two neighbours
+    // For each point past the first, the most its latency may be above the
+    // one before it inside a level that rises gently (as page walks do).
+    std::vector<double> steepest;
+};
+
+JudgedLadder judged_ladder(std::vector<LadderPoint> points);
+
 struct Verdict {
-    std::vector<LadderPoint> used;     // the points the fit stands on: all but those left out
-    LevelsFit fit;                     // of the capacities kept, over `used`
-    std::vector<double> kept;          // the capacities kept in the fit
+    std::vector<size_t> used;  // the points the fit stands on (indices, ascending): all but those left out
+    LadderSums sums;           // the sums over `used`
+    LevelsFit fit;             // of the capacities kept, over `used`
+    std::vector<double> kept;  // the capacities kept in the fit
     std::vector<size_t> fitted_as;     // each level's index in the fit; kept.size() + 1 when merged
     std::vector<std::string> missing;  // each level's reason; "" where it shows a latency
     std::vector<LatencyRange> range;   // each level's, where its reason gives one
@@ -27,12 +42,25 @@ struct Verdict {
     double fall = 1;                   // a fall from one region to a later one beyond it is no noise
 };
 
-// `points`: ascending, distinct, each latency above 0. `capacities`: one per
+// `ladder`: as judged_ladder makes it. `capacities`: one per
 // cache, ascending; the level past the last is memory when `top_is_memory`,
 // else a cache whose end the run did not reach. `huge_pages`: the run was
 // on huge pages (a rise inside a level is then no page walks').
 // With `noise_at_most` (a fraction, as Verdict::noise), the noise is taken
 // as at most that and not judged again from the levels that agree: a quick
 // first look, as at capacities tried.
-Verdict judge_levels(const std::vector<LadderPoint>& points, const std::vector<double>& capacities,
-                     bool top_is_memory, bool huge_pages, double noise_at_most = 0);
+Verdict judge_levels(const JudgedLadder& ladder, const std::vector<double>& capacities, bool top_is_memory,
+                     bool huge_pages, double noise_at_most = 0);
+
+// What judgements made one after another reuse: the space of the last.
+struct JudgeRoom {
+    Verdict verdict;
+    std::vector<char> merged;
+    std::vector<double> values;
+    std::vector<size_t> agreeing;
+};
+
+// The quick look (noise_at_most above 0) made in `room`: its verdict,
+// room.verdict, holds until the next.
+const Verdict& judge_levels(const JudgedLadder& ladder, const std::vector<double>& capacities,
+                            bool top_is_memory, bool huge_pages, double noise_at_most, JudgeRoom& room);
