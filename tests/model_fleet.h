@@ -18,15 +18,15 @@ inline const std::vector<int64_t> kModelRegions = {
     256,   512,   600,   768,   1024,  1536,  2048,  3072,   4096,   5120,   6144,   8192,
     10240, 12288, 16384, 24567, 32768, 65536, 98304, 131072, 262144, 393216, 524288, 1048576};
 
-struct ModelCache {
+struct FleetModelCache {
     int64_t capacity_kb;
     double latency_ns;
 };
 
 // A machine unlike those the project's real runs come from: three caches
 // of its own sizes, memory, and page walks that set in past the TLB's reach.
-struct ModelMachine {
-    std::vector<ModelCache> caches = {{32, 1.1}, {1024, 4.8}, {32768, 21}};
+struct FleetModelMachine {
+    std::vector<FleetModelCache> caches = {{32, 1.1}, {1024, 4.8}, {32768, 21}};
     double memory_ns = 110;
     int64_t tlb_reach_kb = 6144;  // past it each load also walks the page table
     double walk_ns = 30;          // what a walk adds at the largest regions
@@ -34,11 +34,11 @@ struct ModelMachine {
 
 // The latency of a random single-cycle walk over `region_kb`: each level's
 // latency weighted by the share of loads it serves, and the walks.
-inline double model_latency(const ModelMachine& machine, int64_t region_kb)
+inline double model_latency(const FleetModelMachine& machine, int64_t region_kb)
 {
     const double r = static_cast<double>(region_kb);
     double ns = 0, below = 0;
-    for (const ModelCache& cache : machine.caches) {
+    for (const FleetModelCache& cache : machine.caches) {
         const double upto = std::min(r, static_cast<double>(cache.capacity_kb));
         ns += (upto - below) / r * cache.latency_ns;
         below = upto;
@@ -61,7 +61,7 @@ inline double normal_draw(std::mt19937_64& random)
 
 // A whole run of `machine` as latladder writes it: each region's latency
 // times e^(noise x a normal draw), independently per region.
-inline std::string model_run(const ModelMachine& machine, double noise, std::mt19937_64& random)
+inline std::string model_run(const FleetModelMachine& machine, double noise, std::mt19937_64& random)
 {
     std::string text = std::string(kResultHeader) + "\n";
     for (int64_t region : kModelRegions)
@@ -74,9 +74,9 @@ inline std::string model_run(const ModelMachine& machine, double noise, std::mt1
 // What makes a machine of the model fleet differ from the others.
 enum class Planted { kNone, kSlowMemory, kQuarterL3, kFastMemory };
 
-inline ModelMachine planted_machine(Planted planted)
+inline FleetModelMachine planted_machine(Planted planted)
 {
-    ModelMachine machine;
+    FleetModelMachine machine;
     switch (planted) {
     case Planted::kNone: break;
     case Planted::kSlowMemory: machine.memory_ns *= 1.4; break;

@@ -150,7 +150,7 @@ std::vector<std::string> with_regions_off(std::vector<std::string> runs, size_t 
                                           const std::vector<int64_t>& others = {}, double other = 1)
 {
     std::mt19937_64 random(5);
-    ModelMachine model;
+    FleetModelMachine model;
     std::string text = std::string(kResultHeader) + "\n";
     for (int64_t region : kModelRegions) {
         double ns = model_latency(model, region) * std::exp(0.01 * normal_draw(random));
