@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "chart_axes.h"
+#include "chart_frame.h"
 #include "chart_scales.h"
 #include "fleet/fleet_outliers.h"
 #include "legend_layout.h"
@@ -15,25 +16,6 @@ namespace {
 
 constexpr const char* kMedianColour = "#333333";
 constexpr const char* kBandColour = "#8a8a8a";
-
-std::string number(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
-}
-
-void line(std::string& svg, double x1, double y1, double x2, double y2, const std::string& style)
-{
-    svg += "<line x1=\"" + number(x1) + "\" y1=\"" + number(y1) + "\" x2=\"" + number(x2) + "\" y2=\""
-        + number(y2) + "\" " + style + "/>\n";
-}
-
-void text(std::string& svg, double x, double y, const std::string& attributes, const std::string& content)
-{
-    svg += "<text x=\"" + number(x) + "\" y=\"" + number(y) + "\" " + attributes + ">" + xml_text(content)
-        + "</text>\n";
-}
 
 std::string count_text(size_t count, const char* one, const char* many)
 {
@@ -79,53 +61,9 @@ std::string polyline(const std::vector<SeriesPoint>& points, const Scales& scale
     for (const SeriesPoint& p : points) {
         if (!out.empty())
             out += ' ';
-        out += number(scales.x(static_cast<double>(p.region_kb))) + "," + number(scales.y(p.*value));
+        out += svg_number(scales.x(static_cast<double>(p.region_kb))) + "," + svg_number(scales.y(p.*value));
     }
     return out;
-}
-
-void frame(std::string& svg, const Scales& scales)
-{
-    for (int e = scales.x_low_log2; e <= scales.x_high_log2; ++e) {
-        double x = scales.x(std::ldexp(1.0, e));
-        line(svg, x, kPlotTop, x, kPlotBottom, "stroke=\"#e6e6e6\"");
-        text(svg, x, kPlotBottom + 18, "text-anchor=\"middle\" font-size=\"11\"",
-             size_label(int64_t{1} << e));
-    }
-    for (double tick : scales.y_ticks) {
-        double y = scales.y(tick);
-        line(svg, kPlotLeft, y, kPlotRight, y, "stroke=\"#e6e6e6\"");
-        text(svg, kPlotLeft - 8, y + 4, "text-anchor=\"end\" font-size=\"11\"", tick_label(tick));
-    }
-    if (scales.log_y)
-        for (double tick : minor_log_ticks(scales.y_ticks)) {
-            double y = scales.y(tick);
-            line(svg, kPlotLeft, y, kPlotRight, y, "stroke=\"#f2f2f2\"");
-            text(svg, kPlotLeft - 8, y + 4, "text-anchor=\"end\" font-size=\"10\" fill=\"#666666\"",
-                 tick_label(tick));
-        }
-    svg += "<rect x=\"" + number(kPlotLeft) + "\" y=\"" + number(kPlotTop) + "\" width=\""
-        + number(kPlotRight - kPlotLeft) + "\" height=\"" + number(kPlotBottom - kPlotTop)
-        + "\" fill=\"none\" stroke=\"#444444\"/>\n";
-    text(svg, (kPlotLeft + kPlotRight) / 2, kPlotBottom + 44, "text-anchor=\"middle\"", "Region size");
-    svg += "<text x=\"24\" y=\"" + number((kPlotTop + kPlotBottom) / 2)
-        + "\" text-anchor=\"middle\" transform=\"rotate(-90 24 " + number((kPlotTop + kPlotBottom) / 2)
-        + ")\">Latency (ns)</text>\n";
-}
-
-void cache_lines(std::string& svg, const std::vector<CacheLevel>& caches, const Scales& scales)
-{
-    int shown = 0;
-    for (const CacheLevel& cache : caches) {
-        if (cache.size_kb < 1)
-            continue;
-        double x = scales.x(static_cast<double>(cache.size_kb));
-        if (x < kPlotLeft - 0.01 || x > kPlotRight + 0.01)
-            continue;
-        line(svg, x, kPlotTop, x, kPlotBottom, "stroke=\"#777777\" stroke-dasharray=\"6,4\"");
-        text(svg, x + 4, kPlotTop + 14 + 14 * (shown++ % 3), "font-size=\"11\" fill=\"#555555\"",
-             cache.label);
-    }
 }
 
 // Under the title: how many machines, how many named, and what is not drawn.
@@ -175,11 +113,12 @@ std::string render_fleet_chart(const FleetInput& fleet, const FleetAnalysis& ana
     const std::string title = options.title.empty()
         ? "Memory latency across " + count_text(analysis.judged.size(), "machine", "machines")
         : options.title;
-    text(svg, (kPlotLeft + kPlotRight) / 2, 24, "text-anchor=\"middle\" font-size=\"18\"", title);
-    text(svg, (kPlotLeft + kPlotRight) / 2, 42, "text-anchor=\"middle\" font-size=\"11\" fill=\"#555555\"",
-         counts_line(fleet, analysis, named_count));
-    frame(svg, scales);
-    cache_lines(svg, options.caches, scales);
+    svg_text(svg, (kPlotLeft + kPlotRight) / 2, 24, "text-anchor=\"middle\" font-size=\"18\"", title);
+    svg_text(svg, (kPlotLeft + kPlotRight) / 2, 42,
+             "text-anchor=\"middle\" font-size=\"11\" fill=\"#555555\"",
+             counts_line(fleet, analysis, named_count));
+    chart_frame(svg, scales);
+    chart_cache_lines(svg, options.caches, scales);
 
     const std::vector<SeriesPoint>& band = drawn.band.points;
     if (!band.empty()) {
@@ -193,8 +132,8 @@ std::string render_fleet_chart(const FleetInput& fleet, const FleetAnalysis& ana
         for (const RegionBand& b : analysis.bands) {
             if (options.log_y && b.p5_ns <= 0)
                 continue;
-            svg += "<circle cx=\"" + number(scales.x(static_cast<double>(b.region_kb))) + "\" cy=\""
-                + number(scales.y(b.median_ns)) + "\" r=\"2.5\" fill=\"" + kMedianColour + "\"><title>"
+            svg += "<circle cx=\"" + svg_number(scales.x(static_cast<double>(b.region_kb))) + "\" cy=\""
+                + svg_number(scales.y(b.median_ns)) + "\" r=\"2.5\" fill=\"" + kMedianColour + "\"><title>"
                 + xml_text(size_label(b.region_kb) + ": median " + fleet_ns_text(b.median_ns)
                            + " ns, 5th to 95th percentile " + fleet_ns_text(b.p5_ns) + " to "
                            + fleet_ns_text(b.p95_ns) + " ns, over "
@@ -220,9 +159,9 @@ std::string render_fleet_chart(const FleetInput& fleet, const FleetAnalysis& ana
                                   [&](const RegionBand& r) { return r.region_kb == p.region_kb; });
             if (b != analysis.bands.end())
                 tip += ", the fleet's median " + fleet_ns_text(b->median_ns) + " ns";
-            svg += "<circle cx=\"" + number(scales.x(static_cast<double>(p.region_kb))) + "\" cy=\""
-                + number(scales.y(p.median_ns)) + "\" r=\"3\" fill=\"" + colour + "\"><title>" + xml_text(tip)
-                + "</title></circle>\n";
+            svg += "<circle cx=\"" + svg_number(scales.x(static_cast<double>(p.region_kb))) + "\" cy=\""
+                + svg_number(scales.y(p.median_ns)) + "\" r=\"3\" fill=\"" + colour + "\"><title>"
+                + xml_text(tip) + "</title></circle>\n";
         }
         svg += "</g>\n";
         // The name beside the region where the machine lies furthest from the fleet.
@@ -235,7 +174,8 @@ std::string render_fleet_chart(const FleetInput& fleet, const FleetAnalysis& ana
         if (furthest && (!options.log_y || furthest->latency_ns > 0)) {
             const double x = scales.x(static_cast<double>(furthest->at_kb));
             const double y = scales.y(furthest->latency_ns) + (furthest->slower ? -8 : 16);
-            text(labels, x, y, "text-anchor=\"middle\" font-size=\"12\" fill=\"" + colour + "\"", s.label);
+            svg_text(labels, x, y, "text-anchor=\"middle\" font-size=\"12\" fill=\"" + colour + "\"",
+                     s.label);
         }
     }
     svg += labels;
@@ -243,23 +183,24 @@ std::string render_fleet_chart(const FleetInput& fleet, const FleetAnalysis& ana
     for (size_t i = 0; i < names.size(); ++i) {
         LegendPlace place = legend_place(layout, i);
         if (i == 0) {
-            line(svg, place.x, place.y, place.x + kLegendSampleLength, place.y,
-                 "stroke=\"" + std::string(kMedianColour) + "\" stroke-width=\"2\"");
+            svg_line(svg, place.x, place.y, place.x + kLegendSampleLength, place.y,
+                     "stroke=\"" + std::string(kMedianColour) + "\" stroke-width=\"2\"");
         } else if (i == 1) {
-            svg += "<rect x=\"" + number(place.x) + "\" y=\"" + number(place.y - 6) + "\" width=\""
-                + number(kLegendSampleLength) + "\" height=\"12\" fill=\"" + kBandColour
+            svg += "<rect x=\"" + svg_number(place.x) + "\" y=\"" + svg_number(place.y - 6) + "\" width=\""
+                + svg_number(kLegendSampleLength) + "\" height=\"12\" fill=\"" + kBandColour
                 + "\" fill-opacity=\"0.3\"/>\n";
         } else {
             const SeriesStyle style = series_style(i - 2);
             std::string stroke = "stroke=\"" + std::string(style.colour) + "\" stroke-width=\"2\"";
             if (*style.dashes != '\0')
                 stroke += " stroke-dasharray=\"" + std::string(style.dashes) + "\"";
-            line(svg, place.x, place.y, place.x + kLegendSampleLength, place.y, stroke);
+            svg_line(svg, place.x, place.y, place.x + kLegendSampleLength, place.y, stroke);
         }
         std::string name = xml_text(names[i]);
-        svg += "<text x=\"" + number(place.x + kLegendNameOffset) + "\" y=\"" + number(place.y + 4) + "\"";
+        svg += "<text x=\"" + svg_number(place.x + kLegendNameOffset) + "\" y=\"" + svg_number(place.y + 4)
+            + "\"";
         if (name_width_estimate(name) > layout.name_width)
-            svg += " textLength=\"" + number(layout.name_width) + "\" lengthAdjust=\"spacingAndGlyphs\"";
+            svg += " textLength=\"" + svg_number(layout.name_width) + "\" lengthAdjust=\"spacingAndGlyphs\"";
         svg += ">" + name + "</text>\n";
     }
     svg += "</svg>\n";

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "chart_axes.h"
+#include "chart_frame.h"
 #include "chart_scales.h"
 #include "legend_layout.h"
 #include "results/page_pair.h"
@@ -62,25 +63,6 @@ Roles roles_of(size_t count, const std::vector<PagePair>& pairs)
     return roles;
 }
 
-std::string number(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
-}
-
-void line(std::string& svg, double x1, double y1, double x2, double y2, const std::string& style)
-{
-    svg += "<line x1=\"" + number(x1) + "\" y1=\"" + number(y1) + "\" x2=\"" + number(x2) + "\" y2=\""
-        + number(y2) + "\" " + style + "/>\n";
-}
-
-void text(std::string& svg, double x, double y, const std::string& attributes, const std::string& content)
-{
-    svg += "<text x=\"" + number(x) + "\" y=\"" + number(y) + "\" " + attributes + ">" + xml_text(content)
-        + "</text>\n";
-}
-
 std::string stroke(const SeriesStyle& style, Pages pages)
 {
     std::string attributes = "stroke=\"" + std::string(style.colour) + "\" stroke-width=\"2\"";
@@ -113,8 +95,8 @@ std::string runs_text(size_t runs)
 // it a tooltip.
 std::string marker(const SeriesStyle& style, Pages pages, double x, double y)
 {
-    std::string use = "<use xlink:href=\"#m" + std::to_string(style.marker) + "\" x=\"" + number(x)
-        + "\" y=\"" + number(y) + "\" fill=\"";
+    std::string use = "<use xlink:href=\"#m" + std::to_string(style.marker) + "\" x=\"" + svg_number(x)
+        + "\" y=\"" + svg_number(y) + "\" fill=\"";
     if (pages == Pages::kHuge)
         return use + "#ffffff\" stroke=\"" + style.colour + "\" stroke-width=\"1.5\"";
     return use + style.colour + "\"";
@@ -158,8 +140,9 @@ std::vector<LegendEntry> legend_entries(const std::vector<ChartSeries>& series, 
 
 void swatch(std::string& svg, const LegendPlace& place, const std::string& fill)
 {
-    svg += "<rect x=\"" + number(place.x) + "\" y=\"" + number(place.y - kSwatchHeight / 2) + "\" width=\""
-        + number(kLegendSampleLength) + "\" height=\"" + number(kSwatchHeight) + "\" " + fill + "/>\n";
+    svg += "<rect x=\"" + svg_number(place.x) + "\" y=\"" + svg_number(place.y - kSwatchHeight / 2)
+        + "\" width=\"" + svg_number(kLegendSampleLength) + "\" height=\"" + svg_number(kSwatchHeight) + "\" "
+        + fill + "/>\n";
 }
 
 void legend(std::string& svg, const std::vector<LegendEntry>& entries, const LegendLayout& layout)
@@ -170,16 +153,17 @@ void legend(std::string& svg, const std::vector<LegendEntry>& entries, const Leg
         if (entry.band_swatch)  // a swatch of the band behind the sample line
             swatch(svg, place, band_fill(entry.style));
         if (entry.line) {
-            line(svg, place.x, place.y, place.x + kLegendSampleLength, place.y,
-                 stroke(entry.style, entry.pages));
+            svg_line(svg, place.x, place.y, place.x + kLegendSampleLength, place.y,
+                     stroke(entry.style, entry.pages));
             svg += marker(entry.style, entry.pages, place.x + kLegendSampleLength / 2, place.y) + "/>\n";
         } else {
             swatch(svg, place, page_walk_fill(entry.style));
         }
         std::string name = xml_text(entry.name);
-        svg += "<text x=\"" + number(place.x + kLegendNameOffset) + "\" y=\"" + number(place.y + 4) + "\"";
+        svg += "<text x=\"" + svg_number(place.x + kLegendNameOffset) + "\" y=\"" + svg_number(place.y + 4)
+            + "\"";
         if (name_width_estimate(name) > layout.name_width)
-            svg += " textLength=\"" + number(layout.name_width) + "\" lengthAdjust=\"spacingAndGlyphs\"";
+            svg += " textLength=\"" + svg_number(layout.name_width) + "\" lengthAdjust=\"spacingAndGlyphs\"";
         svg += ">";
         svg += name;
         svg += "</text>\n";
@@ -203,9 +187,11 @@ void band(std::string& svg, const ChartSeries& series, const SeriesStyle& style,
 {
     svg += "<polygon points=\"";
     for (const SeriesPoint& p : series.points)
-        svg += number(scales.x(static_cast<double>(p.region_kb))) + "," + number(scales.y(p.lowest_ns)) + " ";
+        svg += svg_number(scales.x(static_cast<double>(p.region_kb))) + ","
+            + svg_number(scales.y(p.lowest_ns)) + " ";
     for (auto p = series.points.rbegin(); p != series.points.rend(); ++p) {
-        svg += number(scales.x(static_cast<double>(p->region_kb))) + "," + number(scales.y(p->highest_ns));
+        svg += svg_number(scales.x(static_cast<double>(p->region_kb))) + ","
+            + svg_number(scales.y(p->highest_ns));
         if (std::next(p) != series.points.rend())
             svg += ' ';
     }
@@ -267,8 +253,9 @@ std::string page_walk_label(const std::vector<std::vector<Both>>& stretches, con
     if (best_room < kLabelHeight)
         return "";
     std::string label;
-    text(label, best_x, best_y + 4,
-         "text-anchor=\"middle\" font-size=\"12\" fill=\"" + std::string(style.colour) + "\"", "page walks");
+    svg_text(label, best_x, best_y + 4,
+             "text-anchor=\"middle\" font-size=\"12\" fill=\"" + std::string(style.colour) + "\"",
+             "page walks");
     return label;
 }
 
@@ -308,9 +295,9 @@ void page_walks(std::string& svg, std::string& label, const std::vector<std::vec
     for (const std::vector<Both>& both : stretches) {
         svg += "<polygon points=\"";
         for (const Both& b : both)
-            svg += number(b.x) + "," + number(b.y_small) + " ";
+            svg += svg_number(b.x) + "," + svg_number(b.y_small) + " ";
         for (auto b = both.rbegin(); b != both.rend(); ++b) {
-            svg += number(b->x) + "," + number(b->y_huge);
+            svg += svg_number(b->x) + "," + svg_number(b->y_huge);
             if (std::next(b) != both.rend())
                 svg += ' ';
         }
@@ -363,49 +350,10 @@ std::string draw_chart(const std::vector<ChartSeries>& series, const ChartOption
         svg += std::string(shape) + "\n";
     svg += "</defs>\n";
     svg += "<rect x=\"0\" y=\"0\" width=\"" + width + "\" height=\"" + height + "\" fill=\"#ffffff\"/>\n";
-    text(svg, (kPlotLeft + kPlotRight) / 2, 30, "text-anchor=\"middle\" font-size=\"18\"", options.title);
+    svg_text(svg, (kPlotLeft + kPlotRight) / 2, 30, "text-anchor=\"middle\" font-size=\"18\"", options.title);
 
-    // Grid and ticks: every power of two along x, round values along y.
-    for (int e = scales.x_low_log2; e <= scales.x_high_log2; ++e) {
-        double x = scales.x(std::ldexp(1.0, e));
-        line(svg, x, kPlotTop, x, kPlotBottom, "stroke=\"#e6e6e6\"");
-        text(svg, x, kPlotBottom + 18, "text-anchor=\"middle\" font-size=\"11\"",
-             size_label(int64_t{1} << e));
-    }
-    for (double tick : scales.y_ticks) {
-        double y = scales.y(tick);
-        line(svg, kPlotLeft, y, kPlotRight, y, "stroke=\"#e6e6e6\"");
-        text(svg, kPlotLeft - 8, y + 4, "text-anchor=\"end\" font-size=\"11\"", tick_label(tick));
-    }
-    // A log axis of a few decades reads better with 2 and 5 times each, fainter.
-    if (scales.log_y) {
-        for (double tick : minor_log_ticks(scales.y_ticks)) {
-            double y = scales.y(tick);
-            line(svg, kPlotLeft, y, kPlotRight, y, "stroke=\"#f2f2f2\"");
-            text(svg, kPlotLeft - 8, y + 4, "text-anchor=\"end\" font-size=\"10\" fill=\"#666666\"",
-                 tick_label(tick));
-        }
-    }
-    svg += "<rect x=\"" + number(kPlotLeft) + "\" y=\"" + number(kPlotTop) + "\" width=\""
-        + number(kPlotRight - kPlotLeft) + "\" height=\"" + number(kPlotBottom - kPlotTop)
-        + "\" fill=\"none\" stroke=\"#444444\"/>\n";
-    text(svg, (kPlotLeft + kPlotRight) / 2, kPlotBottom + 44, "text-anchor=\"middle\"", "Region size");
-    svg += "<text x=\"24\" y=\"" + number((kPlotTop + kPlotBottom) / 2)
-        + "\" text-anchor=\"middle\" transform=\"rotate(-90 24 " + number((kPlotTop + kPlotBottom) / 2)
-        + ")\">Latency (ns)</text>\n";
-
-    // Cache sizes, where they fall inside the x axis.
-    int shown = 0;
-    for (const CacheLevel& cache : options.caches) {
-        if (cache.size_kb < 1)
-            continue;
-        double x = scales.x(static_cast<double>(cache.size_kb));
-        if (x < kPlotLeft - 0.01 || x > kPlotRight + 0.01)
-            continue;
-        line(svg, x, kPlotTop, x, kPlotBottom, "stroke=\"#777777\" stroke-dasharray=\"6,4\"");
-        text(svg, x + 4, kPlotTop + 14 + 14 * (shown++ % 3), "font-size=\"11\" fill=\"#555555\"",
-             cache.label);
-    }
+    chart_frame(svg, scales);
+    chart_cache_lines(svg, options.caches, scales);
 
     // The page pairs' shading, beneath the bands and every series' line.
     std::string page_walk_labels;
@@ -436,8 +384,8 @@ std::string draw_chart(const std::vector<ChartSeries>& series, const ChartOption
         for (size_t k = 0; k < s.points.size(); ++k) {
             if (k)
                 svg += ' ';
-            svg += number(scales.x(static_cast<double>(s.points[k].region_kb))) + ","
-                + number(scales.y(s.points[k].median_ns));
+            svg += svg_number(scales.x(static_cast<double>(s.points[k].region_kb))) + ","
+                + svg_number(scales.y(s.points[k].median_ns));
         }
         svg += "\"/>\n";
         for (const SeriesPoint& p : s.points) {
