@@ -6,15 +6,21 @@
 #include "chase_list.h"
 #include "threads.h"
 
-void touch_pages(void* block, size_t bytes, size_t page, unsigned threads)
+WholePages whole_pages(void* block, size_t bytes, size_t page)
 {
     auto start = reinterpret_cast<uintptr_t>(block);
     uintptr_t first = (start + page - 1) / page * page;
     uintptr_t last = (start + bytes) / page * page;
     if (last <= first)
-        return;
-    size_t pages = (last - first) / page;
-    volatile char* whole = static_cast<char*>(block) + (first - start);
+        return {static_cast<char*>(block), 0};
+    return {static_cast<char*>(block) + (first - start), (last - first) / page};
+}
+
+void touch_pages(void* block, size_t bytes, size_t page, unsigned threads)
+{
+    const WholePages inside = whole_pages(block, bytes, page);
+    const size_t pages = inside.count;
+    volatile char* whole = inside.first;
     auto task = [&](unsigned t, unsigned T) {
         for (size_t p = pages * t / T; p < pages * (t + 1) / T; ++p)
             whole[p * page] = 0;

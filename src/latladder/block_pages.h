@@ -15,6 +15,14 @@ inline constexpr size_t kFaultSpreadFrom = size_t{16} << 20;
 // change (the writes store zeros); the pages stay the size they would be.
 void fault_in_pages(void* block, size_t bytes, unsigned threads);
 
+// The whole pages of `page` bytes inside block[0 .. bytes): the first, and
+// how many (0 when there is none).
+struct WholePages {
+    char* first;
+    size_t count;
+};
+WholePages whole_pages(void* block, size_t bytes, size_t page);
+
 // The same with one write per page of `page` bytes, as where the kernel has
 // no bulk call.
 void touch_pages(void* block, size_t bytes, size_t page, unsigned threads);

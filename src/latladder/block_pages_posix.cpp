@@ -12,13 +12,9 @@ void fault_in_pages(void* block, size_t bytes, unsigned threads)
     long size = sysconf(_SC_PAGESIZE);
     size_t page = size > 0 ? static_cast<size_t>(size) : 4096;
 #ifdef MADV_POPULATE_WRITE
-    auto start = reinterpret_cast<uintptr_t>(block);
-    uintptr_t first = (start + page - 1) / page * page;
-    uintptr_t last = (start + bytes) / page * page;
-    if (last <= first)
-        return;
-    size_t pages = (last - first) / page;
-    char* whole = static_cast<char*>(block) + (first - start);
+    const WholePages inside = whole_pages(block, bytes, page);
+    const size_t pages = inside.count;
+    char* whole = inside.first;
     auto task = [&](unsigned t, unsigned T) {
         size_t from = pages * t / T, to = pages * (t + 1) / T;
         if (to == from)

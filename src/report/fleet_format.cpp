@@ -214,16 +214,6 @@ std::string csv_report(const FleetReportInput& input)
     return grid_as_csv(grid);
 }
 
-std::string json_array(const std::vector<std::string>& items, const std::string& indent)
-{
-    if (items.empty())
-        return "[]";
-    std::string out = "[\n";
-    for (size_t i = 0; i < items.size(); ++i)
-        out += indent + "  " + items[i] + (i + 1 < items.size() ? ",\n" : "\n");
-    return out + indent + "]";
-}
-
 // Each region's band as a JSON object.
 std::vector<std::string> bands_json(const FleetAnalysis& analysis)
 {

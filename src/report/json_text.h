@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // `text` as a JSON string, quotes included: " and \ escaped, control
 // characters as \n, \t, ... or \u00XX, and each ill-formed UTF-8 sequence
@@ -13,3 +14,7 @@ std::string json_string(std::string_view text);
 // same double, or with `significant` digits when that is above 0; null
 // when it is not finite.
 std::string json_number(double value, int significant = 0);
+
+// `items` (JSON values already) as the lines of an array indented by
+// `indent`; "[]" when there are none.
+std::string json_array(const std::vector<std::string>& items, const std::string& indent);

@@ -79,17 +79,6 @@ std::string cell_object(const RegionCell& cell)
         + ", \"runs\": " + std::to_string(p.runs) + ", \"ratio\": " + worked_out(cell.ratio) + "}";
 }
 
-// `items` as the lines of an array indented by `indent`.
-std::string array(const std::vector<std::string>& items, const std::string& indent)
-{
-    if (items.empty())
-        return "[]";
-    std::string out = "[\n";
-    for (size_t i = 0; i < items.size(); ++i)
-        out += indent + "  " + items[i] + (i + 1 < items.size() ? ",\n" : "\n");
-    return out + indent + "]";
-}
-
 }  // namespace
 
 std::string measured_number(const std::string& text, double value)
@@ -120,7 +109,7 @@ std::string level_table_json(const LevelTable& table)
         series.push_back("{\n      \"name\": " + json_string(s.name) + ",\n      \"runs\": "
                          + std::to_string(s.runs) + ",\n      \"ghz\": " + ghz_or_null(s.ghz)
                          + ",\n      \"huge_pages\": " + (s.huge_pages ? "true" : "false")
-                         + ",\n      \"levels\": " + array(levels, "      ") + "\n    }");
+                         + ",\n      \"levels\": " + json_array(levels, "      ") + "\n    }");
     }
     std::vector<std::string> pairs;
     for (const PairLevels& p : table.pairs) {
@@ -130,7 +119,7 @@ std::string level_table_json(const LevelTable& table)
         pairs.push_back("{\n      \"name\": " + json_string(p.name) + ",\n      \"series\": "
                         + json_string(p.small_pages) + ",\n      \"huge_pages\": " + json_string(p.huge_pages)
                         + ",\n      \"ghz\": " + ghz_or_null(p.ghz)
-                        + ",\n      \"levels\": " + array(levels, "      ") + "\n    }");
+                        + ",\n      \"levels\": " + json_array(levels, "      ") + "\n    }");
     }
     std::vector<std::string> notes;
     notes.reserve(table.notes.size());
@@ -138,8 +127,9 @@ std::string level_table_json(const LevelTable& table)
         notes.push_back(json_string(note));
     return "{\n  \"report\": \"levels\",\n  \"capacities\": \""
         + std::string(capacities_name(table.capacities)) + "\",\n  \"capacities_kb\": " + capacity_list
-        + ",\n  \"ghz\": " + ghz_or_null(table.ghz) + ",\n  \"series\": " + array(series, "  ")
-        + ",\n  \"page_walks\": " + array(pairs, "  ") + ",\n  \"notes\": " + array(notes, "  ") + "\n}\n";
+        + ",\n  \"ghz\": " + ghz_or_null(table.ghz) + ",\n  \"series\": " + json_array(series, "  ")
+        + ",\n  \"page_walks\": " + json_array(pairs, "  ") + ",\n  \"notes\": " + json_array(notes, "  ")
+        + "\n}\n";
 }
 
 std::string region_table_json(const RegionTable& table)
@@ -161,11 +151,11 @@ std::string region_table_json(const RegionTable& table)
             walks += (p > 0 ? ", " : "") + worked_out(row.page_walks[p]);
         walks += "]";
         rows.push_back("{\n      \"region_kb\": " + std::to_string(row.region_kb)
-                       + ",\n      \"series\": " + array(cells, "      ") + walks + "\n    }");
+                       + ",\n      \"series\": " + json_array(cells, "      ") + walks + "\n    }");
     }
     std::vector<std::string> pairs;
     for (const std::string& pair : table.pairs)
         pairs.push_back(json_string(pair));
-    return "{\n  \"report\": \"regions\",\n  \"series\": " + array(series, "  ")
-        + ",\n  \"pairs\": " + array(pairs, "  ") + ",\n  \"regions\": " + array(rows, "  ") + "\n}\n";
+    return "{\n  \"report\": \"regions\",\n  \"series\": " + json_array(series, "  ") + ",\n  \"pairs\": "
+        + json_array(pairs, "  ") + ",\n  \"regions\": " + json_array(rows, "  ") + "\n}\n";
 }
