@@ -19,6 +19,7 @@ HugePagePairing pair_huge_pages(const std::vector<std::string>& series_names,
     for (size_t h = 0; h < series_names.size(); ++h) {
         if (!huge[h])
             continue;
+        pairing.huge_pages.push_back(h);
         size_t partner = series_names.size();
         for (size_t i = h; i-- > 0;)
             if (!huge[i]) {
@@ -28,12 +29,8 @@ HugePagePairing pair_huge_pages(const std::vector<std::string>& series_names,
         for (size_t i = h + 1; partner == series_names.size() && i < series_names.size(); ++i)
             if (!huge[i])
                 partner = i;
-        if (partner == series_names.size()) {
-            pairing.error = "option --huge-pages: " + series_names[h]
-                + " has no series on 4 KiB pages to pair with; give the run on 4 KiB pages too";
-            pairing.pairs.clear();
-            return pairing;
-        }
+        if (partner == series_names.size())
+            continue;  // every series is on huge pages: none to pair with
         auto taken =
             std::find_if(pairing.pairs.begin(), pairing.pairs.end(),
                          [partner](const HugePagePair& pair) { return pair.small_pages == partner; });
@@ -42,6 +39,7 @@ HugePagePairing pair_huge_pages(const std::vector<std::string>& series_names,
                 + series_names[h] + " would both pair with " + series_names[partner]
                 + "; give each huge-page series its own series on 4 KiB pages";
             pairing.pairs.clear();
+            pairing.huge_pages.clear();
             return pairing;
         }
         pairing.pairs.push_back({partner, h});

@@ -35,14 +35,31 @@ std::string cost_at(const PairRegion& r)
     return text + size_label(r.region_kb);
 }
 
-// Why the difference at one region is no page-walk cost; "" when it is one.
-std::string why_not_a_cost(const PairRegion& r)
+// "13.6 ns (9%)": the difference at `r` and its share of the huge-page
+// latency.
+std::string difference_text(const PairRegion& r)
 {
-    if (r.small_ns - r.huge_ns <= 0)
-        return "the 4 KiB pages are not slower there";
-    if (!r.above_noise)
-        return "the difference is within the noise there";
-    return "";
+    double ns = r.small_ns - r.huge_ns;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3g ns (%.0f%%)", ns, r.huge_ns > 0 ? 100 * ns / r.huge_ns : 0.0);
+    return text;
+}
+
+// What the noise at `r` is: the runs' spread, or a tenth of the
+// huge-page latency where that is wider.
+std::string noise_text(const PairRegion& r)
+{
+    return r.spread_ns >= r.noise_ns ? "these runs' spread" : "the noise (a tenth of the huge-page latency)";
+}
+
+// "13.6 ns (9%), within the noise (...)": the difference at a region that
+// is not above the noise, with its size and how it stands to the noise.
+std::string below_noise(const PairRegion& r)
+{
+    double ns = r.small_ns - r.huge_ns;
+    if (std::fabs(ns) <= r.noise_ns)
+        return difference_text(r) + ", within " + noise_text(r);
+    return difference_text(r) + ", the 4 KiB pages faster beyond " + noise_text(r);
 }
 
 // The row over the regions [from, end) of `d`, two or more.
@@ -97,9 +114,10 @@ PageWalks page_walks(const RunSeries& small_pages, const RunSeries& huge_pages, 
     } else {
         const PairRegion& largest = d.back();
         if (run == 0)
-            walks.past_reach = no_cost(kPast,
-                                       "no page-walk cost: at " + size_label(largest.region_kb)
-                                           + ", the largest region of both, " + why_not_a_cost(largest));
+            walks.past_reach =
+                no_cost(kPast,
+                        "the difference does not stay above the noise up to " + size_label(largest.region_kb)
+                            + ", the largest region of both: there it is " + below_noise(largest));
         else if (run == 1)
             walks.past_reach = no_cost(kPast,
                                        "one region only, " + size_label(largest.region_kb)
@@ -108,20 +126,22 @@ PageWalks page_walks(const RunSeries& small_pages, const RunSeries& huge_pages, 
         else
             walks.past_reach = past_reach_row(d, from);
 
-        if (at_1g == d.end())
+        const double cost = at_1g == d.end() ? 0 : at_1g->small_ns - at_1g->huge_ns;
+        if (at_1g == d.end()) {
             walks.at_1g = no_cost(kAt1g, "not seen in this pair: no 1G region in both series");
-        else if (std::string why = why_not_a_cost(*at_1g); !why.empty())
-            walks.at_1g = no_cost(kAt1g, "no page-walk cost at 1G: " + why);
-        else if (static_cast<size_t>(at_1g - d.begin()) < from)
-            walks.at_1g = no_cost(kAt1g,
-                                  "no page-walk cost at 1G: a larger region both have is not slower "
-                                  "beyond the noise");
-        else if (run < 2)
-            walks.at_1g = no_cost(kAt1g,
-                                  "no page-walk cost at 1G: it is slower beyond the noise at 1G alone, "
-                                  "too few regions to show a page-walk cost");
-        else
-            walks.at_1g = {kAt1g, 0, 0, at_1g->small_ns - at_1g->huge_ns, kOneGiBKb, kOneGiBKb, 1, ""};
+        } else if (cost < -at_1g->noise_ns) {
+            walks.at_1g = no_cost(kAt1g, "at 1G the difference is " + below_noise(*at_1g));
+        } else {
+            walks.at_1g = {kAt1g, 0, 0, cost, kOneGiBKb, kOneGiBKb, 1, ""};
+            if (!at_1g->above_noise)
+                walks.at_1g_note = std::string(kAt1g) + ": " + below_noise(*at_1g);
+            else if (static_cast<size_t>(at_1g - d.begin()) < from)
+                walks.at_1g_note = std::string(kAt1g) + ": " + difference_text(*at_1g)
+                    + ", beyond the noise, while a larger region both have is not";
+            else if (run < 2)
+                walks.at_1g_note = std::string(kAt1g) + ": " + difference_text(*at_1g)
+                    + ", beyond the noise at 1G alone: too few regions to show where the TLB's reach ends";
+        }
     }
     for (size_t i = 0; i < d.size(); ++i)
         walks.regions.push_back(

@@ -25,9 +25,14 @@ struct PageWalks {
     // else no number and their range ("its regions do not agree with one
     // cost: 34.2 ns at 4M to 360 ns at 1G; the walks grow with the region").
     LevelEstimate past_reach{};
-    // "page walks at 1G": the difference at the 1G region, where it lies in
-    // the regions of past_reach.
+    // "page walks at 1G": the difference at the 1G region, whatever its
+    // size (no number only where the 4 KiB pages are faster there beyond
+    // the noise).
     LevelEstimate at_1g{};
+    // Where at_1g's number is no clear page-walk cost (within the noise, or
+    // beyond it at 1G alone): "page walks at 1G: 13.6 ns (9%), within the
+    // noise (a tenth of the huge-page latency)"; else "".
+    std::string at_1g_note;
     std::vector<RegionWalk> regions;  // each region both series have, smallest first
     bool noise_assumed = false;       // a series has one run: no spread to take the noise from
 };
@@ -37,6 +42,7 @@ struct PageWalks {
 // less `huge_pages`) is above the noise as pair_regions says. The regions
 // from which every difference is above it are past the TLB's reach; when
 // that is every region, down to the smallest, the two differ in the caches
-// too and the difference is no page-walk cost. Each series has one point
-// per region (distinct_regions).
+// too and the difference is no page-walk cost. A difference below the noise
+// is given with its size, never taken for no cost. Each series has one
+// point per region (distinct_regions).
 PageWalks page_walks(const RunSeries& small_pages, const RunSeries& huge_pages, const PairCaches& caches);

@@ -111,16 +111,20 @@ int report(const Program& program, const std::vector<std::string>& args)
         reports.reserve(series.size());
         for (size_t i = 0; i < series.size(); ++i) {
             const RunSeries& s = series[i];
-            bool huge = std::any_of(pairs.begin(), pairs.end(),
-                                    [i](const PairReport& pair) { return pair.huge_pages == i; });
+            // A series marked on huge pages is so whether it pairs or not.
+            bool huge = std::find(command.huge_pages.begin(), command.huge_pages.end(), i)
+                != command.huge_pages.end();
             reports.push_back({s.name, s.run_count,
                                estimate_levels(ladder_of(s), each[i].sizes_kb, LevelOptions{huge, false}),
-                               command.ghz[i], s.runs, false,
+                               command.ghz[i], s.runs, huge,
                                SeriesCapacityOption{each[i].source, each[i].sizes_kb}, ""});
         }
         // In a pair, the capacities are those the huge-page series shows,
-        // for both: on 4 KiB pages a step may be the TLB's reach.
+        // for both: on 4 KiB pages a step may be the TLB's reach. A pair
+        // refused is no one machine: each keeps its own.
         for (const PairReport& pair : pairs) {
+            if (!pair.walks.refused.empty())
+                continue;
             std::vector<int64_t> shown;
             for (const LevelEstimate& level : reports[pair.huge_pages].report.levels)
                 if (level.capacity_kb > 0)
@@ -132,8 +136,6 @@ int report(const Program& program, const std::vector<std::string>& args)
                 estimate_levels(ladder_of(series[pair.small_pages]), shown, LevelOptions{false, true});
             small.capacities_from = reports[pair.huge_pages].name;
         }
-        for (const PairReport& pair : pairs)
-            reports[pair.huge_pages].huge_pages = true;
         text = format_level_table(level_table(reports, capacities.source, capacities.sizes_kb, pairs),
                                   command.format);
     }

@@ -202,6 +202,7 @@ ReportCommand parse_report_command(const std::vector<std::string>& args)
     if (!pairing.error.empty())
         return refused(pairing.error);
     command.huge_pairs = std::move(pairing.pairs);
+    command.huge_pages = std::move(pairing.huge_pages);
     for (std::optional<double>& rate : series_ghz)
         if (!rate)
             rate = first_ghz;

@@ -34,6 +34,7 @@ struct ReportCommand {
     // all empty without --ghz.
     std::vector<std::optional<double>> ghz;
     std::vector<HugePagePair> huge_pairs;  // from --huge-pages NAME
+    std::vector<size_t> huge_pages;        // each series --huge-pages NAME marks, paired or not, in order
     // Per series, as --ghz: the --caches or --cache-sizes before it, or,
     // before the first, that one; `capacities` and `cache_sizes_kb` are
     // the first one's.

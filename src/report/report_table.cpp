@@ -107,10 +107,20 @@ std::string clock_note(const std::vector<SeriesReport>& reports)
 std::string memory_note(const std::vector<SeriesReport>& reports, const std::vector<PairReport>& pairs,
                         const LevelTable& table)
 {
+    // The series on huge pages whose memory row is memory's own: those of
+    // the pairs that stand, and those marked with no series to pair with.
+    // A pair refused may be no pair of page sizes at all.
     std::vector<size_t> huge;
-    for (const PairReport& pair : pairs)
-        if (pair.walks.refused.empty() && std::find(huge.begin(), huge.end(), pair.huge_pages) == huge.end())
-            huge.push_back(pair.huge_pages);
+    for (size_t i = 0; i < reports.size(); ++i) {
+        bool stands = false, paired = false;
+        for (const PairReport& pair : pairs)
+            if (pair.huge_pages == i) {
+                paired = true;
+                stands = stands || pair.walks.refused.empty();
+            }
+        if (stands || (reports[i].huge_pages && !paired))
+            huge.push_back(i);
+    }
     if (huge.empty()) {
         bool one_file = reports.size() == 1 && reports.front().run_files.size() == 1;
         return kMemoryNote
@@ -234,6 +244,8 @@ LevelTable level_table(const std::vector<SeriesReport>& reports, CapacitySource 
         }
         levels.rows = {pair_row(pair.walks.past_reach, small.ghz), pair_row(pair.walks.at_1g, small.ghz)};
         table.notes.push_back(pair_note(levels, pair.walks.noise_assumed));
+        if (!pair.walks.at_1g_note.empty())
+            table.notes.push_back(levels.name + ": " + pair.walks.at_1g_note);
         table.pairs.push_back(std::move(levels));
     }
     table.notes.push_back(memory_note(reports, pairs, table));

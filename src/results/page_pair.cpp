@@ -22,12 +22,49 @@ std::string percent(double share)
     return text;
 }
 
-// "6.97".
-std::string ns_text(double ns)
+// "6.97": three significant digits.
+std::string three_digits(double ns)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%.3g", ns);
     return text;
+}
+
+// The middle value; of an even count, the mean of the middle two.
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Highest less lowest.
+double width(const std::vector<double>& values)
+{
+    auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+    return *highest - *lowest;
+}
+
+// "2K-24K", "2K".
+std::string span_label(int64_t first_kb, int64_t last_kb)
+{
+    return first_kb == last_kb ? size_label(first_kb) : size_label(first_kb) + "-" + size_label(last_kb);
+}
+
+// Why two series on two clocks are no pair.
+std::string clock_refusal(const PairClocks& clocks, const std::string& small_name,
+                          const std::string& huge_name)
+{
+    bool huge_faster = clocks.huge_ns < clocks.small_ns;
+    double lower = std::min(clocks.small_ns, clocks.huge_ns),
+           higher = std::max(clocks.small_ns, clocks.huge_ns);
+    return (huge_faster ? huge_name : small_name) + " is " + percent(1 - lower / higher) + " faster than "
+        + (huge_faster ? small_name : huge_name) + " in the L1 (" + three_digits(lower) + " against "
+        + three_digits(higher) + " ns at " + span_label(clocks.first_kb, clocks.last_kb)
+        + "), beyond the noise (" + percent(clocks.noise_ns / lower)
+        + "): an L1 load takes the same cycles on either page size, so they ran at two clock rates (or on "
+          "two machines); memory's part of a load does not scale with the clock, so no page-walk cost can be "
+          "told from them";
 }
 
 }  // namespace
@@ -72,6 +109,36 @@ PairCaches pair_caches(const LevelReport& levels)
     return pair;
 }
 
+PairClocks pair_clocks(const std::vector<SeriesPoint>& small_pages,
+                       const std::vector<SeriesPoint>& huge_pages, int64_t l1_kb)
+{
+    PairClocks clocks;
+    const std::vector<PairRegion> regions = pair_regions(small_pages, huge_pages);
+    std::vector<const PairRegion*> inside;
+    for (const PairRegion& r : regions)
+        if (2 * r.region_kb <= l1_kb)
+            inside.push_back(&r);
+    if (inside.empty() && !regions.empty() && regions.front().region_kb <= l1_kb)
+        inside.push_back(&regions.front());
+    if (inside.empty())
+        return clocks;
+    std::vector<double> small_ns, huge_ns;
+    double runs = 0;
+    for (const PairRegion* r : inside) {
+        small_ns.push_back(r->small_ns);
+        huge_ns.push_back(r->huge_ns);
+        runs = std::max(runs, r->spread_ns);
+    }
+    clocks.small_ns = median(small_ns);
+    clocks.huge_ns = median(huge_ns);
+    clocks.first_kb = inside.front()->region_kb;
+    clocks.last_kb = inside.back()->region_kb;
+    clocks.noise_ns = std::max(
+        {width(small_ns), width(huge_ns), runs, kClockShare * std::min(clocks.small_ns, clocks.huge_ns)});
+    clocks.apart = std::fabs(clocks.small_ns - clocks.huge_ns) > clocks.noise_ns;
+    return clocks;
+}
+
 std::string page_pair_refusal(const std::vector<SeriesPoint>& small_pages,
                               const std::vector<SeriesPoint>& huge_pages, const PairCaches& caches,
                               const std::string& small_name, const std::string& huge_name)
@@ -102,14 +169,16 @@ std::string page_pair_refusal(const std::vector<SeriesPoint>& small_pages,
     if (compared == 0)
         return "the two have no region up to " + size_label(limit)
             + " in common, so whether they are one machine on two page sizes cannot be told";
-    if (worst == nullptr)
-        return "";
+    if (worst == nullptr) {
+        PairClocks clocks = pair_clocks(small_pages, huge_pages, caches.l1_kb);
+        return clocks.apart ? clock_refusal(clocks, small_name, huge_name) : "";
+    }
     bool huge_slower = worst->huge_ns > worst->small_ns;
     double lower = std::min(worst->small_ns, worst->huge_ns),
            higher = std::max(worst->small_ns, worst->huge_ns);
     return (huge_slower ? huge_name : small_name) + " is " + percent(higher / lower - 1) + " slower than "
         + (huge_slower ? small_name : huge_name) + " at " + size_label(worst->region_kb) + " ("
-        + ns_text(higher) + " against " + ns_text(lower) + " ns), beyond the noise ("
+        + three_digits(higher) + " against " + three_digits(lower) + " ns), beyond the noise ("
         + percent(worst_tolerance / lower)
         + "), inside the caches where the page size makes no difference: they are not one machine on two "
           "page sizes";

@@ -45,12 +45,37 @@ struct PairCaches {
 // at the capacities the estimate used.
 PairCaches pair_caches(const LevelReport& levels);
 
+// An L1 load takes the same cycles on either page size, so the L1's
+// latency in ns is the clock's witness. Below this share of the lower L1
+// latency, two series' L1s are taken as one clock, whatever their noise.
+constexpr double kClockShare = 0.03;
+
+// The L1 of each series of a pair, over the regions up to half the L1's
+// capacity (the smallest region when none is so small), where a random walk
+// still hits the L1 on nearly every load.
+struct PairClocks {
+    double small_ns = 0, huge_ns = 0;  // each series' median there
+    double noise_ns = 0;  // the widest of: either series' regions there (highest less lowest), the
+                          // runs' spread at them, kClockShare of the lower L1
+    int64_t first_kb = 0, last_kb = 0;  // the regions; 0 when the two have none up to the L1
+    // The two L1s differ by more than the noise: the runs were made at
+    // two clock rates (or on two machines).
+    bool apart = false;
+};
+PairClocks pair_clocks(const std::vector<SeriesPoint>& small_pages,
+                       const std::vector<SeriesPoint>& huge_pages, int64_t l1_kb);
+
 // "" when the two agree, as above, over every region both have up to the
-// L2 (the L1 with one cache); else why they are no pair, at the region
-// where they differ most: "huge is 21% slower than 4k at 512K (6.97 against
-// 5.74 ns), beyond the noise (15%), ...: they are not one machine on two
-// page sizes", the noise there as a share of the lower latency. `small_name`
-// and `huge_name` name the series in it.
+// L2 (the L1 with one cache), and their L1s are one clock (pair_clocks);
+// else why they are no pair: at the region where they differ most, "huge is
+// 21% slower than 4k at 512K (6.97 against 5.74 ns), beyond the noise (15%),
+// ...: they are not one machine on two page sizes", the noise there as a
+// share of the lower latency; or "huge is 10% faster than 4k in the L1
+// (...), beyond the noise (3%): ... two clock rates ...". A pair on two
+// clocks is refused, not scaled: the caches' part of a load scales with the
+// clock, memory's and the page walks' misses do not, so no one ratio makes
+// the two comparable past the caches. `small_name` and `huge_name` name the
+// series in it.
 std::string page_pair_refusal(const std::vector<SeriesPoint>& small_pages,
                               const std::vector<SeriesPoint>& huge_pages, const PairCaches& caches,
                               const std::string& small_name, const std::string& huge_name);
