@@ -171,10 +171,6 @@ TEST(ReportOptions, RefusesValuesThatAreNotWhatTheOptionTakes)
          "series "
          "name may hold \" vs \" (the name of runs/4k vs huge.csv; give it another with --label)"},
         {{"--huge-pages", "b", "a.csv"}, "option --huge-pages: no series is called b"},
-        {{"--huge-pages", "a", "a.csv"},
-         "option --huge-pages: a has no series on 4 KiB pages to pair with; give the run on 4 KiB pages too"},
-        {{"--huge-pages", "a", "--huge-pages", "b", "a.csv", "b.csv"},
-         "option --huge-pages: a has no series on 4 KiB pages to pair with; give the run on 4 KiB pages too"},
         {{"--huge-pages", "a.csv", "a.csv", "b.csv"}, "option --huge-pages: no series is called a.csv"},
         {{"--format", "xml", "a.csv"}, "option --format takes text, markdown, csv, json or tidy, not xml"},
         {{"--format", "JSON", "a.csv"}, "option --format takes text, markdown, csv, json or tidy, not JSON"},
@@ -306,10 +302,9 @@ TEST(ReportOptions, AHugePageSeriesPairsWithTheNearestBeforeItOrElseAfterIt)
          "option --huge-pages: h1 and h2 would both pair with a; give each huge-page series its own series "
          "on 4 KiB pages"},
         {{"a", "b"}, {}, ""},
-        {{"h"},
-         {"h"},
-         "option --huge-pages: h has no series on 4 KiB pages to pair with; give the run on 4 KiB "
-         "pages too"},
+        // Every series on huge pages: each is marked, none pairs.
+        {{"h"}, {"h"}, ""},
+        {{"h1", "h2"}, {"h1", "h2"}, ""},
         {{"a", "b"}, {"c"}, "option --huge-pages: no series is called c"},
     };
     for (const Case& c : cases) {
@@ -319,6 +314,22 @@ TEST(ReportOptions, AHugePageSeriesPairsWithTheNearestBeforeItOrElseAfterIt)
             shown += std::to_string(pair.small_pages) + "-" + std::to_string(pair.huge_pages) + ";";
         EXPECT_EQ(shown, c.pairs) << c.series[0];
     }
+
+    // Each series marked is on huge pages, paired or not; a mistake marks none.
+    struct Marks {
+        Names series, huge;
+        std::vector<size_t> marked;
+    };
+    const std::vector<Marks> marks = {
+        {{"a", "h"}, {"h"}, {1}},
+        {{"h"}, {"h"}, {0}},
+        {{"h2", "a", "b", "h1"}, {"h1", "h2"}, {0, 3}},
+        {{"a", "b"}, {}, {}},
+        {{"a", "h1", "h2"}, {"h1", "h2"}, {}},
+    };
+    for (const Marks& m : marks)
+        EXPECT_EQ(pair_huge_pages(m.series, m.huge).huge_pages, m.marked)
+            << m.series[0] << " " << m.series.back();
 
     // On the command line, by the names the report shows.
     ReportCommand command = parse_report_command(
@@ -330,4 +341,10 @@ TEST(ReportOptions, AHugePageSeriesPairsWithTheNearestBeforeItOrElseAfterIt)
     command = parse_report_command({"runs/epyc.csv", "runs/epyc-huge.csv", "--huge-pages", "epyc-huge"});
     ASSERT_EQ(command.huge_pairs.size(), 1u) << command.error;
     EXPECT_EQ(command.huge_pairs[0].huge_pages, 1u);
+    EXPECT_EQ(command.huge_pages, std::vector<size_t>{1});
+    // A lone series on huge pages: marked, with no pair.
+    command = parse_report_command({"runs/epyc-huge.csv", "--huge-pages", "epyc-huge"});
+    ASSERT_EQ(command.action, ReportAction::kReport) << command.error;
+    EXPECT_TRUE(command.huge_pairs.empty());
+    EXPECT_EQ(command.huge_pages, std::vector<size_t>{0});
 }

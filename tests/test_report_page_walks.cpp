@@ -43,6 +43,19 @@ std::vector<double> plus(const std::vector<double>& base, const std::vector<doub
     return sum;
 }
 
+// `series` as on a clock `faster` times as fast: the caches' regions (up
+// to 16M) that fast, memory's as they were.
+RunSeries on_faster_clock(RunSeries series, double faster)
+{
+    for (SeriesPoint& p : series.points)
+        if (p.region_kb <= 16384) {
+            p.median_ns /= faster;
+            p.lowest_ns /= faster;
+            p.highest_ns /= faster;
+        }
+    return series;
+}
+
 // "NAME NS FIRST-LAST (N)" or "NAME: why".
 std::string shown(const LevelEstimate& level)
 {
@@ -64,6 +77,8 @@ TEST(ReportPageWalks, TheCostIsTheDifferenceFromWhereItStaysAboveTheNoise)
         const char* what;
         RunSeries small, huge;
         std::string past_reach, at_1g;
+        std::string at_1g_note = "";  // "" where the number at 1G is a cost past the TLB's reach
+        PairCaches caches = kCaches;
     };
     const std::vector<int64_t> to_2g = {2, 16, 64, 256, 1024, 4096, 16384, 65536, 262144, 1048576, 2097152};
     std::vector<double> huge_to_2g = kHuge;
@@ -83,36 +98,45 @@ TEST(ReportPageWalks, TheCostIsTheDifferenceFromWhereItStaysAboveTheNoise)
          "page walks 90 65536-1048576 (3)", "page walks at 1G 100 1048576-1048576 (1)"},
         {"slower beyond the noise at 1G alone", series("s", {plus(kHuge, {0, 0, 0, 0, 0, 0, 0, 0, 0, 50})}),
          series("h", {kHuge}), "page walks: one region only, 1G: too few to show a page-walk cost",
-         "page walks at 1G: no page-walk cost at 1G: it is slower beyond the noise at 1G alone, too few "
-         "regions "
-         "to show a page-walk cost"},
-        {"faster at 1G", series("s", {plus(kHuge, {0, 0, 0, 0, 0, 30, 60, 80, 100, -10})}),
-         series("h", {kHuge}),
-         "page walks: no page-walk cost: at 1G, the largest region of both, the 4 KiB pages are not slower "
-         "there",
-         "page walks at 1G: no page-walk cost at 1G: the 4 KiB pages are not slower there"},
+         "page walks at 1G: at 1G the difference is 50 ns (38%), beyond the noise at 1G alone: too few "
+         "regions to show a page-walk cost"},
+        {"faster at 1G, within the noise: its size, never no cost",
+         series("s", {plus(kHuge, {0, 0, 0, 0, 0, 30, 60, 80, 100, -10})}), series("h", {kHuge}),
+         "page walks: the difference does not stay above the noise up to 1G, the largest region of both: "
+         "there it is -10 ns (-8%), within the noise (a tenth of the huge-page latency)",
+         "page walks at 1G -10 1048576-1048576 (1)",
+         "page walks at 1G: -10 ns (-8%), within the noise (a tenth of the huge-page latency)"},
+        {"faster at 1G beyond the noise: no number at 1G",
+         series("s", {plus(kHuge, {0, 0, 0, 0, 0, 30, 60, 80, 100, -20})}), series("h", {kHuge}),
+         "page walks: the difference does not stay above the noise up to 1G, the largest region of both: "
+         "there it is -20 ns (-15%), the 4 KiB pages faster beyond the noise (a tenth of the huge-page "
+         "latency)",
+         "page walks at 1G: at 1G the difference is -20 ns (-15%), the 4 KiB pages faster beyond the noise "
+         "(a tenth of the huge-page latency)"},
         {"within the noise at 1G: below a tenth of 130",
          series("s", {plus(kHuge, {0, 0, 0, 0, 0, 30, 60, 80, 100, 12.9})}), series("h", {kHuge}),
-         "page walks: no page-walk cost: at 1G, the largest region of both, the difference is within the "
-         "noise there",
-         "page walks at 1G: no page-walk cost at 1G: the difference is within the noise there"},
+         "page walks: the difference does not stay above the noise up to 1G, the largest region of both: "
+         "there it is 12.9 ns (10%), within the noise (a tenth of the huge-page latency)",
+         "page walks at 1G 12.9 1048576-1048576 (1)",
+         "page walks at 1G: 12.9 ns (10%), within the noise (a tenth of the huge-page latency)"},
         {"within the spread of the huge-page runs at 1G",
          series("s",
                 {plus(kHuge, {0, 0, 0, 0, 0, 30, 60, 80, 100, 100}),
                  plus(kHuge, {0, 0, 0, 0, 0, 30, 60, 80, 100, 100})}),
          series("h",
                 {plus(kHuge, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), plus(kHuge, {0, 0, 0, 0, 0, 0, 0, 0, 0, 110})}),
-         "page walks: no page-walk cost: at 1G, the largest region of both, the difference is within the "
-         "noise there",
-         "page walks at 1G: no page-walk cost at 1G: the difference is within the noise there"},
-        {"12% slower everywhere: one machine by its caches, yet no page walks",
-         series("s", {{2.24, 2.24, 4.48, 6.72, 13.44, 28, 100.8, 123.2, 134.4, 145.6}}), series("h", {kHuge}),
+         "page walks: the difference does not stay above the noise up to 1G, the largest region of both: "
+         "there it is 45 ns (24%), within these runs' spread",
+         "page walks at 1G 45 1048576-1048576 (1)",
+         "page walks at 1G: 45 ns (24%), within these runs' spread"},
+        {"12% slower everywhere, on one clock by its noisy L1: yet no page walks",
+         series("s", {{2.25, 2.9, 4.5, 6.72, 13.44, 28, 100.8, 123.2, 134.4, 145.6}}),
+         series("h", {{2, 2.6, 4, 6, 12, 25, 90, 110, 120, 130}}),
          "page walks: the two series differ from the smallest region on, in the caches too: not page walks "
-         "(are "
-         "they one machine?)",
+         "(are they one machine?)",
          "page walks at 1G: the two series differ from the smallest region on, in the caches too: not page "
-         "walks "
-         "(are they one machine?)"},
+         "walks (are they one machine?)",
+         "", PairCaches{64, 64}},  // an L1 of 2K to 32K, its regions far apart: no clock told apart
         {"both stop at 256M",
          series("s", {plus(kHuge, {0, 0, 0, 0, 0, 40, 40, 45, 40})},
                 {2, 16, 64, 256, 1024, 4096, 16384, 65536, 262144}),
@@ -123,15 +147,23 @@ TEST(ReportPageWalks, TheCostIsTheDifferenceFromWhereItStaysAboveTheNoise)
          series("s", {plus(huge_to_2g, {0, 0, 0, 0, 0, 40, 40, 45, 40, 42, 44})}, to_2g),
          series("h", {huge_to_2g}, to_2g), "page walks 41 4096-2097152 (6)",
          "page walks at 1G 42 1048576-1048576 (1)"},
+        {"within the noise at 2G, beyond it at 1G: no number at 1G",
+         series("s", {plus(huge_to_2g, {0, 0, 0, 0, 0, 40, 40, 45, 40, 42, 4})}, to_2g),
+         series("h", {huge_to_2g}, to_2g),
+         "page walks: the difference does not stay above the noise up to 2G, the largest region of both: "
+         "there it is 4 ns (3%), within the noise (a tenth of the huge-page latency)",
+         "page walks at 1G: at 1G the difference is 42 ns (32%), beyond the noise, but a larger region both "
+         "have is not: too few regions to show a page-walk cost"},
         {"the huge-page run lacks 16M to 256M: two regions, far apart",
          series("s", {plus(kHuge, {0, 0.1, 0, 0, 0.5, 30, 60, 80, 100, 200})}),
          series("h", {{2, 2, 4, 6, 12, 25, 130}}, gap), kGrowing, "page walks at 1G 200 1048576-1048576 (1)"},
     };
     for (const Case& c : cases) {
-        PageWalks walks = page_walks(c.small, c.huge, kCaches);
+        PageWalks walks = page_walks(c.small, c.huge, c.caches);
         EXPECT_EQ(walks.refused, "") << c.what;
         EXPECT_EQ(shown(walks.past_reach), c.past_reach) << c.what;
         EXPECT_EQ(shown(walks.at_1g), c.at_1g) << c.what;
+        EXPECT_EQ(walks.at_1g_note, c.at_1g_note) << c.what;
     }
 
     // Per region: the cost from where it stays above the noise, NaN before.
@@ -144,6 +176,11 @@ TEST(ReportPageWalks, TheCostIsTheDifferenceFromWhereItStaysAboveTheNoise)
     EXPECT_DOUBLE_EQ(dip.regions.back().cost_ns, 100);
     // One region above the noise is no cost at any region.
     for (const RegionWalk& walk : page_walks(cases[3].small, cases[3].huge, kCaches).regions)
+        EXPECT_TRUE(std::isnan(walk.cost_ns)) << walk.region_kb;
+    // Nor is a difference from the smallest region on.
+    const Case& everywhere = cases[8];
+    ASSERT_TRUE(std::string(everywhere.what).starts_with("12% slower everywhere"));
+    for (const RegionWalk& walk : page_walks(everywhere.small, everywhere.huge, everywhere.caches).regions)
         EXPECT_TRUE(std::isnan(walk.cost_ns)) << walk.region_kb;
 
     // The noise is assumed where a series of the two has one run.
@@ -197,6 +234,35 @@ TEST(ReportPageWalks, APairIsOneMachineOnTwoPageSizesOrItGetsNoPageWalks)
          "s is 56% slower than h at 64K (7 against 4.5 ns), beyond the noise (22%), inside the caches where "
          "the "
          "page size makes no difference: they are not one machine on two page sizes"},
+        // An L1 load takes the same cycles on either page size: the L1 in
+        // ns is the clock's witness, inside 15% or not.
+        {"the huge-page run on a 10% faster clock", series("s", {plus(kHuge, walks)}),
+         series("h", {{2 / 1.1, 2 / 1.1, 4 / 1.1, 6, 12, 25, 90, 110, 120, 130}}), kCaches,
+         "h is 9% faster than s in the L1 (1.82 against 2 ns at 2K), beyond the noise (3%): an L1 load "
+         "takes the same cycles on either page size, so they ran at two clock rates (or on two machines); "
+         "memory's part of a load does not scale with the clock, so no page-walk cost can be told from "
+         "them"},
+        {"the 4 KiB run on the faster clock: named first",
+         series("s", {plus({2 / 1.1, 2 / 1.1, 4 / 1.1, 6, 12, 25, 90, 110, 120, 130}, walks)}),
+         series("h", {kHuge}), kCaches,
+         "s is 9% faster than h in the L1 (1.82 against 2 ns at 2K), beyond the noise (3%): an L1 load "
+         "takes the same cycles on either page size, so they ran at two clock rates (or on two machines); "
+         "memory's part of a load does not scale with the clock, so no page-walk cost can be told from "
+         "them"},
+        {"2% apart in the L1: one clock", series("s", {plus(kHuge, walks)}),
+         series("h", {plus(kHuge, {-0.04})}), kCaches, ""},
+        {"10% apart in the L1, within the runs' spread there",
+         series("s", {plus(kHuge, plus(walks, {0.4})), plus(kHuge, walks)}), series("h", {kHuge, kHuge}),
+         kCaches, ""},
+        {"5% apart in the L1, within the spread of its regions (a noisy L1)",
+         series("s", {plus(kHuge, walks)}), series("h", {plus(kHuge, {-0.25, 0.05})}), PairCaches{32, 64},
+         ""},
+        {"5% apart up to half the L1, where a walk hits it on nearly every load; its top, which a soft "
+         "step lifts, left out",
+         series("s", {plus(kHuge, plus(walks, {0, 0.6}))}), series("h", {plus(kHuge, {-0.1, 0.4})}), kCaches,
+         "h is 5% faster than s in the L1 (1.9 against 2 ns at 2K), beyond the noise (3%): an L1 load takes "
+         "the same cycles on either page size, so they ran at two clock rates (or on two machines); memory's "
+         "part of a load does not scale with the clock, so no page-walk cost can be told from them"},
         {"no region in common inside the caches",
          series("s", {{3, 4}}, {2, 4}),
          series("h", {{3, 4}}, {8, 16}),
@@ -235,6 +301,31 @@ TEST(ReportPageWalks, APairIsOneMachineOnTwoPageSizesOrItGetsNoPageWalks)
     EXPECT_EQ(format_region_table(regions, ReportFormat::kCsv).find("page_walks"), std::string::npos);
 }
 
+TEST(ReportPageWalks, APairIsComparedUpToTheCachesTheEstimateUsed)
+{
+    // The curve showed 768K of the 1M L2 given: what this run had.
+    LevelReport levels;
+    levels.levels = {{"L1", 48, 48, 1.1, 2, 48, 4, ""},
+                     {"L2", 768, 1024, 3.3, 64, 768, 3, ""},
+                     {"L3", 32768, 32768, 12, 1024, 32768, 4, ""},
+                     {"memory", 0, 0, 150, 65536, 1048576, 3, ""}};
+    PairCaches caches = pair_caches(levels);
+    EXPECT_EQ(caches.l1_kb, 48);
+    EXPECT_EQ(caches.l2_kb, 768);
+    // Past those 768K, at 1M, the 4 KiB pages are 30% slower: page walks
+    // in the L3, not another machine.
+    const std::vector<int64_t> regions = {2, 16, 64, 256, 768, 1024, 4096, 65536, 1048576};
+    RunSeries huge = series("h", {{1.1, 1.1, 1.7, 2.9, 4.2, 5, 11, 110, 150}}, regions);
+    RunSeries small = series("s", {{1.1, 1.1, 1.7, 2.9, 4.2, 6.5, 14, 150, 190}}, regions);
+    EXPECT_EQ(page_pair_refusal(small.points, huge.points, caches, "s", "h"), "");
+    EXPECT_TRUE(page_pair_refusal(small.points, huge.points, {48, 1024}, "s", "h")
+                    .starts_with("s is 30% slower than h at 1M"));
+    // A cache whose end the run did not reach is compared up to the
+    // capacity given.
+    levels.levels[1].capacity_kb = 0;
+    EXPECT_EQ(pair_caches(levels).l2_kb, 1024);
+}
+
 TEST(ReportPageWalks, TheReferencePairGivesTheCostAt1GAndMemoryFromTheHugePages)
 {
     LoadedSeries small = load_series("4k", {std::string(TEST_DATA_DIR) + "/epyc-f23-4k-pages.csv"}, false);
@@ -254,6 +345,27 @@ TEST(ReportPageWalks, TheReferencePairGivesTheCostAt1GAndMemoryFromTheHugePages)
     EXPECT_EQ(walks.past_reach.first_kb, 4096) << "this machine's second TLB covers about 6M of 4 KiB pages";
     EXPECT_EQ(walks.past_reach.last_kb, 1048576);
     EXPECT_EQ(walks.past_reach.regions, 16u);
+}
+
+TEST(ReportPageWalks, TheQuietPairGivesItsCostAt1GWithinTheNoiseWithItsSize)
+{
+    LoadedSeries small =
+        load_series("4k", {std::string(TEST_DATA_DIR) + "/epyc-f26-quiet-4k-pages.csv"}, false);
+    LoadedSeries huge =
+        load_series("huge", {std::string(TEST_DATA_DIR) + "/epyc-f26-quiet-huge-pages.csv"}, false);
+    ASSERT_EQ(small.error, "");
+    ASSERT_EQ(huge.error, "");
+    PageWalks walks = page_walks(small.series, huge.series, {48, 1024});
+    ASSERT_EQ(walks.refused, "");
+    // The files' medians at 1 GiB: 165.28 and 151.65 ns, every 4 KiB region
+    // from 96M on above the huge-page one, yet below a tenth of it.
+    EXPECT_EQ(walks.at_1g.missing, "");
+    EXPECT_NEAR(walks.at_1g.latency_ns, 165.28 - 151.65, 1e-9);
+    EXPECT_EQ(walks.at_1g_note,
+              "page walks at 1G: 13.6 ns (9%), within the noise (a tenth of the huge-page latency)");
+    EXPECT_EQ(walks.past_reach.missing,
+              "the difference does not stay above the noise up to 1G, the largest region of both: there it "
+              "is 13.6 ns (9%), within the noise (a tenth of the huge-page latency)");
 }
 
 TEST(ReportPageWalks, TheReferencePairsArePairsAndOtherRunsAreNot)
@@ -285,6 +397,21 @@ TEST(ReportPageWalks, TheReferencePairsArePairsAndOtherRunsAreNot)
          run("b", "epyc-vm-run-2.csv"),
          {32, 512},
          "b is 21% slower than a at 512K (6.97 against 5.74 ns)"},
+        {"machine D's class on a quiet host, back to back",
+         run("4k", "epyc-f26-quiet-4k-pages.csv"),
+         run("huge", "epyc-f26-quiet-huge-pages.csv"),
+         {48, 1024},
+         ""},
+        {"that huge-page run on an 8% faster clock: within 15% in the caches, but not in the L1",
+         run("4k", "epyc-f26-quiet-4k-pages.csv"),
+         on_faster_clock(run("huge", "epyc-f26-quiet-huge-pages.csv"), 1.08),
+         {48, 1024},
+         "huge is 8% faster than 4k in the L1 (1.03 against 1.11 ns at 2K-24K), beyond the noise (3%)"},
+        {"machine D's huge-page run on a 10% faster clock",
+         run("4k", "epyc-f26-4k-pages.csv"),
+         on_faster_clock(run("huge", "epyc-f26-huge-pages.csv"), 1.1),
+         {48, 1024},
+         "huge is 10% faster than 4k in the L1 (1.15 against 1.28 ns at 2K-24K)"},
         {"machine D's 4 KiB run with machine C's huge-page run",
          run("4k", "epyc-f26-4k-pages.csv"),
          run("huge", "epyc-f23-huge-pages.csv"),
@@ -362,16 +489,31 @@ TEST(ReportPageWalks, APairGetsItsRowsInEachFormat)
     EXPECT_EQ(two.pairs.size(), 2u);
     EXPECT_EQ(two.pairs[1].name, "4k vs huge2");
 
-    // A pair without a cost says why, and gives no number.
-    RunSeries faster = series("4k", {plus(kHuge, {0, 0, 0, 0, 0, 30, 60, 80, 100, -10})});
+    // A pair faster on 4 KiB pages beyond the noise at 1G says so, and
+    // gives no number.
+    RunSeries faster = series("4k", {plus(kHuge, {0, 0, 0, 0, 0, 30, 60, 80, 100, -20})});
     LevelTable none =
         level_table({a, h}, CapacitySource::kCurve, {}, {{0, 1, page_walks(faster, huge, kCaches)}});
     std::string none_csv = format_level_table(none, ReportFormat::kCsv);
-    EXPECT_NE(none_csv.find(
-                  "\n4k vs huge,page walks at 1G,,,,,2.5,,,,0,no page-walk cost at 1G: the 4 KiB pages are "
-                  "not slower there,,,,,\n"),
+    EXPECT_NE(none_csv.find("\n4k vs huge,page walks at 1G,,,,,2.5,,,,0,\"at 1G the difference is -20 ns "
+                            "(-15%), the 4 KiB pages faster beyond the noise (a tenth of the huge-page "
+                            "latency)\",,,,,\n"),
               std::string::npos)
         << none_csv;
+    // Within the noise, the number and, under the table, its size against
+    // the noise.
+    RunSeries within = series("4k", {plus(kHuge, {0, 0, 0, 0, 0, 30, 60, 80, 100, 8})});
+    LevelTable small_cost =
+        level_table({a, h}, CapacitySource::kCurve, {}, {{0, 1, page_walks(within, huge, kCaches)}});
+    std::string within_text = format_level_table(small_cost, ReportFormat::kText);
+    EXPECT_NE(within_text.find("\n4k vs huge  page walks at 1G         -    8.00    20.0      -  1G (1)"),
+              std::string::npos)
+        << within_text;
+    EXPECT_NE(within_text.find("\n4k vs huge: page walks at 1G: 8 ns (6%), within the noise (a tenth of the "
+                               "huge-page latency)\n"),
+              std::string::npos)
+        << within_text;
+    EXPECT_EQ(within_text.find("no page-walk cost"), std::string::npos) << within_text;
     JsonRead none_json = read_json(format_level_table(none, ReportFormat::kJson));
     ASSERT_EQ(none_json.error, "");
     EXPECT_TRUE(none_json.value["page_walks"][0]["levels"][1]["latency_ns"].is_null());

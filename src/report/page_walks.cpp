@@ -126,21 +126,29 @@ PageWalks page_walks(const RunSeries& small_pages, const RunSeries& huge_pages, 
         else
             walks.past_reach = past_reach_row(d, from);
 
-        const double cost = at_1g == d.end() ? 0 : at_1g->small_ns - at_1g->huge_ns;
         if (at_1g == d.end()) {
             walks.at_1g = no_cost(kAt1g, "not seen in this pair: no 1G region in both series");
-        } else if (cost < -at_1g->noise_ns) {
-            walks.at_1g = no_cost(kAt1g, "at 1G the difference is " + below_noise(*at_1g));
-        } else {
-            walks.at_1g = {kAt1g, 0, 0, cost, kOneGiBKb, kOneGiBKb, 1, ""};
-            if (!at_1g->above_noise)
+        } else if (!at_1g->above_noise) {
+            // Within the noise: its size, a number no larger than the noise.
+            double cost = at_1g->small_ns - at_1g->huge_ns;
+            if (cost < -at_1g->noise_ns) {
+                walks.at_1g = no_cost(kAt1g, "at 1G the difference is " + below_noise(*at_1g));
+            } else {
+                walks.at_1g = {kAt1g, 0, 0, cost, kOneGiBKb, kOneGiBKb, 1, ""};
                 walks.at_1g_note = std::string(kAt1g) + ": " + below_noise(*at_1g);
-            else if (static_cast<size_t>(at_1g - d.begin()) < from)
-                walks.at_1g_note = std::string(kAt1g) + ": " + difference_text(*at_1g)
-                    + ", beyond the noise, while a larger region both have is not";
-            else if (run < 2)
-                walks.at_1g_note = std::string(kAt1g) + ": " + difference_text(*at_1g)
-                    + ", beyond the noise at 1G alone: too few regions to show where the TLB's reach ends";
+            }
+        } else if (static_cast<size_t>(at_1g - d.begin()) < from) {
+            walks.at_1g = no_cost(kAt1g,
+                                  "at 1G the difference is " + difference_text(*at_1g)
+                                      + ", beyond the noise, but a larger region both have is not: too few "
+                                        "regions to show a page-walk cost");
+        } else if (run < 2) {
+            walks.at_1g = no_cost(kAt1g,
+                                  "at 1G the difference is " + difference_text(*at_1g)
+                                      + ", beyond the noise at 1G alone: too few regions to show a page-walk "
+                                        "cost");
+        } else {
+            walks.at_1g = {kAt1g, 0, 0, at_1g->small_ns - at_1g->huge_ns, kOneGiBKb, kOneGiBKb, 1, ""};
         }
     }
     for (size_t i = 0; i < d.size(); ++i)

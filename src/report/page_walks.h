@@ -25,13 +25,13 @@ struct PageWalks {
     // else no number and their range ("its regions do not agree with one
     // cost: 34.2 ns at 4M to 360 ns at 1G; the walks grow with the region").
     LevelEstimate past_reach{};
-    // "page walks at 1G": the difference at the 1G region, whatever its
-    // size (no number only where the 4 KiB pages are faster there beyond
-    // the noise).
+    // "page walks at 1G": the difference at the 1G region where it lies in
+    // the regions of past_reach, or where it is within the noise (a size
+    // the noise bounds, given with at_1g_note).
     LevelEstimate at_1g{};
-    // Where at_1g's number is no clear page-walk cost (within the noise, or
-    // beyond it at 1G alone): "page walks at 1G: 13.6 ns (9%), within the
-    // noise (a tenth of the huge-page latency)"; else "".
+    // Where at_1g's number is within the noise: "page walks at 1G: 13.6 ns
+    // (9%), within the noise (a tenth of the huge-page latency)", or
+    // "..., within these runs' spread"; else "".
     std::string at_1g_note;
     std::vector<RegionWalk> regions;  // each region both series have, smallest first
     bool noise_assumed = false;       // a series has one run: no spread to take the noise from
