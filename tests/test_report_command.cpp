@@ -655,3 +655,46 @@ TEST_F(ReportCommand, HugePagesNamesASeriesAsTheReportNamesIt)
     EXPECT_TRUE(refused.err.starts_with("latladder-report: option --huge-pages: no series is called run\n"))
         << refused.err;
 }
+
+TEST_F(ReportCommand, APairRefusedKeepsEachSeriesAtItsOwnCapacities)
+{
+    // Machine C on 4 KiB pages, machine D on huge pages: no pair, so C's
+    // levels are C's, not those D's curve shows.
+    const std::string c = std::string(TEST_DATA_DIR) + "/epyc-f23-4k-pages.csv",
+                      d = std::string(TEST_DATA_DIR) + "/epyc-f26-huge-pages.csv";
+    ProcessResult run = report({"--format", "json", "--cache-sizes", "32K,512K,8M", "--label", "c", c,
+                                "--cache-sizes", "48K,1M,32M", "--label", "d", d, "--huge-pages", "d"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    JsonRead read = read_json(run.out);
+    ASSERT_EQ(read.error, "") << run.out;
+    const JsonValue& levels = read.value["series"][0]["levels"];
+    EXPECT_EQ(levels[0]["capacity_kb"].text, "32") << run.out;
+    EXPECT_EQ(levels[1]["capacity_kb"].text, "512") << run.out;
+    EXPECT_EQ(levels[1]["given_kb"].text, "512") << run.out;
+    EXPECT_EQ(read.value["notes"][0].text,
+              "capacities: c as given, 32K, 512K and 8M; d as given, 48K, 1M and 32M");
+    EXPECT_TRUE(read.value["series"][1]["huge_pages"].boolean) << "a pair's huge-page series, refused or not";
+    EXPECT_TRUE(read.value["page_walks"][0]["levels"].items.empty());
+}
+
+TEST_F(ReportCommand, HugePagesMarksALoneSeriesWhichThenNeverBlamesPageWalks)
+{
+    // The quiet run on huge pages: alone, its L2's rise is no page walks.
+    const std::string huge = std::string(TEST_DATA_DIR) + "/epyc-f26-quiet-huge-pages.csv";
+    ProcessResult run = report({"--format", "json", "--cache-sizes", "48K,1M,32M", "--label", "huge", huge,
+                                "--huge-pages", "huge"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    JsonRead read = read_json(run.out);
+    ASSERT_EQ(read.error, "") << run.out;
+    EXPECT_TRUE(read.value["series"][0]["huge_pages"].boolean);
+    EXPECT_TRUE(read.value["page_walks"].items.empty());
+    for (const JsonValue& level : read.value["series"][0]["levels"].items)
+        EXPECT_EQ(level["missing"].text.find("page walk"), std::string::npos) << level["missing"].text;
+    const std::vector<JsonValue>& notes = read.value["notes"].items;
+    ASSERT_FALSE(notes.empty());
+    for (size_t i = 0; i + 1 < notes.size(); ++i)
+        EXPECT_EQ(notes[i].text.find("page walk"), std::string::npos) << notes[i].text;
+    EXPECT_EQ(notes.back().text,
+              "memory: what a load costs past the caches; on 4 KiB pages page-table walks included, on huge "
+              "pages next to none: the memory row of huge is memory's own latency");
+}
