@@ -681,8 +681,8 @@ TEST_F(ReportCommand, HugePagesMarksALoneSeriesWhichThenNeverBlamesPageWalks)
 {
     // The quiet run on huge pages: alone, its L2's rise is no page walks.
     const std::string huge = std::string(TEST_DATA_DIR) + "/epyc-f26-quiet-huge-pages.csv";
-    ProcessResult run = report({"--format", "json", "--cache-sizes", "48K,1M,32M", "--label", "huge", huge,
-                                "--huge-pages", "huge"});
+    ProcessResult run = report(
+        {"--format", "json", "--cache-sizes", "48K,1M,32M", "--label", "huge", huge, "--huge-pages", "huge"});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     JsonRead read = read_json(run.out);
     ASSERT_EQ(read.error, "") << run.out;
