@@ -135,7 +135,9 @@ PairClocks pair_clocks(const std::vector<SeriesPoint>& small_pages,
     clocks.last_kb = inside.back()->region_kb;
     clocks.noise_ns = std::max(
         {width(small_ns), width(huge_ns), runs, kClockShare * std::min(clocks.small_ns, clocks.huge_ns)});
-    clocks.apart = std::fabs(clocks.small_ns - clocks.huge_ns) > clocks.noise_ns;
+    // A latency of 0 or less is no clock's.
+    clocks.apart = std::min(clocks.small_ns, clocks.huge_ns) > 0
+        && std::fabs(clocks.small_ns - clocks.huge_ns) > clocks.noise_ns;
     return clocks;
 }
 

@@ -58,7 +58,7 @@ struct PairClocks {
     double noise_ns = 0;  // the widest of: either series' regions there (highest less lowest), the
                           // runs' spread at them, kClockShare of the lower L1
     int64_t first_kb = 0, last_kb = 0;  // the regions; 0 when the two have none up to the L1
-    // The two L1s differ by more than the noise: the runs were made at
+    // The two L1s (both above 0) differ by more than the noise: the runs were made at
     // two clock rates (or on two machines).
     bool apart = false;
 };
