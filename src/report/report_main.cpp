@@ -134,8 +134,9 @@ int report(const Program& program, const std::vector<std::string>& args)
         }
         for (const PairReport& pair : pairs)
             reports[pair.huge_pages].huge_pages = true;
-        text = format_level_table(level_table(reports, capacities.source, capacities.sizes_kb, pairs),
-                                  command.format);
+        text = format_level_table(
+            level_table(reports, capacities.source, capacities.sizes_kb, pairs, program.folder),
+            command.format);
     }
     std::string error =
         command.out.empty() ? write_to_standard_output(text) : write_to_file(command.out, text);

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "caches/cache_sizes.h"
+#include "huge_page_hint.h"
 #include "page_walks_report.h"
 #include "results/read_input.h"
 
@@ -104,18 +105,34 @@ std::string clock_note(const std::vector<SeriesReport>& reports)
     return note;
 }
 
+// The files of a series' runs, as given.
+std::vector<std::string> run_file_names(const SeriesReport& report)
+{
+    std::vector<std::string> files;
+    for (const SeriesRun& run : report.run_files)
+        files.push_back(run.file);
+    return files;
+}
+
 std::string memory_note(const std::vector<SeriesReport>& reports, const std::vector<PairReport>& pairs,
-                        const LevelTable& table)
+                        const LevelTable& table, const std::string& programs)
 {
     std::vector<size_t> huge;
     for (const PairReport& pair : pairs)
         if (pair.walks.refused.empty() && std::find(huge.begin(), huge.end(), pair.huge_pages) == huge.end())
             huge.push_back(pair.huge_pages);
     if (huge.empty()) {
+        const HintPlace place{programs, table.capacities, table.capacities_kb};
+        if (!pairs.empty()) {
+            const SeriesReport &small = reports[pairs.front().small_pages],
+                               &refused = reports[pairs.front().huge_pages];
+            return kMemoryNote
+                + new_pair_commands(place, small.name, run_file_names(small), refused.name,
+                                    run_file_names(refused));
+        }
         bool one_file = reports.size() == 1 && reports.front().run_files.size() == 1;
         return kMemoryNote
-            + huge_page_commands(table.capacities, table.capacities_kb,
-                                 one_file ? reports.front().run_files.front().file : "");
+            + huge_page_commands(place, one_file ? reports.front().run_files.front().file : "");
     }
     std::string names;
     for (size_t i = 0; i < huge.size(); ++i)
@@ -180,7 +197,8 @@ std::vector<std::string> cut_off_notes(const std::string& name, const std::vecto
 }
 
 LevelTable level_table(const std::vector<SeriesReport>& reports, CapacitySource capacities,
-                       const std::vector<int64_t>& capacities_kb, const std::vector<PairReport>& pairs)
+                       const std::vector<int64_t>& capacities_kb, const std::vector<PairReport>& pairs,
+                       const std::string& programs)
 {
     LevelTable table;
     table.capacities = capacities;
@@ -236,7 +254,7 @@ LevelTable level_table(const std::vector<SeriesReport>& reports, CapacitySource 
         table.notes.push_back(pair_note(levels, pair.walks.noise_assumed));
         table.pairs.push_back(std::move(levels));
     }
-    table.notes.push_back(memory_note(reports, pairs, table));
+    table.notes.push_back(memory_note(reports, pairs, table, programs));
     return table;
 }
 
