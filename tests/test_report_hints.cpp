@@ -14,7 +14,7 @@ namespace {
 struct HintCase {
     const char* what;
     HintPlace place;
-    std::string file;
+    std::vector<std::string> files;
     std::string expected;
 };
 
@@ -23,29 +23,35 @@ TEST(ReportHints, AHugePageRunGoesBesideTheUsersOwnRun)
     const HintCase cases[] = {
         {"run from the build folder, with the capacities given",
          {"build/", CapacitySource::kGiven, {48, 1024, 32768}},
-         "run.csv",
+         {"run.csv"},
          "taskset -c N build/latladder-huge </dev/null | tee huge.csv (N a quiet core, the one run.csv ran "
          "on), then build/latladder-report --cache-sizes 48K,1M,32M run.csv huge.csv --huge-pages huge"},
         {"an installed copy, this machine's caches, a file in a folder with a space",
          {"", CapacitySource::kMachine, {}},
-         "results/node 7.csv",
-         "taskset -c N latladder-huge </dev/null | tee huge.csv (N a quiet core, the one 'results/node "
-         "7.csv' "
-         "ran on), then latladder-report --caches 'results/node 7.csv' huge.csv --huge-pages huge"},
+         {"results/node 7.csv"},
+         "taskset -c N latladder-huge </dev/null | tee huge.csv (N a quiet core, the one "
+         "'results/node 7.csv' ran on), then latladder-report --caches 'results/node 7.csv' huge.csv "
+         "--huge-pages huge"},
         {"a run called huge.csv keeps its name",
          {"./", CapacitySource::kCurve, {}},
-         "huge.csv",
+         {"huge.csv"},
          "taskset -c N ./latladder-huge </dev/null | tee huge-pages.csv (N a quiet core, the one huge.csv "
-         "ran "
-         "on), then ./latladder-report huge.csv huge-pages.csv --huge-pages huge"},
-        {"several series: no run is named",
+         "ran on), then ./latladder-report huge.csv huge-pages.csv --huge-pages huge"},
+        {"several series, or standard input: no run is named",
          {"build/", CapacitySource::kGiven, {32, 512}},
-         "",
+         {},
          "taskset -c N build/latladder-huge </dev/null | tee huge.csv (N a quiet core, the one the machine's "
          "4 KiB run ran on), then give build/latladder-report huge.csv --huge-pages huge after that run"},
     };
     for (const HintCase& c : cases)
-        EXPECT_EQ(huge_page_commands(c.place, c.file), c.expected) << c.what;
+        EXPECT_EQ(huge_page_commands(c.place, "run", c.files), c.expected) << c.what;
+    // Several runs of one machine stay one series beside the huge-page run.
+    EXPECT_EQ(
+        huge_page_commands({"", CapacitySource::kCurve, {}}, "vm", {"vm-1.csv", "vm-2.csv"}),
+        "taskset -c N latladder-huge </dev/null | tee huge.csv (N a quiet core, the one its runs ran on), "
+        "then latladder-report --series vm vm-1.csv vm-2.csv --series huge huge.csv --huge-pages huge");
+    EXPECT_EQ(huge_page_commands({"", CapacitySource::kCurve, {}}, "in", {"-"}),
+              huge_page_commands({"", CapacitySource::kCurve, {}}, "", {}));
 }
 
 TEST(ReportHints, ARefusedPairGetsANewPairBackToBackMergedWithItsRuns)

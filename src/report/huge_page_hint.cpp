@@ -60,16 +60,26 @@ std::string next_run_file(const std::vector<std::string>& files)
 
 }  // namespace
 
-std::string huge_page_commands(const HintPlace& place, const std::string& file)
+std::string huge_page_commands(const HintPlace& place, const std::string& name,
+                               const std::vector<std::string>& files)
 {
-    std::string huge = file == "huge.csv" ? std::string("huge-pages.csv") : std::string("huge.csv");
-    if (file.empty() || file == "-")
+    const bool named = !files.empty() && std::find(files.begin(), files.end(), "-") == files.end();
+    std::string huge =
+        std::find(files.begin(), files.end(), "huge.csv") == files.end() ? "huge.csv" : "huge-pages.csv";
+    if (!named)
         return ladder_command(place, "latladder-huge", huge)
             + " (N a quiet core, the one the machine's 4 KiB run ran on), then give " + place.programs
             + "latladder-report " + huge + " --huge-pages huge after that run";
-    return ladder_command(place, "latladder-huge", huge) + " (N a quiet core, the one " + shell_word(file)
-        + " ran on), then " + place.programs + "latladder-report " + capacities_option(place)
-        + shell_word(file) + " " + huge + " --huge-pages huge";
+    std::string report = place.programs + "latladder-report " + capacities_option(place);
+    if (files.size() > 1)
+        report.append("--series ").append(shell_word(name)).append(" ");
+    for (const std::string& file : files)
+        report.append(shell_word(file)).append(" ");
+    report.append(files.size() > 1 ? "--series huge " : "").append(huge).append(" --huge-pages huge");
+    const std::string ran_on =
+        files.size() > 1 ? "the one its runs ran on" : "the one " + shell_word(files.front()) + " ran on";
+    return ladder_command(place, "latladder-huge", huge) + " (N a quiet core, " + ran_on + "), then "
+        + report;
 }
 
 std::string new_pair_commands(const HintPlace& place, const std::string& small_name,

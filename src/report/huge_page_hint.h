@@ -18,13 +18,16 @@ struct HintPlace {
     std::vector<int64_t> capacities_kb;  // with kGiven
 };
 
-// A run on huge pages to pair with the 4 KiB run in `file`, and the report
-// of the two: "taskset -c N build/latladder-huge </dev/null | tee huge.csv
-// (N a quiet core, the one run.csv ran on), then build/latladder-report
-// --cache-sizes 32K,512K run.csv huge.csv --huge-pages huge". With `file`
-// "" (several series, or standard input) no run is named: the huge-page
-// run goes beside that machine's own run.
-std::string huge_page_commands(const HintPlace& place, const std::string& file);
+// A run on huge pages to pair with the one series there is, `name` of the
+// 4 KiB runs in `files`, and the report of the two: "taskset -c N
+// build/latladder-huge </dev/null | tee huge.csv (N a quiet core, the one
+// run.csv ran on), then build/latladder-report --cache-sizes 32K,512K
+// run.csv huge.csv --huge-pages huge"; several runs stay one series
+// ("--series NAME FILE... --series huge huge.csv"). With no files (several
+// series, or standard input) no run is named: the huge-page run goes beside
+// that machine's own run.
+std::string huge_page_commands(const HintPlace& place, const std::string& name,
+                               const std::vector<std::string>& files);
 
 // A pair refused, of series `small_name` (its runs `small_files`) and
 // `huge_name` (`huge_files`): a new run of each, back to back on one quiet

@@ -130,9 +130,9 @@ std::string memory_note(const std::vector<SeriesReport>& reports, const std::vec
                 + new_pair_commands(place, small.name, run_file_names(small), refused.name,
                                     run_file_names(refused));
         }
-        bool one_file = reports.size() == 1 && reports.front().run_files.size() == 1;
-        return kMemoryNote
-            + huge_page_commands(place, one_file ? reports.front().run_files.front().file : "");
+        if (reports.size() != 1)
+            return kMemoryNote + huge_page_commands(place, "", {});
+        return kMemoryNote + huge_page_commands(place, reports.front().name, run_file_names(reports.front()));
     }
     std::string names;
     for (size_t i = 0; i < huge.size(); ++i)
