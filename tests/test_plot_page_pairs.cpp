@@ -304,6 +304,7 @@ TEST(PagePairChart, TheRepositorysPairsAreShadedOverTheReportsPageWalkRows)
 
         // Drawn: one stretch, from the row's first region to 1G, along both lines.
         std::vector<ChartSeries> drawn_series;
+        drawn_series.reserve(series.size());
         for (RunSeries& s : series)
             drawn_series.push_back({s.name, s.points, false, 1});
         Pair drawn = draw(drawn_series, pairs);

@@ -18,6 +18,22 @@ struct HintCase {
     std::string expected;
 };
 
+// The last line of the report's text.
+std::string last_line(const std::string& out)
+{
+    size_t end = out.find_last_not_of('\n');
+    size_t start = out.rfind('\n', end);
+    return out.substr(start == std::string::npos ? 0 : start + 1, end - start);
+}
+
+// The folder of the program as it was started, with its separator.
+std::string folder_of(const std::string& program)
+{
+    return program.substr(0, program.find_last_of("/\\") + 1);
+}
+
+}  // namespace
+
 TEST(ReportHints, AHugePageRunGoesBesideTheUsersOwnRun)
 {
     const HintCase cases[] = {
@@ -74,20 +90,6 @@ TEST(ReportHints, ARefusedPairGetsANewPairBackToBackMergedWithItsRuns)
         << again;
 }
 
-// The last line of the report's text.
-std::string last_line(const std::string& out)
-{
-    size_t end = out.find_last_not_of('\n');
-    size_t start = out.rfind('\n', end);
-    return out.substr(start == std::string::npos ? 0 : start + 1, end - start);
-}
-
-// The folder of the program as it was started, with its separator.
-std::string folder_of(const std::string& program)
-{
-    return program.substr(0, program.find_last_of("/\\") + 1);
-}
-
 TEST(ReportHints, TheReportNamesItselfAsInvokedAndOnlyFilesGiven)
 {
     const std::string report = REPORT_BIN, programs = folder_of(REPORT_BIN);
@@ -131,5 +133,3 @@ TEST(ReportHints, TheReportNamesItselfAsInvokedAndOnlyFilesGiven)
     ASSERT_EQ(paired.exit_status, 0) << paired.err;
     EXPECT_EQ(last_line(paired.out).find("taskset"), std::string::npos) << paired.out;
 }
-
-}  // namespace

@@ -52,7 +52,8 @@ std::string next_run_file(const std::vector<std::string>& files)
         dot = first.size();
     std::string stem = first.substr(0, dot), extension = first.substr(dot);
     for (int n = 2;; ++n) {
-        std::string name = stem + "-" + std::to_string(n) + extension;
+        std::string name = stem;
+        name.append("-").append(std::to_string(n)).append(extension);
         if (std::find(files.begin(), files.end(), name) == files.end())
             return name;
     }
