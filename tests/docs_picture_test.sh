@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The README's charts are remade, byte for byte, by the commands the README
-# gives for them, from the result files kept in tests/data.
+# The charts of the README and the pages under docs/ are remade, byte for
+# byte, by the commands those pages give for them, from the result files
+# kept in tests/data.
 #   docs_picture_test.sh SOURCE_DIR PLOT_PROGRAM
 set -euo pipefail
 cd "$1"
@@ -8,22 +9,23 @@ plot=$2
 scratch=$(mktemp --suffix=.svg)
 trap 'rm -f "$scratch"' EXIT
 
-# remade PICTURE ARGUMENTS: the README gives `latladder-plot ARGUMENTS` (with
-# -o PICTURE among them) wherever it shows PICTURE, and they make PICTURE.
+# remade PICTURE ARGUMENTS: README.md or a page under docs/ gives
+# `latladder-plot ARGUMENTS` (with -o PICTURE among them), and they make
+# PICTURE.
 remade() {
     local picture=$1 arguments=$2
-    grep -qF -- "$arguments" README.md \
-        || { echo "FAIL: the README no longer gives this command for $picture: $arguments"; exit 1; }
+    grep -qF -- "$arguments" README.md docs/*.md \
+        || { echo "FAIL: no page gives this command for $picture any more: $arguments"; exit 1; }
     eval "\"\$plot\" ${arguments//"-o $picture"/-o \"\$scratch\"}"
     cmp "$scratch" "$picture" || { echo "FAIL: $picture is not what the command makes"; exit 1; }
     echo "ok: $picture is remade exactly"
 }
 
-# As in the README's Charts and Page walks sections:
+# As in docs/charts.md and docs/page-walks.md:
 remade docs/latency-epyc-vm.svg \
     '--cache-sizes 32K,512K,16M --title "latladder: three runs on a shared EPYC VM" -o docs/latency-epyc-vm.svg --series epyc-vm tests/data/epyc-vm-run-*.csv'
 remade docs/page-walks-epyc.svg \
     '--cache-sizes 32K,512K,8M --title "latladder: 4 KiB and huge pages on an EPYC VM" --label epyc-f23 --label epyc-f23-huge --huge-pages epyc-f23-huge -o docs/page-walks-epyc.svg tests/data/epyc-f23-4k-pages.csv tests/data/epyc-f23-huge-pages.csv'
-# As in the README's Across a fleet section:
+# As in the fleet's page:
 remade docs/fleet-model.svg \
     '--fleet --cache-sizes 32K,1M,32M --title "latladder-plot --fleet: 24 model machines" -o docs/fleet-model.svg tests/data/fleet/*.csv'

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Every output the README and the manual pages' EXAMPLES show is the
-# programs' output: each command block that shows output is run, on the
-# repo's data files, and what it prints is compared with the text shown.
+# Every output the README, the pages under docs/ and the manual pages'
+# EXAMPLES show is the programs' output: each command block that shows
+# output is run, on the repo's data files, and what it prints is compared
+# with the text shown.
 #
 #   readme_test.sh [--update] SOURCE_DIR BUILD_DIR CLOCK_TEXT
 #
-# A block that shows output: in README.md a fenced block with no language
+# A block that shows output: in README.md and docs/*.md a fenced block with no language
 # ("```") whose commands start with "$ "; in a manual page's EXAMPLES an
 # .EX/.EE block with such lines. A command ending in a backslash goes on to
 # the next line; every other line is output, shown after the command that
@@ -19,6 +20,15 @@
 # manual page: .\" clock chains: LONG SHORT), and CLOCK_TEXT prints what
 # latladder-clock prints for them. A fenced block with no language and no
 # command shows output nothing checks, and fails the test.
+#
+# A Markdown block may show a run of the user's own, as a machine whose
+# run tests/data keeps gave it: "<!-- files: run.csv=tests/data/X.csv -->"
+# before it copies X.csv to run.csv in its folder, and "<!-- caches:
+# 48K,1M,32M -->" stands for the machine's caches: "--caches" is run as
+# "--cache-sizes 48K,1M,32M", and the report's words for sizes given are
+# read as its words for the machine's ("capacities: as given, ..." as
+# "capacities: this machine's caches, ...", "--cache-sizes 48K,1M,32M" in a
+# suggested command as "--caches").
 #
 # --update (or LATLADDER_UPDATE_DOCS=1) writes the programs' outputs into
 # the files in place of those shown, keeping each "..." line that still
@@ -43,7 +53,7 @@ rewritten=0
 # (the first and last line of its shown output; last < first when none).
 extract() {
     local file=$1 kind=$2 out=$3
-    awk -v kind="$kind" -v out="$out" -v name="$(basename "$file")" '
+    awk -v kind="$kind" -v out="$out" -v name="${file#"$source_dir"/}" '
         function unroff(s) {
             gsub(/\\\(aq/, "\047", s); gsub(/\\\(dq/, "\"", s); gsub(/\\&/, "", s)
             gsub(/\\-/, "-", s); gsub(/\\e/, "\\", s)
@@ -60,12 +70,14 @@ extract() {
                 finish_command()
                 print name ":" start > (out "/" k ".where"); close(out "/" k ".where")
                 printf "%s", chains > (out "/" k ".clock"); close(out "/" k ".clock")
+                printf "%s", files > (out "/" k ".files"); close(out "/" k ".files")
+                printf "%s", caches > (out "/" k ".caches"); close(out "/" k ".caches")
                 if (!commands) print "no command" > (out "/" k ".bare")
             } else if (inblock) {
                 system("rm -f " out "/" k ".*")
                 k--
             }
-            inblock = 0; chains = ""
+            inblock = 0; chains = ""; files = ""; caches = ""
         }
         function begin_block() {
             inblock = 1; k++; j = 0; shows = 0; commands = 0; continued = 0; start = NR
@@ -90,6 +102,12 @@ extract() {
         }
         kind == "md" && /^<!-- clock chains: .* -->$/ {
             chains = $0; sub(/^<!-- clock chains: /, "", chains); sub(/ -->$/, "", chains); next
+        }
+        kind == "md" && /^<!-- files: .* -->$/ {
+            files = $0; sub(/^<!-- files: /, "", files); sub(/ -->$/, "", files); next
+        }
+        kind == "md" && /^<!-- caches: .* -->$/ {
+            caches = $0; sub(/^<!-- caches: /, "", caches); sub(/ -->$/, "", caches); next
         }
         kind == "md" && /^```/ {
             if (skipping) skipping = 0
@@ -149,8 +167,12 @@ check_file() {
         ln -s "$build_dir" "$run/build"
         mkdir -p "$run/tests"
         ln -s "$source_dir/tests/data" "$run/tests/data"
-        local chains
+        local chains caches copy
         chains=$(cat "$k.clock")
+        caches=$(cat "$k.caches")
+        for copy in $(cat "$k.files"); do
+            cp "$source_dir/${copy#*=}" "$run/${copy%%=*}"
+        done
         local j=1
         while [ -e "$k.$j.cmd" ]; do
             local command
@@ -163,7 +185,14 @@ check_file() {
                 fi
                 command=$(printf '%s' "$command" | sed -E "s#(build/)?latladder-clock#\"$clock_text\" $chains#")
             fi
-            (cd "$run" && PATH="$build_dir:$PATH" bash -c "$command") > "$k.$j.out" 2>&1 < /dev/null
+            if [ -n "$caches" ]; then
+                command=${command//--caches/--cache-sizes $caches}
+                (cd "$run" && PATH="$build_dir:$PATH" bash -c "$command") 2>&1 < /dev/null \
+                    | sed -e "s/^capacities: as given, /capacities: this machine's caches, /" \
+                          -e "s/--cache-sizes $caches /--caches /g" > "$k.$j.out"
+            else
+                (cd "$run" && PATH="$build_dir:$PATH" bash -c "$command") > "$k.$j.out" 2>&1 < /dev/null
+            fi
             # An output that ends without a line end is shown with one.
             [ -s "$k.$j.out" ] && [ -n "$(tail -c 1 "$k.$j.out")" ] && echo >> "$k.$j.out"
             merge_elisions "$k.$j.exp" "$k.$j.out" > "$k.$j.shown"
@@ -203,6 +232,9 @@ check_file() {
 }
 
 check_file "$source_dir/README.md" md
+for page in "$source_dir"/docs/*.md; do
+    check_file "$page" md
+done
 for page in "$source_dir"/man/*.1.in; do
     check_file "$page" man
 done

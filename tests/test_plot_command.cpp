@@ -539,7 +539,7 @@ TEST_F(PlotCommand, APagePairIsDrawnWithThePageWalksBetweenItsLines)
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(well_formed(run.out));
     for (const char* shown : {">epyc-f23-4k-pages (4 KiB pages)<", ">epyc-f23-huge-pages (huge pages)<",
-                              "<g class=\"page-walks\">\n<polygon ", "stroke-dasharray=\"5,3\""})
+                              "<g class=\"page-walks\">\n<defs><pattern ", "stroke-dasharray=\"5,3\""})
         EXPECT_NE(run.out.find(shown), std::string::npos) << shown;
     EXPECT_EQ(count_of(run.out, ">page walks<"), 2u) << "in the plot and in the legend";
     // Without the option the two are series like any other.

@@ -355,12 +355,13 @@ TEST_F(PlotOutput, ABadFileIsRefusedInLittleMemoryAndRunningOutOfItIsReported)
     if (!process_memory_limit_enforced())
         GTEST_SKIP() << "this system does not hold a program to a memory limit";
     // A file of 16 MiB, nearly all empty lines: refused at its second line
-    // within 64 MiB of address space (a table of its lines needs 256 MiB).
+    // within 128 MiB of address space (a table of its lines needs 256 MiB;
+    // the libraries PNG charts are drawn with take some 70 MiB of it).
     std::string empty_lines = "Region,Latency (ns)\n";
     empty_lines.resize((size_t{16} << 20) - 1, '\n');
     std::string bad = file("empty-lines.csv", empty_lines);
     ProcessOptions little;
-    little.address_space_limit = 64ul << 20;
+    little.address_space_limit = 128ul << 20;
     ProcessResult refused = plot({bad}, little);
     EXPECT_EQ(refused.exit_status, 2);
     EXPECT_EQ(refused.err, "latladder-plot: " + bad + ":2: expected REGION,LATENCY\n");

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "plot/page_pairs.h"
 #include "plot/series_style.h"
 #include "plot/svg_chart.h"
+#include "results/run_series.h"
 #include "xml_check.h"
 
 namespace {
@@ -67,6 +69,9 @@ ChartSeries huge_pages()
     return file_series("zen-huge", {{2, 1.5, "1.5"}, {1024, 8, "8"}, {1048576, 40, "40"}});
 }
 
+// The regions of the report's page-walk row for those two.
+const std::vector<int64_t> kFrom1024 = {1024, 1048576};
+
 struct Pair {
     std::string svg;
     XmlCheck xml;
@@ -100,8 +105,8 @@ TEST(PagePairChart, TheSpaceBetweenTheTwoLinesIsShadedInThePairsColour)
         size_t small, huge;  // the two lines
     };
     const std::vector<Case> cases = {
-        {"4 KiB first", {small_pages(), huge_pages()}, {{0, 1, ""}}, 0, 1},
-        {"huge pages first", {huge_pages(), small_pages()}, {{1, 0, ""}}, 1, 0},
+        {"4 KiB first", {small_pages(), huge_pages()}, {{0, 1, "", kFrom1024}}, 0, 1},
+        {"huge pages first", {huge_pages(), small_pages()}, {{1, 0, "", kFrom1024}}, 1, 0},
     };
     for (const Case& c : cases) {
         Pair drawn = draw(c.series, c.pairs);
@@ -116,12 +121,20 @@ TEST(PagePairChart, TheSpaceBetweenTheTwoLinesIsShadedInThePairsColour)
         back.erase(back.begin());
         expected.insert(expected.end(), back.rbegin(), back.rend());
         EXPECT_EQ(split(value_of(*drawn.shades[0], "points")), expected) << c.what;
-        // One colour for the pair; the huge-page line dashed, its markers hollow.
+        // One colour for the pair, the shading hatched in it (a band's fill
+        // is even); the huge-page line dashed, its markers hollow.
         const std::string colour = series_style(0).colour;
         EXPECT_EQ(value_of(small, "stroke"), colour) << c.what;
         EXPECT_EQ(value_of(huge, "stroke"), colour) << c.what;
-        EXPECT_EQ(value_of(*drawn.shades[0], "fill"), colour) << c.what;
-        EXPECT_NE(value_of(*drawn.shades[0], "fill-opacity"), "(none)") << c.what;
+        EXPECT_EQ(value_of(*drawn.shades[0], "fill"), "url(#page-walks-0)") << c.what;
+        const std::vector<const XmlElement*> patterns = named(drawn.xml, "pattern");
+        ASSERT_EQ(patterns.size(), 1u) << c.what;
+        EXPECT_EQ(value_of(*patterns[0], "id"), "page-walks-0") << c.what;
+        EXPECT_EQ(value_of(*patterns[0], "patternTransform"), "rotate(45)") << c.what;
+        const XmlElement& hatch =
+            drawn.xml.elements[static_cast<size_t>(patterns[0] - drawn.xml.elements.data()) + 2];
+        EXPECT_EQ(hatch.name, "line") << c.what;
+        EXPECT_EQ(value_of(hatch, "stroke"), colour) << c.what;
         EXPECT_EQ(value_of(small, "stroke-dasharray"), "(none)") << c.what;
         EXPECT_EQ(value_of(huge, "stroke-dasharray"), "5,3") << c.what;
         const XmlElement& hollow =
@@ -136,7 +149,7 @@ TEST(PagePairChart, TheSpaceBetweenTheTwoLinesIsShadedInThePairsColour)
 
 TEST(PagePairChart, TheLabelAndTheLegendSayWhichIsWhich)
 {
-    Pair drawn = draw({small_pages(), huge_pages()}, {{0, 1, ""}});
+    Pair drawn = draw({small_pages(), huge_pages()}, {{0, 1, "", kFrom1024}});
     const std::vector<std::string> all = texts(drawn.svg);
     const std::vector<std::string> legend(all.end() - 3, all.end());
     EXPECT_EQ(legend, (std::vector<std::string>{"zen (4 KiB pages)", "zen-huge (huge pages)", "page walks"}));
@@ -177,32 +190,29 @@ TEST(PagePairChart, TheLabelAndTheLegendSayWhichIsWhich)
     EXPECT_LT(y - 4, height(*drawn.lines[1]));
 }
 
-TEST(PagePairChart, OnlyWhereThe4KiBLineIsAboveBeyondTheNoiseIsShadedAndLabelledWhereItFits)
+TEST(PagePairChart, TheRegionsOfTheReportsPageWalkRowAreShadedAndLabelledWhereItFits)
 {
     struct Case {
         const char* what;
         ChartSeries small, huge;
         std::string refused;
-        std::vector<size_t> corners;  // of each shaded stretch
-        size_t labels;                // "page walks" texts: the legend's, and the one in the band
+        std::vector<int64_t> walks_kb;  // the report's page-walk row
+        std::vector<size_t> corners;    // of each shaded stretch
+        size_t labels;                  // "page walks" texts: the legend's, and the one in the band
     };
     ChartSeries partial = huge_pages();
     partial.points.erase(partial.points.begin() + 1);
-    ChartSeries slower = huge_pages();
-    for (SeriesPoint& p : slower.points)
-        p.median_ns = p.lowest_ns = p.highest_ns = p.median_ns * 20;
-    // Above by 5% (within the noise) at 1024 KiB, beyond it from 2048 KiB.
+    // Above beyond the noise from 2048 KiB on, flat: a band too low for the label.
     ChartSeries close =
         file_series("c", {{2, 1.5, "1.5"}, {1024, 8.4, "8.4"}, {2048, 12, "12"}, {4096, 14, "14"}});
     ChartSeries close_huge =
         file_series("c-huge", {{2, 1.5, "1.5"}, {1024, 8, "8"}, {2048, 10, "10"}, {4096, 12, "12"}});
-    // 12% above from 2048 KiB to 1 GiB, both flat: beyond the noise, over a
-    // wide band too low for the label.
     ChartSeries low =
         file_series("l", {{2, 1.5, "1.5"}, {2048, 112, "112"}, {65536, 112, "112"}, {1048576, 112, "112"}});
     ChartSeries low_huge = file_series(
         "l-huge", {{2, 1.5, "1.5"}, {2048, 100, "100"}, {65536, 100, "100"}, {1048576, 100, "100"}});
-    // Above beyond the noise, out of order in its file; a dip back in between.
+    // Above beyond the noise at 16K-64K too, out of order in its file: the
+    // report's row is the stretch from 1024 KiB on, and only it is shaded.
     ChartSeries gaps = file_series("g",
                                    {{8192, 50, "50"},
                                     {2, 1.5, "1.5"},
@@ -218,17 +228,40 @@ TEST(PagePairChart, OnlyWhereThe4KiBLineIsAboveBeyondTheNoiseIsShadedAndLabelled
                                          {1024, 20, "20"},
                                          {8192, 21, "21"}});
     const std::vector<Case> cases = {
-        {"from 1024 KiB on", small_pages(), huge_pages(), "", {4}, 2},
-        {"the huge-page run lacks 1024 KiB: one region above", small_pages(), partial, "", {}, 0},
-        {"huge pages slower everywhere: nothing to call page walks", small_pages(), slower, "", {}, 0},
-        {"one region in common", file_series("a", {{2, 3, "3"}}), huge_pages(), "", {}, 0},
-        {"within the noise at 1024 KiB; a band too low for the label", close, close_huge, "", {4}, 1},
-        {"two stretches, drawn in order of region", gaps, gaps_huge, "", {4, 4}, 2},
-        {"a wide band too low for the label: only in the legend", low, low_huge, "", {6}, 1},
-        {"a pair refused", small_pages(), huge_pages(), "they are not one machine on two page sizes", {}, 0},
+        {"from 1024 KiB on", small_pages(), huge_pages(), "", kFrom1024, {4}, 2},
+        {"the huge-page run lacks 1024 KiB: one region of the row in both",
+         small_pages(),
+         partial,
+         "",
+         kFrom1024,
+         {},
+         0},
+        {"no page-walk row: nothing shaded, whatever the lines", small_pages(), huge_pages(), "", {}, {}, 0},
+        {"a band too low for the label", close, close_huge, "", {2048, 4096}, {4}, 1},
+        {"the row's stretch only, not one above the noise before it",
+         gaps,
+         gaps_huge,
+         "",
+         {1024, 8192},
+         {4},
+         2},
+        {"a wide band too low for the label: only in the legend",
+         low,
+         low_huge,
+         "",
+         {2048, 65536, 1048576},
+         {6},
+         1},
+        {"a pair refused",
+         small_pages(),
+         huge_pages(),
+         "they are not one machine on two page sizes",
+         kFrom1024,
+         {},
+         0},
     };
     for (const Case& c : cases) {
-        Pair drawn = draw({c.small, c.huge}, {{0, 1, c.refused}});
+        Pair drawn = draw({c.small, c.huge}, {{0, 1, c.refused, c.walks_kb}});
         std::vector<size_t> corners;
         for (const XmlElement* shade : drawn.shades)
             corners.push_back(split(value_of(*shade, "points")).size());
@@ -238,13 +271,55 @@ TEST(PagePairChart, OnlyWhereThe4KiBLineIsAboveBeyondTheNoiseIsShadedAndLabelled
     }
 }
 
+// The repo's pairs, judged as the report judges them: the shading spans
+// exactly the regions of the report's page-walk row.
+TEST(PagePairChart, TheRepositorysPairsAreShadedOverTheReportsPageWalkRows)
+{
+    struct Case {
+        const char* small;
+        const char* huge;
+        std::vector<int64_t> caches_kb;
+        int64_t from_kb;  // the report's row: from here to 1G
+    };
+    const Case cases[] = {
+        {"epyc-f23-4k-pages.csv", "epyc-f23-huge-pages.csv", {32, 512, 8192}, 4096},
+        {"epyc-f23-4k-pages.csv", "epyc-f23-huge-pages.csv", {}, 4096},
+        {"epyc-f26-4k-pages.csv", "epyc-f26-huge-pages.csv", {48, 1024, 32768}, 393216},
+    };
+    for (const Case& c : cases) {
+        std::vector<RunSeries> series;
+        for (const char* name : {c.small, c.huge}) {
+            LoadedSeries loaded = load_series(name, {std::string(TEST_DATA_DIR) + "/" + name}, true);
+            ASSERT_EQ(loaded.error, "") << name;
+            series.push_back(loaded.series);
+        }
+        std::vector<PagePair> pairs = {{0, 1, "", {}}};
+        judge_page_pairs(series, pairs, c.caches_kb);
+        ASSERT_EQ(pairs[0].refused, "") << c.small;
+        std::vector<int64_t> row;
+        for (const SeriesPoint& p : series[0].points)
+            if (p.region_kb >= c.from_kb)
+                row.push_back(p.region_kb);
+        EXPECT_EQ(pairs[0].walks_kb, row) << c.small;
+
+        // Drawn: one stretch, from the row's first region to 1G, along both lines.
+        std::vector<ChartSeries> drawn_series;
+        drawn_series.reserve(series.size());
+        for (RunSeries& s : series)
+            drawn_series.push_back({s.name, s.points, false, 1});
+        Pair drawn = draw(drawn_series, pairs);
+        ASSERT_EQ(drawn.shades.size(), 1u) << c.small;
+        EXPECT_EQ(split(value_of(*drawn.shades[0], "points")).size(), 2 * row.size()) << c.small;
+    }
+}
+
 TEST(PagePairChart, APairTakesOneLookAndTheOtherSeriesTheNext)
 {
     ChartSeries other = file_series("other", {{2, 2, "2"}, {1024, 20, "20"}});
     Pair drawn = draw({small_pages(), huge_pages(), other}, {{0, 1, ""}});
     ASSERT_EQ(drawn.lines.size(), 3u);
     EXPECT_EQ(value_of(*drawn.lines[2], "stroke"), series_style(1).colour);
-    EXPECT_EQ(value_of(*drawn.lines[2], "stroke-dasharray"), "(none)");
+    EXPECT_EQ(value_of(*drawn.lines[2], "stroke-dasharray"), series_style(1).dashes);
     const std::vector<std::string> all = texts(drawn.svg);
     EXPECT_EQ(all.back(), "other");
 

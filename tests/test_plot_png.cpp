@@ -86,6 +86,9 @@ TEST_F(PlotKinds, TheNameSaysWhatIsWrittenAndAKindItCannotWriteIsRefused)
             std::string svg = out.substr(0, out.size() - 4) + ".svg";
             EXPECT_TRUE(run.err.starts_with("latladder-plot: cannot write " + out + ": ")) << run.err;
             EXPECT_NE(run.err.find("(-o " + svg + ") and convert it"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("install librsvg2-dev and run the build's cmake line again"),
+                      std::string::npos)
+                << run.err;
             std::string convert = "rsvg-convert -o " + out;
             convert += ' ';
             convert += svg;
@@ -98,7 +101,7 @@ TEST_F(PlotKinds, TheNameSaysWhatIsWrittenAndAKindItCannotWriteIsRefused)
 TEST_F(PlotKinds, APngShowsTheCurveWhereTheSvgDrawsIt)
 {
     if (!png_charts_drawn())
-        GTEST_SKIP() << "this build draws no PNG (no cairo)";
+        GTEST_SKIP() << "this build draws no PNG (no librsvg)";
     const char* pngtopnm = "/usr/bin/pngtopnm";
     if (!host_programs_run() || !fs::exists(pngtopnm))
         GTEST_SKIP() << "needs pngtopnm (netpbm); .ci/run installs it";
@@ -175,4 +178,23 @@ TEST_F(PlotKinds, TheFleetChartIsWrittenInTheKindItsNameSays)
     ProcessResult pdf = plot(args);
     EXPECT_EQ(pdf.exit_status, 64);
     EXPECT_FALSE(fs::exists(args[2]));
+}
+
+TEST_F(PlotKinds, APngOfTextInAnyScriptIsDrawn)
+{
+    if (!png_charts_drawn())
+        GTEST_SKIP() << "this build draws no PNG (no librsvg)";
+    // Whatever fonts the system has (boxes where it has none for a
+    // script), the chart is drawn and written whole.
+    std::string out = (folder_ / "chart.png").string();
+    ProcessResult run =
+        plot({"--title",
+              "\xE8\xBF\x90\xE8\xA1\x8C \xCE\xBC\xCE\xAD\xCF\x84\xCF\x81\xCE\xB7\xCF\x83\xCE\xB7 "
+              "\xF0\x9F\x9A\x80",
+              "--label", "\xE6\xB8\xAC\xE5\xAE\x9A & <run>", "-o", out, kRealRun});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::string png = read(out);
+    EXPECT_TRUE(png.starts_with(kPngSignature));
+    EXPECT_TRUE(png.ends_with(std::string("IEND\xAE\x42\x60\x82", 8))) << "the PNG is cut short";
 }

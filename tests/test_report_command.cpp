@@ -439,12 +439,9 @@ TEST_F(ReportCommand, TheReferencePairGivesPageWalksAt1GAndMemoryFromItsHugePage
         "the memory row of epyc-f23-huge-pages is memory's own latency"))
         << read.value["notes"].items.back().text;
 
-    // Without the pair the memory note says how to make one, as one types
-    // it in a clone: the programs in build/, pinned, with this run's file.
-    EXPECT_NE(
-        alone.out.find("taskset -c 2 build/latladder-huge </dev/null > huge.csv, then build/latladder-report "
-                       + huge + " huge.csv --huge-pages huge\""),
-        std::string::npos)
+    // Without the pair the memory note says how to make one, with this
+    // run's file (test_report_hints.cpp has the rest).
+    EXPECT_NE(alone.out.find("latladder-report " + huge + " huge.csv --huge-pages huge\""), std::string::npos)
         << alone.out;
 
     // The huge-page series may come first; text and CSV give the rows too.

@@ -18,14 +18,16 @@ namespace {
 const char* const kMemoryNote =
     "memory: what a load costs past the caches, page-table walks included (past the "
     "TLB's reach every load also walks the page table); memory's own latency needs a run on huge pages as "
-    "well: taskset -c 2 build/latladder-huge </dev/null > huge.csv, then build/latladder-report "
-    "--cache-sizes 32K,512K,32M run.csv huge.csv --huge-pages huge";
+    "well: taskset -c N latladder-huge </dev/null | tee huge.csv (N a quiet core, the one the machine's 4 "
+    "KiB "
+    "run ran on), then give latladder-report huge.csv --huge-pages huge after that run";
 // The same, for capacities found from the curve: the command gives none.
 const char* const kMemoryNoteFromCurve =
     "memory: what a load costs past the caches, page-table walks included (past the "
     "TLB's reach every load also walks the page table); memory's own latency needs a run on huge pages as "
-    "well: taskset -c 2 build/latladder-huge </dev/null > huge.csv, then build/latladder-report run.csv "
-    "huge.csv --huge-pages huge";
+    "well: taskset -c N latladder-huge </dev/null | tee huge.csv (N a quiet core, the one the machine's 4 "
+    "KiB "
+    "run ran on), then give latladder-report huge.csv --huge-pages huge after that run";
 
 SeriesReport zen3()
 {

@@ -119,8 +119,9 @@ TEST(SvgChart, CarriesTicksTooltipsAndLegend)
 {
     ChartSeries second = file_series("second & <other>", {{4, 2, "2"}, {8, 3.25, "3.25"}});
     std::string svg = render_chart({fixture(), second}, linear_axis());
-    for (const char* label : {">2K<", ">4K<", ">512K<", ">1M<", ">0<", ">20<", ">100<", ">Region size<",
-                              ">Latency (ns)<", ">Memory latency<"})
+    for (const char* label :
+         {">2K<", ">4K<", ">512K<", ">1M<", ">0<", ">20<", ">100<",
+          ">Region size (bytes; K = KiB, M = MiB, G = GiB)<", ">Latency (ns)<", ">Memory latency<"})
         EXPECT_NE(svg.find(label), std::string::npos) << label;
     EXPECT_NE(svg.find("<title>1024 KiB: 10 ns</title>"), std::string::npos);
     EXPECT_NE(svg.find("<title>8 KiB: 3.25 ns</title>"), std::string::npos);
@@ -152,6 +153,25 @@ TEST(SvgChart, CacheLinesStandAtTheirSizes)
     EXPECT_NE(svg.find(">L1d 32K<"), std::string::npos);
     EXPECT_NE(svg.find(">L2 512K<"), std::string::npos);
     EXPECT_EQ(svg.find("L9 4G"), std::string::npos) << "outside the axis";
+}
+
+TEST(SvgChart, ACacheAtTheAxisEndsIsDrawn)
+{
+    // A run cut off at its L3's size: the axis ends at 8M, on the L3's line;
+    // one that starts at its L1's size begins on it.
+    ChartOptions options;
+    options.caches = {{"L1 32K", 32}, {"L2 512K", 512}, {"L3 8M", 8192}};
+    std::string cut =
+        render_chart({file_series("cut", {{2, 1.5, "1.5"}, {1024, 10, "10"}, {8192, 30, "30"}})}, options);
+    EXPECT_NE(cut.find("<line x1=\"720.00\" y1=\"50.00\" x2=\"720.00\" y2=\"470.00\" stroke=\"#777777\""),
+              std::string::npos)
+        << "no line at the right edge";
+    EXPECT_NE(cut.find(">L3 8M<"), std::string::npos);
+    std::string late = render_chart({file_series("late", {{32, 1.5, "1.5"}, {1024, 10, "10"}})}, options);
+    EXPECT_NE(late.find("<line x1=\"80.00\" y1=\"50.00\" x2=\"80.00\" y2=\"470.00\" stroke=\"#777777\""),
+              std::string::npos)
+        << "no line at the left edge";
+    EXPECT_EQ(late.find("L3 8M"), std::string::npos) << "past the axis";
 }
 
 TEST(CacheLines, EitherOptionLabelsALevelAlike)
@@ -453,14 +473,19 @@ TEST(SvgChart, AMergedSeriesTellsItsSpreadAndRuns)
     EXPECT_NE(svg.find(">merged (3 runs)<"), std::string::npos);
     EXPECT_NE(svg.find(">single (1 run)<"), std::string::npos);
 
-    // Each legend entry: a swatch of the band, then the sample line over it.
+    // Each legend entry: a swatch of the band, then the sample line over it;
+    // and last an entry of its own that says what the bands span.
     XmlCheck xml = check_xml(svg);
     ASSERT_EQ(xml.error, "");
     std::vector<const XmlElement*> swatches;
     for (const XmlElement* rect : elements_named(xml, "rect"))
         if (const std::string* opacity = attribute(*rect, "fill-opacity"); opacity && *opacity == "0.18")
             swatches.push_back(rect);
-    ASSERT_EQ(swatches.size(), 2u);
+    ASSERT_EQ(swatches.size(), 3u);
+    const XmlElement& key = xml.elements[position(xml, swatches.back()) + 1];
+    EXPECT_EQ(key.name, "text");
+    EXPECT_NE(svg.find(">band: lowest to highest run</text>\n</svg>"), std::string::npos);
+    swatches.pop_back();
     for (const XmlElement* swatch : swatches) {
         const XmlElement& sample = xml.elements[position(xml, swatch) + 1];
         EXPECT_EQ(sample.name, "line");
@@ -685,7 +710,9 @@ TEST(SvgChart, EverySeriesKeepsItsOwnLookValuesAndLegendEntry)
 
     const Drawing drawing = read_drawing(svg, xml);
     ASSERT_EQ(drawing.series.size(), series.size());
-    ASSERT_EQ(drawing.legend.size(), series.size());
+    // Every series' entry, and last what the bands span.
+    ASSERT_EQ(drawing.legend.size(), series.size() + 1);
+    EXPECT_EQ(drawing.legend.back().name, "band: lowest to highest run");
     std::set<std::tuple<std::string, std::string, std::string>> looks;
     std::set<std::string> colours;
     size_t bands = 0;
@@ -740,4 +767,12 @@ TEST(SvgChart, EverySeriesKeepsItsOwnLookValuesAndLegendEntry)
     EXPECT_EQ(looks.size(), series.size()) << "two series look the same";
     EXPECT_EQ(colours.size(), 8u) << "two of the first eight share a colour";
     EXPECT_NE(drawing.legend[8].shape, drawing.legend[0].shape) << "the ninth repeats the first colour";
+    // Told apart in greyscale: the first five differ in marker and in dashes too.
+    std::set<std::string> shapes, dashes;
+    for (size_t i = 0; i < 5; ++i) {
+        shapes.insert(drawing.legend[i].shape);
+        dashes.insert(drawing.legend[i].dashes);
+    }
+    EXPECT_EQ(shapes.size(), 5u) << "two of the first five share a marker";
+    EXPECT_EQ(dashes.size(), 5u) << "two of the first five share their dashes";
 }

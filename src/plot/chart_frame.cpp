@@ -50,7 +50,8 @@ void chart_frame(std::string& svg, const Scales& scales)
     svg += "<rect x=\"" + svg_number(kPlotLeft) + "\" y=\"" + svg_number(kPlotTop) + "\" width=\""
         + svg_number(kPlotRight - kPlotLeft) + "\" height=\"" + svg_number(kPlotBottom - kPlotTop)
         + "\" fill=\"none\" stroke=\"#444444\"/>\n";
-    svg_text(svg, (kPlotLeft + kPlotRight) / 2, kPlotBottom + 44, "text-anchor=\"middle\"", "Region size");
+    svg_text(svg, (kPlotLeft + kPlotRight) / 2, kPlotBottom + 44, "text-anchor=\"middle\"",
+             "Region size (bytes; K = KiB, M = MiB, G = GiB)");
     svg += "<text x=\"24\" y=\"" + svg_number((kPlotTop + kPlotBottom) / 2)
         + "\" text-anchor=\"middle\" transform=\"rotate(-90 24 " + svg_number((kPlotTop + kPlotBottom) / 2)
         + ")\">Latency (ns)</text>\n";

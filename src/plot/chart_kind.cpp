@@ -36,7 +36,8 @@ ChartOutput chart_output(const std::string& out, bool png_drawn)
         std::string svg = out.substr(0, out.size() - 4) + ".svg";
         return {ChartKind::kPng,
                 "cannot write " + out
-                    + ": this latladder-plot was built without cairo and draws no PNG; write the "
+                    + ": this latladder-plot was built without librsvg and draws no PNG (for PNG, install "
+                      "librsvg2-dev and run the build's cmake line again); or write the "
                       "SVG (-o "
                     + svg + ") and convert it, with rsvg-convert -o " + out + " " + svg
                     + " (librsvg), magick " + svg + " " + out + " (ImageMagick), or a browser's screenshot"};

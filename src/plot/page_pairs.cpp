@@ -1,10 +1,11 @@
 #include "page_pairs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
-#include "results/level_estimate.h"
-#include "results/page_pair.h"
+#include "report/page_walks_report.h"
+#include "report/report_table.h"
 
 namespace {
 
@@ -57,17 +58,28 @@ std::string pair_page_series(const std::vector<SeriesFiles>& series, const std::
     return "";
 }
 
-std::string page_pair_refused(const std::vector<SeriesPoint>& small_pages,
-                              const std::vector<SeriesPoint>& huge_pages, std::vector<int64_t> capacities_kb,
-                              const std::string& small_name, const std::string& huge_name)
+void judge_page_pairs(const std::vector<RunSeries>& series, std::vector<PagePair>& pairs,
+                      const std::vector<int64_t>& capacities_kb)
 {
-    std::sort(capacities_kb.begin(), capacities_kb.end());
-    capacities_kb.erase(std::unique(capacities_kb.begin(), capacities_kb.end()), capacities_kb.end());
-    std::erase_if(capacities_kb, [](int64_t kb) { return kb <= 0; });
-    std::vector<LadderPoint> ladder;
-    ladder.reserve(huge_pages.size());
-    for (const SeriesPoint& p : huge_pages)
-        ladder.push_back({p.region_kb, p.median_ns});
-    PairCaches caches = pair_caches(estimate_levels(ladder, capacities_kb));
-    return page_pair_refusal(small_pages, huge_pages, caches, small_name, huge_name);
+    std::vector<RunSeries> distinct;
+    distinct.reserve(series.size());
+    for (const RunSeries& s : series)
+        distinct.push_back(distinct_regions(s));
+    std::vector<HugePagePair> huge;
+    huge.reserve(pairs.size());
+    for (const PagePair& pair : pairs)
+        huge.push_back({pair.small_pages, pair.huge_pages});
+    std::vector<int64_t> sizes = capacities_kb;
+    std::sort(sizes.begin(), sizes.end());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    std::erase_if(sizes, [](int64_t kb) { return kb <= 0; });
+    const std::vector<PairReport> reports =
+        pair_reports(distinct, huge, std::vector<std::vector<int64_t>>(series.size(), sizes));
+    for (size_t p = 0; p < pairs.size(); ++p) {
+        pairs[p].refused = reports[p].walks.refused;
+        pairs[p].walks_kb.clear();
+        for (const RegionWalk& region : reports[p].walks.regions)
+            if (!std::isnan(region.cost_ns))
+                pairs[p].walks_kb.push_back(region.region_kb);
+    }
 }

@@ -16,6 +16,9 @@ struct PagePair {
     // Why the two are no pair (page_pair_refusal); "" when they are one.
     // A pair refused is drawn as a pair, without shading.
     std::string refused;
+    // The regions the report's page-walk row spans, smallest first: the
+    // shading's. None for a pair refused or one with no page-walk cost.
+    std::vector<int64_t> walks_kb{};
 };
 
 // --huge-pages NAME, once per NAME: the series called NAME were measured on
@@ -27,10 +30,8 @@ struct PagePair {
 std::string pair_page_series(const std::vector<SeriesFiles>& series, const std::vector<std::string>& names,
                              std::vector<PagePair>& pairs);
 
-// Why the pair of `small_pages` (called `small_name`) and `huge_pages` is
-// no pair, judged as the report judges it: at the capacities the huge-page
-// series' levels have at `capacities_kb` (none: found from its curve); ""
-// when it is one.
-std::string page_pair_refused(const std::vector<SeriesPoint>& small_pages,
-                              const std::vector<SeriesPoint>& huge_pages, std::vector<int64_t> capacities_kb,
-                              const std::string& small_name, const std::string& huge_name);
+// Each pair judged as latladder-report judges it, by the report's own
+// pair_reports, at `capacities_kb` for every series (none: found from the
+// curve): why it is refused, or the regions its page-walk row spans.
+void judge_page_pairs(const std::vector<RunSeries>& series, std::vector<PagePair>& pairs,
+                      const std::vector<int64_t>& capacities_kb);

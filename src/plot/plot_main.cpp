@@ -11,6 +11,7 @@
 #include "fleet_plot.h"
 #include "program/program_run.h"
 #include "plot_options.h"
+#include "page_pairs.h"
 #include "png_chart.h"
 #include "results/run_series.h"
 #include "svg_chart.h"
@@ -80,13 +81,6 @@ int plot(const Program& program, const std::vector<std::string>& args)
         load_all_series(program, command.series, chart.log_y, "plot");
     if (!loaded)
         return kFailureStatus;
-    std::vector<ChartSeries> series;
-    series.reserve(loaded->size());
-    for (size_t i = 0; i < loaded->size(); ++i) {
-        RunSeries& s = (*loaded)[i];
-        series.push_back({s.name, std::move(s.points), command.series[i].merged, s.run_count});
-    }
-
     if (command.caches) {
         MachineCaches caches = machine_caches();
         if (caches.levels)
@@ -97,14 +91,22 @@ int plot(const Program& program, const std::vector<std::string>& args)
         chart.caches = given_cache_lines(command.cache_sizes_kb);
     }
 
+    // The pairs as the report judges them: the shading is its page-walk rows.
     std::vector<int64_t> capacities_kb;
     for (const CacheLevel& cache : chart.caches)
         capacities_kb.push_back(cache.size_kb);
-    for (PagePair& pair : chart.page_pairs) {
-        const ChartSeries &small = series[pair.small_pages], &huge = series[pair.huge_pages];
-        pair.refused = page_pair_refused(small.points, huge.points, capacities_kb, small.label, huge.label);
+    judge_page_pairs(*loaded, chart.page_pairs, capacities_kb);
+    for (const PagePair& pair : chart.page_pairs)
         if (!pair.refused.empty())
-            warn(program, small.label + " vs " + huge.label + ": " + pair.refused + "; no page walks shaded");
+            warn(program,
+                 (*loaded)[pair.small_pages].name + " vs " + (*loaded)[pair.huge_pages].name + ": "
+                     + pair.refused + "; no page walks shaded");
+
+    std::vector<ChartSeries> series;
+    series.reserve(loaded->size());
+    for (size_t i = 0; i < loaded->size(); ++i) {
+        RunSeries& s = (*loaded)[i];
+        series.push_back({s.name, std::move(s.points), command.series[i].merged, s.run_count});
     }
 
     std::string error = write_chart(command.out, output, render_chart(series, chart));

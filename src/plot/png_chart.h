@@ -1,5 +1,5 @@
-// The chart as a PNG image: the SVG that render_chart writes, drawn with
-// cairo (png_chart_cairo.cpp) where the build has it; a build without it
+// The chart as a PNG image: the SVG that render_chart writes, drawn by
+// librsvg (png_chart_rsvg.cpp) where the build has it; a build without it
 // (png_chart_none.cpp) draws none.
 #pragma once
 
@@ -13,6 +13,6 @@ struct PngImage {
     std::string error;  // why there is none, when bytes is empty
 };
 
-// The chart `svg` (as render_chart writes it, and nothing else) drawn as
-// PNG, one pixel for each unit of the SVG's width and height.
+// The chart `svg` drawn as PNG, one pixel for each unit of the SVG's width
+// and height.
 PngImage png_chart(const std::string& svg);

@@ -1,4 +1,4 @@
-// png_chart.h for a build without cairo: no PNG is drawn.
+// png_chart.h for a build without librsvg: no PNG is drawn.
 #include "png_chart.h"
 
 bool png_charts_drawn()
@@ -8,5 +8,5 @@ bool png_charts_drawn()
 
 PngImage png_chart(const std::string&)
 {
-    return {"", "this latladder-plot was built without cairo, and draws no PNG"};
+    return {"", "this latladder-plot was built without librsvg, and draws no PNG"};
 }

@@ -17,8 +17,8 @@ static_assert(std::size(kPalette) * kMarkerShapes * std::size(kDashes) == kDisti
 
 SeriesStyle series_style(size_t index)
 {
-    const size_t colours = std::size(kPalette);
-    const size_t shapes = kMarkerShapes;
-    return {kPalette[index % colours], static_cast<int>(index / colours % shapes),
-            kDashes[index / (colours * shapes) % std::size(kDashes)]};
+    const size_t colours = std::size(kPalette), dashes = std::size(kDashes);
+    const size_t colour = index % colours, round = index / colours;  // round: 0 for the first 8
+    return {kPalette[colour], static_cast<int>((colour + round) % kMarkerShapes),
+            kDashes[(colour + round / kMarkerShapes) % dashes]};
 }

@@ -78,11 +78,24 @@ std::string band_fill(const SeriesStyle& style)
     return "fill=\"" + std::string(style.colour) + "\" fill-opacity=\"0.18\"";
 }
 
-// How the space between a page pair's lines is filled: their colour, a
-// little stronger than a band.
-std::string page_walk_fill(const SeriesStyle& style)
+// How the space between a page pair's lines is filled: hatched in their
+// colour (the pattern page_walk_pattern defines for pair `pair`), unlike a
+// band's even fill, in greyscale too.
+std::string page_walk_fill(size_t pair)
 {
-    return "fill=\"" + std::string(style.colour) + "\" fill-opacity=\"0.25\"";
+    return "fill=\"url(#page-walks-" + std::to_string(pair) + ")\"";
+}
+
+// The hatching of pair `pair`'s shading: diagonal lines in its colour over
+// a faint ground.
+std::string page_walk_pattern(size_t pair, const SeriesStyle& style)
+{
+    const std::string colour = style.colour;
+    return "<pattern id=\"page-walks-" + std::to_string(pair)
+        + "\" patternUnits=\"userSpaceOnUse\" width=\"6\" height=\"6\" patternTransform=\"rotate(45)\">"
+          "<rect width=\"6\" height=\"6\" fill=\""
+        + colour + "\" fill-opacity=\"0.1\"/><line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"6\" stroke=\"" + colour
+        + "\" stroke-width=\"2.5\" stroke-opacity=\"0.55\"/></pattern>\n";
 }
 
 // "1 run", "3 runs".
@@ -113,28 +126,42 @@ std::string legend_name(const ChartSeries& series, Pages pages)
     return notes.empty() ? series.label : series.label + " (" + notes + ")";
 }
 
-// An entry of the legend: a series, or the shading of a page pair.
+// The legend's name for what a merged series' band spans.
+constexpr const char* kBandName = "band: lowest to highest run";
+
+// The colour of the band's own legend entry: a grey, for every series' band.
+constexpr const char* kBandKeyColour = "#666666";
+
+// An entry of the legend: a series, the shading of a page pair, or what
+// the bands span.
+enum class Entry { kSeries, kPageWalks, kBands };
 struct LegendEntry {
     std::string name;
     SeriesStyle style;
     Pages pages;       // for a series: its sample line's look
-    bool line;         // a series' sample line and marker; else the page-walk swatch alone
+    Entry entry;       // a series' sample line and marker; else a swatch alone
     bool band_swatch;  // a merged series' band behind its sample line
+    size_t pair;       // for page walks: which pair's shading
 };
 
-// Each series in order, and each shaded pair's shading after the later of its two.
+// Each series in order, each shaded pair's shading after the later of its
+// two, and, after them all, what a band spans when a series has one.
 std::vector<LegendEntry> legend_entries(const std::vector<ChartSeries>& series, const Roles& roles,
                                         const std::vector<PagePair>& pairs, const std::vector<bool>& shaded)
 {
     std::vector<LegendEntry> entries;
+    bool bands = false;
     for (size_t i = 0; i < series.size(); ++i) {
         SeriesStyle style = series_style(roles.look[i]);
-        entries.push_back(
-            {legend_name(series[i], roles.pages[i]), style, roles.pages[i], true, series[i].merged});
+        entries.push_back({legend_name(series[i], roles.pages[i]), style, roles.pages[i], Entry::kSeries,
+                           series[i].merged, 0});
+        bands = bands || series[i].merged;
         for (size_t p = 0; p < pairs.size(); ++p)
             if (std::max(pairs[p].small_pages, pairs[p].huge_pages) == i && shaded[p])
-                entries.push_back({"page walks", style, Pages::kUnpaired, false, false});
+                entries.push_back({"page walks", style, Pages::kUnpaired, Entry::kPageWalks, false, p});
     }
+    if (bands)
+        entries.push_back({kBandName, {kBandKeyColour, 0, ""}, Pages::kUnpaired, Entry::kBands, false, 0});
     return entries;
 }
 
@@ -152,12 +179,14 @@ void legend(std::string& svg, const std::vector<LegendEntry>& entries, const Leg
         LegendPlace place = legend_place(layout, i);
         if (entry.band_swatch)  // a swatch of the band behind the sample line
             swatch(svg, place, band_fill(entry.style));
-        if (entry.line) {
+        if (entry.entry == Entry::kSeries) {
             svg_line(svg, place.x, place.y, place.x + kLegendSampleLength, place.y,
                      stroke(entry.style, entry.pages));
             svg += marker(entry.style, entry.pages, place.x + kLegendSampleLength / 2, place.y) + "/>\n";
+        } else if (entry.entry == Entry::kPageWalks) {
+            swatch(svg, place, page_walk_fill(entry.pair));
         } else {
-            swatch(svg, place, page_walk_fill(entry.style));
+            swatch(svg, place, band_fill(entry.style));
         }
         std::string name = xml_text(entry.name);
         svg += "<text x=\"" + svg_number(place.x + kLegendNameOffset) + "\" y=\"" + svg_number(place.y + 4)
@@ -259,9 +288,9 @@ std::string page_walk_label(const std::vector<std::vector<Both>>& stretches, con
     return label;
 }
 
-// The stretches of regions both lines of a pair have where the 4 KiB line
-// is above the huge-page one beyond the noise (pair_regions), two regions
-// or more each, in order of region; none for a pair refused.
+// The stretches of the regions the report's page-walk row spans
+// (pair.walks_kb) that both lines have, two regions or more each, in order
+// of region; none for a pair refused.
 std::vector<std::vector<Both>> page_walk_stretches(const ChartSeries& small, const ChartSeries& huge,
                                                    const PagePair& pair, const Scales& scales)
 {
@@ -275,7 +304,7 @@ std::vector<std::vector<Both>> page_walk_stretches(const ChartSeries& small, con
         current.clear();
     };
     for (const PairRegion& r : pair_regions(small.points, huge.points)) {
-        if (!r.above_noise) {
+        if (std::find(pair.walks_kb.begin(), pair.walks_kb.end(), r.region_kb) == pair.walks_kb.end()) {
             close();
             continue;
         }
@@ -290,8 +319,10 @@ std::vector<std::vector<Both>> page_walk_stretches(const ChartSeries& small, con
 // right and back along the huge-page one; and into `label`, drawn over the
 // lines, "page walks" where it fits.
 void page_walks(std::string& svg, std::string& label, const std::vector<std::vector<Both>>& stretches,
-                const SeriesStyle& style)
+                size_t pair, const SeriesStyle& style)
 {
+    if (!stretches.empty())
+        svg += "<defs>" + page_walk_pattern(pair, style) + "</defs>\n";
     for (const std::vector<Both>& both : stretches) {
         svg += "<polygon points=\"";
         for (const Both& b : both)
@@ -301,7 +332,7 @@ void page_walks(std::string& svg, std::string& label, const std::vector<std::vec
             if (std::next(b) != both.rend())
                 svg += ' ';
         }
-        svg += "\" " + page_walk_fill(style) + " stroke=\"none\"/>\n";
+        svg += "\" " + page_walk_fill(pair) + " stroke=\"none\"/>\n";
     }
     label += page_walk_label(stretches, style);
 }
@@ -360,7 +391,7 @@ std::string draw_chart(const std::vector<ChartSeries>& series, const ChartOption
     if (std::find(shaded.begin(), shaded.end(), true) != shaded.end()) {
         svg += "<g class=\"page-walks\">\n";
         for (size_t p = 0; p < options.page_pairs.size(); ++p)
-            page_walks(svg, page_walk_labels, stretches[p],
+            page_walks(svg, page_walk_labels, stretches[p], p,
                        series_style(roles.look[options.page_pairs[p].small_pages]));
         svg += "</g>\n";
     }

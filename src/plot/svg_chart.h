@@ -44,19 +44,20 @@ constexpr double kPlotLeft = 80, kPlotRight = 720, kPlotTop = 50, kPlotBottom = 
 //
 // A merged series is drawn in order of region size, its line and markers at
 // the medians, beneath them a band from the lowest to the highest run (a
-// <polygon> in the series' colour, all of them in a <g class="bands"> before
-// every series' line); its tooltips add the spread and the runs of each
-// region ("4096 KiB: 16.4 ns, 15.9–17.1 over 3 runs"), its legend name
-// the run count ("zen3 (3 runs)"). A chart without a merged series has no
-// bands group.
+// <polygon> in the series' colour, evenly filled, all of them in a <g
+// class="bands"> before every series' line); its tooltips add the spread
+// and the runs of each region ("4096 KiB: 16.4 ns, 15.9–17.1 over 3 runs"),
+// its legend name the run count ("zen3 (3 runs)"), and the legend ends
+// with an entry that says what a band spans. A chart without a merged
+// series has no bands group.
 //
 // A page pair is drawn in one look, the 4 KiB series' own: the huge-page
 // line dashed 5,3 with hollow markers. Their legend names say which is
 // which ("zen3 (4 KiB pages)", "zen3-huge (huge pages)"), and the space
-// between their lines over the regions both have is shaded in their colour
-// (a <polygon> in a <g class="page-walks">, beneath the bands), with a
-// legend entry of its own and the label "page walks" at the region where
-// the 4 KiB line stands highest above the huge-page one (none when it never
-// does). The looks go to the other series in order, so kDistinctSeries
-// series and pairs look apart.
+// between their lines over the regions of the report's page-walk row
+// (PagePair::walks_kb) is hatched in their colour (a <polygon> in a <g
+// class="page-walks">, beneath the bands), with a legend entry of its own
+// and the label "page walks" where the 4 KiB line stands highest above the
+// huge-page one, if the label fits. The looks go to the other series in
+// order, so kDistinctSeries series and pairs look apart.
 std::string render_chart(const std::vector<ChartSeries>& series, const ChartOptions& options);

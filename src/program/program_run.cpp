@@ -56,7 +56,11 @@ int run_program(const Program& program, int (*body)(const Program&, const std::v
                 int argc, char* argv[])
 {
     try {
-        return body(program, program_arguments(argc, argv));
+        Program invoked = program;
+        std::string as_typed = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+        size_t slash = as_typed.find_last_of("/\\");
+        invoked.folder = slash == std::string::npos ? "" : as_typed.substr(0, slash + 1);
+        return body(invoked, program_arguments(argc, argv));
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "%s: out of memory\n", program.name);
     } catch (const std::exception& e) {

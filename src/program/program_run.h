@@ -13,6 +13,9 @@
 struct Program {
     const char* name;   // "latladder-plot"
     const char* usage;  // the help text, also written after a usage mistake
+    // The folder the program was run from as the user typed it ("build/",
+    // "./"), "" for one found on PATH: where the commands it suggests start.
+    std::string folder{};
 };
 
 constexpr int kUsageStatus = 64;   // a mistake on the command line
@@ -33,7 +36,8 @@ void warn(const Program& program, const std::string& message);
 // when it cannot be written.
 int print_text(const Program& program, const std::string& text);
 
-// Runs `body` on the arguments after the program's name; running out of
+// Runs `body` on the arguments after the program's name, with `program`'s
+// folder taken from how it was invoked (argv[0]); running out of
 // memory, or any other exception, is a failure with a message.
 int run_program(const Program& program, int (*body)(const Program&, const std::vector<std::string>&),
                 int argc, char* argv[]);

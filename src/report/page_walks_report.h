@@ -1,5 +1,5 @@
 // The page pairs of a report: each pair's page walks, judged at the
-// capacities its huge-page series has, and the commands that make a pair.
+// capacities its huge-page series has.
 #pragma once
 
 #include <cstdint>
@@ -21,11 +21,3 @@ std::vector<PairReport> pair_reports(const std::vector<RunSeries>& series,
 // "SMALL vs HUGE: ..., they are not one machine on two page sizes", for a
 // pair refused.
 std::string pair_refusal_note(const std::vector<RunSeries>& series, const PairReport& pair);
-
-// The commands that make a huge-page run to pair with `file` (a run on
-// 4 KiB pages; "run.csv" when it is "" or "-") and report the two, as one
-// types them in a clone after the build: "taskset -c 2
-// build/latladder-huge </dev/null > huge.csv, then build/latladder-report
-// --cache-sizes 32K,512K run.csv huge.csv --huge-pages huge".
-std::string huge_page_commands(CapacitySource capacities, const std::vector<int64_t>& capacities_kb,
-                               const std::string& file);

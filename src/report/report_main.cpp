@@ -136,8 +136,11 @@ int report(const Program& program, const std::vector<std::string>& args)
                 estimate_levels(ladder_of(series[pair.small_pages]), shown, LevelOptions{false, true});
             small.capacities_from = reports[pair.huge_pages].name;
         }
-        text = format_level_table(level_table(reports, capacities.source, capacities.sizes_kb, pairs),
-                                  command.format);
+        for (const PairReport& pair : pairs)
+            reports[pair.huge_pages].huge_pages = true;
+        text = format_level_table(
+            level_table(reports, capacities.source, capacities.sizes_kb, pairs, program.folder),
+            command.format);
     }
     std::string error =
         command.out.empty() ? write_to_standard_output(text) : write_to_file(command.out, text);

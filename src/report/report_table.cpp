@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "caches/cache_sizes.h"
+#include "huge_page_hint.h"
 #include "page_walks_report.h"
 #include "results/read_input.h"
 
@@ -104,8 +105,17 @@ std::string clock_note(const std::vector<SeriesReport>& reports)
     return note;
 }
 
+// The files of a series' runs, as given.
+std::vector<std::string> run_file_names(const SeriesReport& report)
+{
+    std::vector<std::string> files;
+    for (const SeriesRun& run : report.run_files)
+        files.push_back(run.file);
+    return files;
+}
+
 std::string memory_note(const std::vector<SeriesReport>& reports, const std::vector<PairReport>& pairs,
-                        const LevelTable& table)
+                        const LevelTable& table, const std::string& programs)
 {
     // The series on huge pages whose memory row is memory's own: those of
     // the pairs that stand, and those marked with no series to pair with.
@@ -122,10 +132,17 @@ std::string memory_note(const std::vector<SeriesReport>& reports, const std::vec
             huge.push_back(i);
     }
     if (huge.empty()) {
-        bool one_file = reports.size() == 1 && reports.front().run_files.size() == 1;
-        return kMemoryNote
-            + huge_page_commands(table.capacities, table.capacities_kb,
-                                 one_file ? reports.front().run_files.front().file : "");
+        const HintPlace place{programs, table.capacities, table.capacities_kb};
+        if (!pairs.empty()) {
+            const SeriesReport &small = reports[pairs.front().small_pages],
+                               &refused = reports[pairs.front().huge_pages];
+            return kMemoryNote
+                + new_pair_commands(place, small.name, run_file_names(small), refused.name,
+                                    run_file_names(refused));
+        }
+        if (reports.size() != 1)
+            return kMemoryNote + huge_page_commands(place, "", {});
+        return kMemoryNote + huge_page_commands(place, reports.front().name, run_file_names(reports.front()));
     }
     std::string names;
     for (size_t i = 0; i < huge.size(); ++i)
@@ -190,7 +207,8 @@ std::vector<std::string> cut_off_notes(const std::string& name, const std::vecto
 }
 
 LevelTable level_table(const std::vector<SeriesReport>& reports, CapacitySource capacities,
-                       const std::vector<int64_t>& capacities_kb, const std::vector<PairReport>& pairs)
+                       const std::vector<int64_t>& capacities_kb, const std::vector<PairReport>& pairs,
+                       const std::string& programs)
 {
     LevelTable table;
     table.capacities = capacities;
@@ -248,7 +266,7 @@ LevelTable level_table(const std::vector<SeriesReport>& reports, CapacitySource 
             table.notes.push_back(levels.name + ": " + pair.walks.at_1g_note);
         table.pairs.push_back(std::move(levels));
     }
-    table.notes.push_back(memory_note(reports, pairs, table));
+    table.notes.push_back(memory_note(reports, pairs, table, programs));
     return table;
 }
 

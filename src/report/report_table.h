@@ -69,9 +69,12 @@ struct PairReport {
 };
 
 // The level table of `reports`, in order; the first is what the ratios
-// compare with. `pairs` name series of `reports`.
+// compare with. `pairs` name series of `reports`. The commands the notes
+// suggest start from `programs`, the folder the report was run from as
+// typed ("build/"; "" for one found on PATH).
 LevelTable level_table(const std::vector<SeriesReport>& reports, CapacitySource capacities,
-                       const std::vector<int64_t>& capacities_kb, const std::vector<PairReport>& pairs = {});
+                       const std::vector<int64_t>& capacities_kb, const std::vector<PairReport>& pairs = {},
+                       const std::string& programs = "");
 
 // Why `level` has no latency ("" when it has one): the estimate's reason,
 // or, where it gives none, that no region falls in the level.
