@@ -15,8 +15,8 @@
 
 int usage_error(const Program& program, const std::string& message)
 {
-    write_to_standard_error(std::string(program.name) + ": " + message_text(message) + "\nTry '"
-                            + program.name + " --help' for more information.\n");
+    const std::string help = std::string("Try '") + program.name + " --help' for more information.\n";
+    write_to_standard_error(std::string(program.name) + ": " + message_text(message) + "\n" + help);
     return kUsageStatus;
 }
 

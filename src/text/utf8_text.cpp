@@ -30,7 +30,7 @@ std::string escaped(std::string_view text, bool backslash)
     std::string out;
     out.reserve(text.size());
     for_each_character(text, [&out, backslash](std::string_view sequence, uint32_t code) {
-        char escape[8];
+        char escape[16];
         if (code == '\\' && backslash)
             out += "\\\\";
         else if (code == '\n')
