@@ -106,18 +106,16 @@ private:
 // again, else the first of them; nothing when all are empty.
 inline void throw_first_failure(const std::exception_ptr* failures, unsigned count)
 {
-    const std::exception_ptr* first = nullptr;
     for (unsigned i = 0; i < count; ++i) {
         if (!failures[i])
             continue;
-        if (first == nullptr)
-            first = &failures[i];
         try {
             std::rethrow_exception(failures[i]);
         } catch (const BarrierAbandoned&) {
             continue;
         }
     }
-    if (first != nullptr)
-        std::rethrow_exception(*first);
+    for (unsigned i = 0; i < count; ++i)
+        if (failures[i])
+            std::rethrow_exception(failures[i]);
 }

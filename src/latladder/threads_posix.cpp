@@ -120,8 +120,9 @@ unsigned cpu_quota_processors(const std::string& root)
         if (line.compare(0, first, "0") == 0 && controllers.empty()) {
             take(tightest(root + "/sys/fs/cgroup", group, v2_limit));
         } else if (has_cpu_controller(controllers)) {
-            unsigned limit = tightest(root + "/sys/fs/cgroup/" + controllers, group, v1_limit);
-            take(limit > 0 ? limit : tightest(root + "/sys/fs/cgroup/cpu", group, v1_limit));
+            const std::string mounts = root + "/sys/fs/cgroup/";
+            unsigned limit = tightest(mounts + controllers, group, v1_limit);
+            take(limit > 0 ? limit : tightest(mounts + "cpu", group, v1_limit));
         }
     }
     return found;
