@@ -35,7 +35,7 @@ protected:
 
 }  // namespace
 
-TEST_F(PlotCommand, UsageErrorsExit64WithTheUsage)
+TEST_F(PlotCommand, UsageErrorsExit64PointingToHelp)
 {
     std::string good = file("good.csv", "Region,Latency (ns)\n2,1.5\n");
     const std::vector<std::vector<std::string>> cases = {
