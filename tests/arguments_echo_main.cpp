@@ -1,7 +1,9 @@
-// Exits 0 when program_arguments gives back what the C runtime put in argv,
-// else 1, with both on standard error: for the test of the Windows split of
-// the command line, whose cases hold no character outside ASCII.
+// Exits 0 when program_arguments gives the arguments that the variable
+// ARGUMENTS_EXPECTED holds, each in brackets ("[a][b c]"), else 1, with both
+// on standard error: for the test of the Windows split of the command line,
+// whose cases hold no character outside ASCII.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -9,13 +11,12 @@
 
 int main(int argc, char* argv[])
 {
-    std::vector<std::string> runtime(argv + 1, argv + argc);
-    std::vector<std::string> ours = program_arguments(argc, argv);
-    if (ours == runtime)
+    std::string ours;
+    for (const std::string& argument : program_arguments(argc, argv))
+        ours += "[" + argument + "]";
+    const char* expected = std::getenv("ARGUMENTS_EXPECTED");
+    if (expected != nullptr && ours == expected)
         return 0;
-    for (const std::string& argument : runtime)
-        std::fprintf(stderr, "argv: [%s]\n", argument.c_str());
-    for (const std::string& argument : ours)
-        std::fprintf(stderr, "ours: [%s]\n", argument.c_str());
+    std::fprintf(stderr, "expected: %s\nours:     %s\n", expected ? expected : "(not set)", ours.c_str());
     return 1;
 }

@@ -1,10 +1,12 @@
 // What latladder-plot and latladder-report make of their inputs, as a user
 // runs them: an output that is an input, a file given twice, series of one
 // name, and files saved by Windows tools.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -325,9 +327,49 @@ TEST_F(CompanionInputs, ControlCharactersInNamesAreShownEscapedInEveryMessage)
             ProcessResult ran = run(companion, c.args);
             EXPECT_EQ(ran.err, err) << name;
         }
+        // An output whose name holds a control byte, named only by the
+        // failure to write it.
+        std::string good = file("good.csv", kRun);
+        ProcessResult nowhere = run(companion, {"-o", (folder_ / "no\x1b[2J\nfolder/out").string(), good});
+        EXPECT_EQ(nowhere.exit_status, 2) << name;
+        EXPECT_EQ(nowhere.err,
+                  name + ": cannot create a file beside " + (folder_ / "no\\x1b[2J\\nfolder/out").string()
+                      + ": No such file or directory\n");
     }
-    // The report's notes name the file so too.
+    // The report's notes show each control character as U+FFFD, as every
+    // table and note does.
     ProcessResult report = run_process({REPORT_BIN, "--label", "odd", odd});
-    EXPECT_NE(report.out.find("\nodd: " + shown + " is cut off: it stops at 4K"), std::string::npos)
+    const std::string fffd = "\xEF\xBF\xBD";
+    EXPECT_NE(report.out.find("\nodd: " + (folder_ / ("a" + fffd + "b" + fffd + "[2J.csv")).string()
+                              + " is cut off: it stops at 4K"),
+              std::string::npos)
         << report.out;
+}
+
+TEST_F(CompanionInputs, NamesThatDifferGiveMessagesThatDiffer)
+{
+    // A name with a line end and one with a backslash and an n; a name with
+    // an escape character and one with its escape written out.
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows file names hold no control characters";
+#endif
+    const std::vector<std::pair<std::string, std::string>> pairs = {
+        {"a\nb.csv", "a\\nb.csv"},
+        {"\x1b.csv", "\\x1b.csv"},
+        {"c\\d\t.csv", "c\\d\\t.csv"},
+    };
+    for (const Companion& companion : kCompanions) {
+        for (const auto& [one, other] : pairs) {
+            ProcessResult first = run(companion, {(folder_ / one).string()});
+            ProcessResult second = run(companion, {(folder_ / other).string()});
+            EXPECT_EQ(first.exit_status, 2);
+            EXPECT_EQ(second.exit_status, 2);
+            EXPECT_NE(first.err, second.err) << first.err;
+            EXPECT_EQ(std::count(first.err.begin(), first.err.end(), '\n'), 1) << first.err;
+        }
+    }
+    ProcessResult shown = run(kCompanions[0], {(folder_ / "c\\d\t.csv").string()});
+    EXPECT_EQ(shown.err,
+              "latladder-plot: cannot read " + (folder_ / "c\\\\d\\t.csv").string()
+                  + ": No such file or directory\n");
 }

@@ -187,17 +187,25 @@ TEST(ClockProgram, HelpVersionAndMistakes)
     const std::vector<Case> cases = {
         {{"--help"}, 0, "usage: latladder-clock\n", ""},
         {{"--version"}, 0, "latladder-clock " LATLADDER_VERSION "\n", ""},
-        {{"-x"}, 64, "", "latladder-clock: unknown option -x\nusage: latladder-clock\n"},
-        {{"3"}, 64, "", "latladder-clock: unexpected argument 3\nusage: latladder-clock\n"},
+        {{"-x"},
+         64,
+         "",
+         "latladder-clock: unknown option -x\nTry 'latladder-clock --help' for more information.\n"},
+        {{"3"},
+         64,
+         "",
+         "latladder-clock: unexpected argument 3\nTry 'latladder-clock --help' for more information.\n"},
         {{""},
          64,
          "",
-         "latladder-clock: unexpected argument '' (an empty argument)\nusage: latladder-clock\n"},
+         "latladder-clock: unexpected argument '' (an empty argument)\nTry 'latladder-clock --help' for more "
+         "information.\n"},
         // A control character is shown escaped: it can forge no line.
         {{"a\nb\x1b[2J"},
          64,
          "",
-         "latladder-clock: unexpected argument a\\nb\\x1b[2J\nusage: latladder-clock\n"},
+         "latladder-clock: unexpected argument a\\nb\\x1b[2J\nTry 'latladder-clock --help' for more "
+         "information.\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv = {LATLADDER_CLOCK_BIN};

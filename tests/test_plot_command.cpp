@@ -1,4 +1,5 @@
 // latladder-plot as a user runs it.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -34,7 +35,7 @@ protected:
 
 }  // namespace
 
-TEST_F(PlotCommand, UsageErrorsExit64WithTheUsage)
+TEST_F(PlotCommand, UsageErrorsExit64PointingToHelp)
 {
     std::string good = file("good.csv", "Region,Latency (ns)\n2,1.5\n");
     const std::vector<std::vector<std::string>> cases = {
@@ -49,7 +50,10 @@ TEST_F(PlotCommand, UsageErrorsExit64WithTheUsage)
     for (const auto& args : cases) {
         ProcessResult run = plot(args);
         EXPECT_EQ(run.exit_status, 64) << (args.empty() ? "no arguments" : args[0]);
-        EXPECT_NE(run.err.find("usage: latladder-plot [options] FILE..."), std::string::npos) << run.err;
+        // The message and one line pointing to --help, as coreutils and git write it.
+        EXPECT_TRUE(run.err.starts_with("latladder-plot: ")) << run.err;
+        EXPECT_TRUE(run.err.ends_with("\nTry 'latladder-plot --help' for more information.\n")) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
         EXPECT_EQ(run.out, "");
     }
 }
@@ -80,8 +84,8 @@ TEST_F(PlotCommand, UsageErrorsNameWhatWasRefused)
             continue;
         }
         EXPECT_EQ(run.exit_status, 64) << c.args[0];
-        EXPECT_TRUE(run.err.starts_with("latladder-plot: " + c.message + "\nusage: latladder-plot"))
-            << run.err;
+        EXPECT_EQ(run.err,
+                  "latladder-plot: " + c.message + "\nTry 'latladder-plot --help' for more information.\n");
         EXPECT_EQ(run.out, "");
     }
     EXPECT_FALSE(fs::exists(folder_ / "x.svg"));
@@ -520,9 +524,9 @@ TEST_F(PlotCommand, MoreSeriesThanTheChartTellsApartAreAUsageMistake)
         args.push_back(file("run" + std::to_string(i) + ".csv", run));
     ProcessResult refused = plot(args);
     EXPECT_EQ(refused.exit_status, 64);
-    EXPECT_TRUE(refused.err.starts_with(
-        "latladder-plot: too many series: 241 to tell apart, and the chart has 240 looks\nusage: "))
-        << refused.err;
+    EXPECT_EQ(refused.err,
+              "latladder-plot: too many series: 241 to tell apart, and the chart has 240 looks\n"
+              "Try 'latladder-plot --help' for more information.\n");
     EXPECT_EQ(refused.out, "");
     args.pop_back();
     ProcessResult drawn = plot(args);

@@ -350,7 +350,7 @@ TEST_F(PlotOutput, EndlessInputIsRefusedAtTheLimit)
 TEST_F(PlotOutput, ABadFileIsRefusedInLittleMemoryAndRunningOutOfItIsReported)
 {
 #ifdef LATLADDER_SANITIZE
-    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+    GTEST_SKIP() << "a sanitizer needs more address space than the limit leaves";
 #endif
     if (!process_memory_limit_enforced())
         GTEST_SKIP() << "this system does not hold a program to a memory limit";

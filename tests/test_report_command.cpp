@@ -20,6 +20,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kUsageLine = "usage: latladder-report [options] FILE...";
+// After a usage mistake's message, as coreutils and git write it.
+const char* const kTryHelp = "Try 'latladder-report --help' for more information.\n";
 
 class ReportCommand : public ScratchFolder {
 protected:
@@ -123,7 +125,7 @@ TEST_F(ReportCommand, UsageMistakesExit64NamingWhatWasRefused)
     for (const Case& c : cases) {
         ProcessResult run = report(c.args);
         EXPECT_EQ(run.exit_status, 64) << c.message;
-        EXPECT_TRUE(run.err.starts_with("latladder-report: " + c.message + "\n" + kUsageLine)) << run.err;
+        EXPECT_EQ(run.err, "latladder-report: " + c.message + "\n" + kTryHelp);
         EXPECT_EQ(run.out, "");
     }
 }

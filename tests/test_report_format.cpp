@@ -412,11 +412,12 @@ TEST(ReportFormat, AnyBytesInALabelGiveValidJsonAndCleanText)
                 << static_cast<int>(c);
         EXPECT_EQ(out.find("\xC2\x9B"), std::string::npos) << "a C1 control character is left";
     }
-    // Each format's own escaping; text columns align by characters (20 in
-    // the name as shown), not bytes.
+    // Each format's own escaping; text columns align by the cells a
+    // terminal shows (21 for the name as shown: 20 characters, the emoji
+    // two cells wide), not bytes.
     std::string text = format_level_table(levels, ReportFormat::kText);
     EXPECT_NE(text.find("\n" + shown + "  L1 "), std::string::npos) << text;
-    EXPECT_NE(text.find("series" + std::string(20 - 6 + 2, ' ') + "level"), std::string::npos) << text;
+    EXPECT_NE(text.find("series" + std::string(21 - 6 + 2, ' ') + "level"), std::string::npos) << text;
     EXPECT_NE(
         format_level_table(levels, ReportFormat::kMarkdown).find("| a" + fffd + "\"b\\\\" + fffd + "\\|\\*"),
         std::string::npos);

@@ -146,6 +146,11 @@ TEST(ResultFile, AnythingElseIsAnErrorNamingFileAndLine)
         {kHeader + "2,1.5\n4,1.5,7\n", "run.csv:3: expected REGION,LATENCY"},
         {kHeader + "2,1.5\n\n4,1.5\n", "run.csv:3: expected REGION,LATENCY"},
         {kHeader + "2,1.5\nPress the ENTER key to continue...", "run.csv:3: expected REGION,LATENCY"},
+        // The prompt, a CR and more text: no end of a run, lone CR or not.
+        {kHeader + "2,1.5\n\nPress the ENTER key to continue...\rmore\r",
+         "run.csv:3: expected REGION,LATENCY"},
+        {kHeader + "2,1.5\n\nPress the ENTER key to continue...\r\r", "run.csv:3: expected REGION,LATENCY"},
+        {kHeader + "2,1.5\n\nPress the ENTER key to continue...\rmore", "run.csv:3: expected REGION,LATENCY"},
         {kHeader + "0,1.5\n", "run.csv:2: expected REGION,LATENCY"},
         {kHeader + "-2,1.5\n", "run.csv:2: expected REGION,LATENCY"},
         {kHeader + "2,-1.5\n", "run.csv:2: latency -1.5: a latency must be above 0"},

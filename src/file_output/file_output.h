@@ -24,11 +24,16 @@ void write_to_standard_error(std::string_view text);
 // text.svg: Is a directory"):
 // - A regular file, or none yet, is replaced whole: the text goes to a
 //   temporary file beside it, which takes the place of `out` only once it
-//   is complete, so that a failure leaves `out` as it was. The new file has
-//   the replaced one's mode, and its owner and group where the process may
-//   set them. An interrupt, hangup or termination during the write removes
-//   the temporary file before the program ends.
-// - A symbolic link stays a link: the file it leads to is replaced.
+//   is complete, so that a failure leaves `out` as it was. (On Windows,
+//   should the system fail midway through the replace, one complete file is
+//   put back in `out`'s place, the replaced one where it can be, else the
+//   new one; and should neither go back, the message says under which
+//   names they are kept.) The new file has the replaced one's mode, and its
+//   owner and group where the process may set them. An interrupt, hangup or
+//   termination during the write removes the temporary file before the
+//   program ends.
+// - A symbolic link stays a link: the file it leads to is replaced, or made
+//   where it leads if it is not there.
 // - Any other file (a device, FIFO or terminal) is opened and written to
 //   directly; a failure midway may leave the start of the text in it.
 // - A folder is an error.

@@ -13,6 +13,8 @@
 #include <io.h>
 
 #include "file_output.h"
+#include "file_replace_windows.h"
+#include "text/utf16_cut.h"
 #include "text/wide_text.h"
 
 namespace {
@@ -119,21 +121,41 @@ Place split(const std::wstring& path)
     return {path.substr(0, cut + 1), path.substr(cut + 1)};
 }
 
-// Creates a new file beside `target`, named after it and 6 random letters
-// and digits, and returns its handle; its path is left in `temporary`.
-HANDLE create_temporary(const std::wstring& target, std::wstring& temporary)
-{
-    constexpr std::wstring_view kLetters = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    Place place = split(target);
-    std::wstring stem = place.folder + place.name.substr(0, kLongestName - 7) + L".";
-    auto state = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())
-        ^ (static_cast<uint64_t>(GetCurrentProcessId()) << 32);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        state = state * 6364136223846793005u + 1442695040888963407u;
-        uint64_t bits = state >> 16;
-        temporary = stem;
+// Names beside `target`: its own name, a dot and 6 random letters and
+// digits, a new one at each call.
+class NamesBeside {
+public:
+    explicit NamesBeside(const std::wstring& target)
+    {
+        Place place = split(target);
+        stem_ = place.folder + place.name.substr(0, kLongestName - 7) + L".";
+        state_ = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())
+            ^ (static_cast<uint64_t>(GetCurrentProcessId()) << 32);
+    }
+
+    std::wstring next()
+    {
+        constexpr std::wstring_view kLetters =
+            L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        state_ = state_ * 6364136223846793005u + 1442695040888963407u;
+        uint64_t bits = state_ >> 16;
+        std::wstring name = stem_;
         for (int i = 0; i < 6; ++i, bits /= kLetters.size())
-            temporary += kLetters[bits % kLetters.size()];
+            name += kLetters[bits % kLetters.size()];
+        return name;
+    }
+
+private:
+    std::wstring stem_;
+    uint64_t state_;
+};
+
+// Creates a new file beside `target` (NamesBeside) and returns its handle;
+// its path is left in `temporary`.
+HANDLE create_temporary(NamesBeside& names, std::wstring& temporary)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = names.next();
         HANDLE h = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE
@@ -142,6 +164,49 @@ HANDLE create_temporary(const std::wstring& target, std::wstring& temporary)
     }
     SetLastError(ERROR_FILE_EXISTS);
     return INVALID_HANDLE_VALUE;
+}
+
+// Whether `path` names a file (not a folder).
+bool is_there(const std::wstring& path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A name beside `target` that no file has, for the replaced file to be kept
+// under while its replacement takes its place; "" when none is found.
+std::wstring free_name(NamesBeside& names)
+{
+    for (int attempt = 0; attempt < 100; ++attempt)
+        if (std::wstring name = names.next(); !is_there(name))
+            return name;
+    return L"";
+}
+
+// After a replace that failed: whatever the system left, one complete file
+// is put in target's place where it can be, the replaced file sooner than
+// its replacement; the rest is removed. Returns what the message adds: ""
+// when target is whole again, else where the complete files are kept.
+std::string recover(const std::wstring& target, const std::wstring& temporary, const std::wstring& backup)
+{
+    if (!is_there(target)) {
+        if (!backup.empty() && is_there(backup))
+            MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+        else
+            MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+    }
+    if (is_there(target)) {
+        DeleteFileW(temporary.c_str());
+        if (!backup.empty())
+            DeleteFileW(backup.c_str());
+        return "";
+    }
+    std::string kept;
+    if (!backup.empty() && is_there(backup))
+        kept += "; the replaced file is kept as " + utf8_text(backup);
+    if (is_there(temporary))
+        kept += "; the new one as " + utf8_text(temporary);
+    return kept;
 }
 
 // `path` made absolute: ReplaceFile does not take every relative path.
@@ -153,16 +218,19 @@ std::wstring full_path(const std::wstring& path)
 }
 
 // Writes the text to a temporary file beside `target` and puts it in
-// target's place: ReplaceFile where target exists, which keeps the replaced
-// file's attributes and security (its owner and access rights), else a move.
+// target's place: `replace` where target exists, which keeps the replaced
+// file's attributes and security (its owner and access rights), the
+// replaced file kept under a backup name until then; else a move. A replace
+// that fails leaves one complete file in target's place (recover).
 std::string replace_whole(const std::string& out, const std::wstring& named, bool exists,
-                          std::string_view text)
+                          std::string_view text, ReplaceCall replace)
 {
     std::wstring target = full_path(named);
     if (split(target).name.empty())
         return cannot_write_folder(out);
+    NamesBeside names(target);
     std::wstring temporary;
-    Handle file(create_temporary(target, temporary));
+    Handle file(create_temporary(names, temporary));
     if (!file.ok())
         return "cannot create a file beside " + out + ": " + reason(GetLastError());
     if (temporary.size() < std::size(g_temporary_path)) {
@@ -177,21 +245,32 @@ std::string replace_whole(const std::string& out, const std::wstring& named, boo
         failed = GetLastError();
     }
     file.h = INVALID_HANDLE_VALUE;
-    if (ok) {
-        bool placed = exists ? ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
-                                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                             : MoveFileExW(temporary.c_str(), target.c_str(),
-                                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-        if (!placed) {
+    std::string kept;
+    if (!ok) {
+        DeleteFileW(temporary.c_str());
+    } else if (!exists) {
+        if (!MoveFileExW(temporary.c_str(), target.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             ok = false;
             failed = GetLastError();
+            DeleteFileW(temporary.c_str());
+        }
+    } else {
+        std::wstring backup = free_name(names);
+        if (replace(target.c_str(), temporary.c_str(), backup.empty() ? nullptr : backup.c_str())) {
+            if (!backup.empty())
+                DeleteFileW(backup.c_str());
+        } else {
+            ok = false;
+            failed = GetLastError();
+            // The handler must not remove what may be the only complete copy.
+            g_temporary_path[0] = L'\0';
+            kept = recover(target, temporary, backup);
         }
     }
-    if (!ok)
-        DeleteFileW(temporary.c_str());
     SetConsoleCtrlHandler(remove_temporary, FALSE);
     g_temporary_path[0] = L'\0';
-    return ok ? "" : cannot_write(out, failed);
+    return ok ? "" : cannot_write(out, failed) + kept;
 }
 
 // The path a link leads to, as the system resolves it.
@@ -215,13 +294,46 @@ bool write_to_console(HANDLE console, std::string_view text)
     std::wstring wide = wide_text(text);
     std::wstring_view left = wide;
     while (!left.empty()) {
-        DWORD chunk = static_cast<DWORD>(std::min<size_t>(left.size(), 1u << 14));
+        // Never half of a surrogate pair in one call and half in the next.
+        auto chunk = static_cast<DWORD>(utf16_cut(left, 1u << 14));
         DWORD written = 0;
         if (!WriteConsoleW(console, left.data(), chunk, &written, nullptr) || written == 0)
             return false;
         left.remove_prefix(written);
     }
     return true;
+}
+
+// A link whose file is not there: the file is made where it leads, as on
+// POSIX systems, and then replaced as any file is; the link stays a link.
+// Where the file cannot be made there, the link is left as it was.
+std::string write_through_dangling_link(const std::string& out, const std::wstring& link,
+                                        std::string_view text, ReplaceCall replace)
+{
+    Handle made(
+        CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!made.ok())
+        return cannot_write(out, GetLastError());
+    std::wstring target = final_path(made.h, L"");
+    CloseHandle(made.h);
+    made.h = INVALID_HANDLE_VALUE;
+    if (target.empty()) {
+        DWORD error = GetLastError();
+        DeleteFileW(link.c_str());  // through the link: the file just made
+        return cannot_write(out, error);
+    }
+    std::string error = replace_whole(out, target, true, text, replace);
+    if (!error.empty()) {
+        HANDLE empty = CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        LARGE_INTEGER size{};
+        if (empty != INVALID_HANDLE_VALUE && GetFileSizeEx(empty, &size) && size.QuadPart == 0) {
+            CloseHandle(empty);
+            DeleteFileW(target.c_str());
+        } else if (empty != INVALID_HANDLE_VALUE) {
+            CloseHandle(empty);
+        }
+    }
+    return error;
 }
 
 }  // namespace
@@ -263,14 +375,28 @@ void write_to_standard_error(std::string_view text)
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
+bool replace_file(const wchar_t* replaced, const wchar_t* replacement, const wchar_t* backup)
+{
+    return ReplaceFileW(replaced, replacement, backup, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+}
+
 std::string write_to_file(const std::string& out, std::string_view text)
+{
+    return write_to_file_with(out, text, replace_file);
+}
+
+std::string write_to_file_with(const std::string& out, std::string_view text, ReplaceCall replace)
 {
     std::wstring wide = wide_text(out);
     Handle existing(open_to_inspect(wide));
     if (!existing.ok()) {
         DWORD error = GetLastError();
+        DWORD link = GetFileAttributesW(wide.c_str());
+        if (error == ERROR_FILE_NOT_FOUND && link != INVALID_FILE_ATTRIBUTES
+            && (link & FILE_ATTRIBUTE_REPARSE_POINT))
+            return write_through_dangling_link(out, wide, text, replace);
         if (error == ERROR_FILE_NOT_FOUND)
-            return replace_whole(out, wide, false, text);
+            return replace_whole(out, wide, false, text, replace);
         if (error == ERROR_PATH_NOT_FOUND)
             return "cannot create a file beside " + out + ": " + reason(error);
         return cannot_write(out, error);
@@ -288,7 +414,7 @@ std::string write_to_file(const std::string& out, std::string_view text)
         std::wstring target = is_link ? final_path(existing.h, wide) : wide;
         CloseHandle(existing.h);
         existing.h = INVALID_HANDLE_VALUE;
-        return replace_whole(out, target, true, text);
+        return replace_whole(out, target, true, text, replace);
     }
 
     // A device such as NUL or CON, or a pipe: write to it.

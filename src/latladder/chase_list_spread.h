@@ -106,7 +106,7 @@ typename Draws::Cursor build_chase_list_spread(uint32_t* A, uint32_t list_size, 
     SpinBarrier barrier;
     Cursor end{};
 
-    auto task = [&](unsigned t, unsigned T) {
+    auto body = [&](unsigned t, unsigned T) {
         // The fill, a slice each.
         uint64_t first = uint64_t{list_size} * t / T, last = uint64_t{list_size} * (t + 1) / T;
         for (auto i = static_cast<uint32_t>(first); i < last; ++i)
@@ -256,6 +256,10 @@ typename Draws::Cursor build_chase_list_spread(uint32_t* A, uint32_t list_size, 
         A[1] = A[0];
         A[0] = tmp;
     };
+    // A thread that fails (the sweep's lists can run out of memory) lets
+    // the others go from the barrier, and run_on_threads throws its failure
+    // once all are joined.
+    auto task = [&](unsigned t, unsigned T) { barrier.abandon_on_failure([&] { body(t, T); }); };
     run_on_threads(threads, task);
     return end;
 }

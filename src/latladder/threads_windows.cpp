@@ -3,6 +3,8 @@
 // mask.
 #include <windows.h>
 
+#include <algorithm>
+#include <exception>
 #include <vector>
 
 #include "threads.h"
@@ -12,12 +14,17 @@ namespace {
 struct Helper {
     ThreadGate* gate;
     unsigned index;
+    std::exception_ptr* failure;
 };
 
 DWORD WINAPI run_helper(LPVOID parameter)
 {
     auto* helper = static_cast<Helper*>(parameter);
-    helper->gate->run(helper->index);
+    try {
+        helper->gate->run(helper->index);
+    } catch (...) {
+        *helper->failure = std::current_exception();
+    }
     return 0;
 }
 
@@ -40,11 +47,13 @@ unsigned usable_processors()
 void run_on_threads(unsigned count, void (*task)(void*, unsigned, unsigned), void* context)
 {
     ThreadGate gate{task, context};
-    std::vector<Helper> helpers(count > 1 ? count - 1 : 0);
+    count = std::max(count, 1u);
+    std::vector<std::exception_ptr> failures(count);
+    std::vector<Helper> helpers(count - 1);
     std::vector<HANDLE> threads;
     threads.reserve(helpers.size());
     for (unsigned index = 1; index < count; ++index) {
-        helpers[index - 1] = {&gate, index};
+        helpers[index - 1] = {&gate, index, &failures[index]};
         HANDLE thread = CreateThread(nullptr, 0, run_helper, &helpers[index - 1], 0, nullptr);
         if (thread == nullptr)
             break;
@@ -52,11 +61,16 @@ void run_on_threads(unsigned count, void (*task)(void*, unsigned, unsigned), voi
     }
     auto total = static_cast<unsigned>(threads.size()) + 1;
     gate.threads.store(total, std::memory_order_release);
-    task(context, 0, total);
+    try {
+        task(context, 0, total);
+    } catch (...) {
+        failures[0] = std::current_exception();
+    }
     for (HANDLE thread : threads) {
         WaitForSingleObject(thread, INFINITE);
         CloseHandle(thread);
     }
+    throw_first_failure(failures.data(), total);
 }
 
 void yield_processor()

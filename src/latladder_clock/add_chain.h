@@ -1,5 +1,6 @@
 // The timed work: a chain of dependent integer adds, one cycle of latency
-// each on every current x86-64 and 64-bit ARM core.
+// each on every current x86-64, 64-bit ARM and 64-bit RISC-V core
+// (add_chain_{x86_64,aarch64,riscv64}.cpp).
 #pragma once
 
 #include <cstdint>

@@ -9,5 +9,6 @@
 // bytes, which name files as the system does. On Windows, where argv holds
 // the arguments in the ANSI code page (every character it lacks turned to
 // "?"), they are read from the command line in UTF-16, split as the C
-// runtime splits it, and given in UTF-8.
+// runtime the programs link (msvcrt.dll) splits it (windows_command_line.h),
+// and given in UTF-8.
 std::vector<std::string> program_arguments(int argc, char* argv[]);

@@ -8,20 +8,21 @@
 #include <new>
 
 #include "file_output/file_output.h"
+#include "message_text.h"
 #include "program_arguments.h"
 #include "results/file_identity.h"
 #include "results/read_input.h"
-#include "text/utf8_text.h"
 
 int usage_error(const Program& program, const std::string& message)
 {
-    write_to_standard_error(std::string(program.name) + ": " + escaped_text(message) + "\n" + program.usage);
+    const std::string help = std::string("Try '") + program.name + " --help' for more information.\n";
+    write_to_standard_error(std::string(program.name) + ": " + message_text(message) + "\n" + help);
     return kUsageStatus;
 }
 
 int failure(const Program& program, const std::string& message)
 {
-    write_to_standard_error(std::string(program.name) + ": " + escaped_text(message) + "\n");
+    write_to_standard_error(std::string(program.name) + ": " + message_text(message) + "\n");
     return kFailureStatus;
 }
 
@@ -31,7 +32,7 @@ int failure_lines(const Program& program, const std::string& message)
     size_t at = 0;
     while (at <= message.size()) {
         size_t end = std::min(message.find('\n', at), message.size());
-        text += escaped_text(std::string_view(message).substr(at, end - at));
+        text += message_text(std::string_view(message).substr(at, end - at));
         if (end < message.size())
             text += '\n';
         at = end + 1;
@@ -42,7 +43,7 @@ int failure_lines(const Program& program, const std::string& message)
 
 void warn(const Program& program, const std::string& message)
 {
-    write_to_standard_error(std::string(program.name) + ": warning: " + escaped_text(message) + "\n");
+    write_to_standard_error(std::string(program.name) + ": warning: " + message_text(message) + "\n");
 }
 
 int print_text(const Program& program, const std::string& text)

@@ -12,7 +12,7 @@
 
 struct Program {
     const char* name;   // "latladder-plot"
-    const char* usage;  // the help text, also written after a usage mistake
+    const char* usage;  // the help text (--help)
     // The folder the program was run from as the user typed it ("build/",
     // "./"), "" for one found on PATH: where the commands it suggests start.
     std::string folder{};
@@ -21,11 +21,16 @@ struct Program {
 constexpr int kUsageStatus = 64;   // a mistake on the command line
 constexpr int kFailureStatus = 2;  // a file that cannot be read or written
 
-// "NAME: MESSAGE" and the usage on standard error; returns kUsageStatus.
+// "NAME: MESSAGE" and a line pointing to --help ("Try 'NAME --help' for
+// more information.") on standard error, as coreutils and git write a
+// mistake on the command line; returns kUsageStatus.
 int usage_error(const Program& program, const std::string& message);
 // "NAME: MESSAGE" on standard error; returns kFailureStatus. MESSAGE is
 // shown with its control characters escaped, line ends too, so that a name
-// in it can neither forge a line nor work on the terminal.
+// in it can neither forge a line nor work on the terminal, and on POSIX
+// systems its backslashes as "\\", so that no two names are shown alike
+// (message_text.h). Names go into messages as they are, and are escaped
+// here only.
 int failure(const Program& program, const std::string& message);
 // As failure, for a program's own explanation over several lines, which
 // holds no names: each line escaped on its own, the line ends kept.

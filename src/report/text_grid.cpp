@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "text/display_width.h"
 #include "text/utf8_text.h"
 
 namespace {
@@ -22,12 +23,12 @@ void end_line(std::string& out, std::string& line)
 }
 
 // A text cell that a spreadsheet would read as a formula starts with an
-// apostrophe, which makes it text there; numbers are left as they are.
+// apostrophe, which makes it text there; numbers are left as they are. A
+// tab or CR, which would start one too, is U+FFFD by now (printable_text).
 std::string csv_cell(const std::string& cell, bool numeric)
 {
     std::string text = printable_text(cell);
-    if (!numeric && !text.empty()
-        && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
+    if (!numeric && !text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos)
         text.insert(text.begin(), '\'');
     if (text.find_first_of(",\"") == std::string::npos)
         return text;
@@ -49,7 +50,7 @@ std::string grid_as_text(const TextGrid& grid)
     std::vector<size_t> width(columns, 0);
     for (size_t c = 0; c < columns; ++c) {
         headers[c] = printable_text(grid.columns[c].header);
-        width[c] = character_count(headers[c]);
+        width[c] = display_width(headers[c]);
     }
     std::vector<std::vector<std::string>> rows;
     rows.reserve(grid.rows.size());
@@ -57,7 +58,7 @@ std::string grid_as_text(const TextGrid& grid)
         std::vector<std::string> shown(columns);
         for (size_t c = 0; c < columns && c < row.size(); ++c) {
             shown[c] = printable_text(row[c]);
-            width[c] = std::max(width[c], character_count(shown[c]));
+            width[c] = std::max(width[c], display_width(shown[c]));
         }
         rows.push_back(std::move(shown));
     }
@@ -67,7 +68,7 @@ std::string grid_as_text(const TextGrid& grid)
         for (size_t c = 0; c < columns; ++c) {
             if (c > 0)
                 pad(line, 2);
-            size_t room = width[c] - character_count(cells[c]);
+            size_t room = width[c] - display_width(cells[c]);
             if (grid.columns[c].numeric)
                 pad(line, room);
             line += cells[c];

@@ -14,7 +14,8 @@ struct TextGrid {
     std::vector<std::vector<std::string>> rows;  // one cell per column
 };
 
-// Columns two spaces apart, each as wide as its widest cell, numbers to the
+// Columns two spaces apart, each as wide as its widest cell on a terminal
+// (a wide East Asian character or an emoji takes two cells), numbers to the
 // right; no space at the end of a line. Control characters and ill-formed
 // UTF-8 in cells show as U+FFFD.
 std::string grid_as_text(const TextGrid& grid);
@@ -24,9 +25,10 @@ std::string grid_as_text(const TextGrid& grid);
 std::string grid_as_markdown(const TextGrid& grid);
 
 // CSV as RFC 4180 writes it, with LF line ends: a cell holding a comma or a
-// quote in quotes, its quotes doubled. A header or a cell of a column that
-// is not numeric that starts with =, +, -, @, a tab or a CR gets a leading
-// apostrophe, so that a spreadsheet shows it as text, not a formula.
+// quote in quotes, its quotes doubled. Control characters and ill-formed
+// UTF-8 show as U+FFFD, so no cell starts with a tab or a CR; a header or a
+// cell of a column that is not numeric that starts with =, +, - or @ gets a
+// leading apostrophe, so that a spreadsheet shows it as text, not a formula.
 std::string grid_as_csv(const TextGrid& grid);
 
 // `text` as a line of Markdown prose, escaped as cells are.

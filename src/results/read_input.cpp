@@ -114,7 +114,7 @@ bool utf16_to_utf8(std::string_view units, bool big_endian, size_t limit, std::s
 
 std::string input_name(const std::string& file)
 {
-    return file == "-" ? "<stdin>" : escaped_text(file);
+    return file == "-" ? "<stdin>" : file;
 }
 
 InputText decode_input(std::string bytes, std::string_view name, size_t limit)

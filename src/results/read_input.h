@@ -13,8 +13,9 @@ struct InputText {
     std::string error;  // "cannot read run.csv: Permission denied", empty when read
 };
 
-// The name a file goes by in messages: "<stdin>" for "-", and control
-// characters escaped (escaped_text: "a\\nb.csv").
+// The name a file goes by in messages: "<stdin>" for "-", else the name as
+// given (a message escapes what it holds as it is written; a table or note
+// shows control characters as U+FFFD).
 std::string input_name(const std::string& file);
 
 // The bytes of a file as UTF-8 text: UTF-8 with or without a byte-order

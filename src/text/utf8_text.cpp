@@ -23,13 +23,17 @@ std::string printable_text(std::string_view text)
     return out;
 }
 
-std::string escaped_text(std::string_view text)
+namespace {
+
+std::string escaped(std::string_view text, bool backslash)
 {
     std::string out;
     out.reserve(text.size());
-    for_each_character(text, [&out](std::string_view sequence, uint32_t code) {
-        char escape[8];
-        if (code == '\n')
+    for_each_character(text, [&out, backslash](std::string_view sequence, uint32_t code) {
+        char escape[16];
+        if (code == '\\' && backslash)
+            out += "\\\\";
+        else if (code == '\n')
             out += "\\n";
         else if (code == '\r')
             out += "\\r";
@@ -45,10 +49,14 @@ std::string escaped_text(std::string_view text)
     return out;
 }
 
-size_t character_count(std::string_view text)
+}  // namespace
+
+std::string escaped_text(std::string_view text)
 {
-    size_t count = 0;
-    for (char byte : text)
-        count += is_utf8_continuation(byte) ? 0 : 1;
-    return count;
+    return escaped(text, true);
+}
+
+std::string escaped_controls(std::string_view text)
+{
+    return escaped(text, false);
 }

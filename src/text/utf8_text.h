@@ -76,11 +76,15 @@ std::string valid_utf8(std::string_view text);
 // U+009F) as U+FFFD too: text that a terminal or table shows as it is.
 std::string printable_text(std::string_view text);
 
-// valid_utf8(text), and each control character written as an escape, for
-// messages: a file name with a line end or an escape sequence in it can
-// neither forge a line nor work on the terminal. "\n", "\r", "\t", else
-// "\x1b" for U+0000 to U+001F and U+007F, "\u0085" for U+0080 to U+009F.
+// valid_utf8(text), each control character written as an escape and the
+// backslash as "\\", for messages: a file name with a line end or an escape
+// sequence in it can neither forge a line nor work on the terminal, and two
+// different names are never shown alike (a name holding a line end and one
+// holding a backslash and an "n"). "\n", "\r", "\t", else "\x1b" for
+// U+0000 to U+001F and U+007F, "\u0085" for U+0080 to U+009F.
 std::string escaped_text(std::string_view text);
 
-// The characters of valid UTF-8 `text`: the columns it takes in a table.
-size_t character_count(std::string_view text);
+// escaped_text(text) with the backslash left as it is: for Windows, where
+// no file name holds a control character and the backslash stands between
+// folders.
+std::string escaped_controls(std::string_view text);

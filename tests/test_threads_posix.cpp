@@ -1,0 +1,86 @@
+// How many threads a CPU quota allows: control groups' files, as Linux
+// shows them, in a folder of their own.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "latladder/threads.h"
+#include "latladder/threads_quota.h"
+
+TEST(Threads, TheCpuQuotaOfTheControlGroupIsRead)
+{
+    // Control group files as Linux shows them, in a folder of their own.
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;  // path, first line
+        unsigned processors;
+    };
+    const std::vector<Case> cases = {
+        {"no control groups", {}, 0},
+        {"v2, no quota",
+         {{"proc/self/cgroup", "0::/user.slice"}, {"sys/fs/cgroup/user.slice/cpu.max", "max 100000"}},
+         0},
+        {"v2, one processor",
+         {{"proc/self/cgroup", "0::/a"}, {"sys/fs/cgroup/a/cpu.max", "100000 100000"}},
+         1},
+        {"v2, one and a half, rounded up",
+         {{"proc/self/cgroup", "0::/a"}, {"sys/fs/cgroup/a/cpu.max", "150000 100000"}},
+         2},
+        {"v2, the group above is tighter",
+         {{"proc/self/cgroup", "0::/a/b/"},
+          {"sys/fs/cgroup/a/b/cpu.max", "800000 100000"},
+          {"sys/fs/cgroup/a/cpu.max", "30000 10000"}},
+         3},
+        {"v2, a container that sees only its own group at the top",
+         {{"proc/self/cgroup", "0::/kubepods/pod1/c1"}, {"sys/fs/cgroup/cpu.max", "250000 100000"}},
+         3},
+        {"v2, its own group at the top",
+         {{"proc/self/cgroup", "0::/"}, {"sys/fs/cgroup/cpu.max", "50000 100000"}},
+         1},
+        {"v2, unreadable", {{"proc/self/cgroup", "0::/a"}, {"sys/fs/cgroup/a/cpu.max", "lots 100000"}}, 0},
+        {"v1, no quota",
+         {{"proc/self/cgroup", "4:cpu,cpuacct:/g"},
+          {"sys/fs/cgroup/cpu,cpuacct/g/cpu.cfs_quota_us", "-1"},
+          {"sys/fs/cgroup/cpu,cpuacct/g/cpu.cfs_period_us", "100000"}},
+         0},
+        {"v1, three processors",
+         {{"proc/self/cgroup", "12:memory:/g\n4:cpuacct,cpu:/g\n1:name=systemd:/g"},
+          {"sys/fs/cgroup/cpuacct,cpu/g/cpu.cfs_quota_us", "300000"},
+          {"sys/fs/cgroup/cpuacct,cpu/g/cpu.cfs_period_us", "100000"}},
+         3},
+        {"v1, mounted as cpu",
+         {{"proc/self/cgroup", "4:cpu,cpuacct:/docker/x"},
+          {"sys/fs/cgroup/cpu/cpu.cfs_quota_us", "200000"},
+          {"sys/fs/cgroup/cpu/cpu.cfs_period_us", "100000"}},
+         2},
+        {"v1 cpuacct alone holds no quota",
+         {{"proc/self/cgroup", "4:cpuacct:/g"},
+          {"sys/fs/cgroup/cpuacct/g/cpu.cfs_quota_us", "100000"},
+          {"sys/fs/cgroup/cpuacct/g/cpu.cfs_period_us", "100000"}},
+         0},
+        {"v1 and v2 side by side: the tighter",
+         {{"proc/self/cgroup", "4:cpu:/g\n0::/h"},
+          {"sys/fs/cgroup/cpu/g/cpu.cfs_quota_us", "400000"},
+          {"sys/fs/cgroup/cpu/g/cpu.cfs_period_us", "100000"},
+          {"sys/fs/cgroup/h/cpu.max", "200000 100000"}},
+         2},
+    };
+    const std::filesystem::path top =
+        std::filesystem::temp_directory_path() / ("latladder-quota-" + std::to_string(::getpid()));
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(top);
+        std::filesystem::create_directories(top);
+        for (const auto& [path, text] : c.files) {
+            std::filesystem::create_directories((top / path).parent_path());
+            std::ofstream(top / path) << text << "\n";
+        }
+        EXPECT_EQ(cpu_quota_processors(top.string()), c.processors) << c.what;
+    }
+    std::filesystem::remove_all(top);
+    EXPECT_GE(usable_processors(), 1u);
+}
