@@ -120,7 +120,7 @@ TEST_F(ModelFleet, NamesExactlyTheSlowMemoryAndTheQuarterL3)
         EXPECT_EQ(quarter.steps[0].level, "L3");
         EXPECT_LE(quarter.steps[0].capacity_kb, 8192);
         EXPECT_GE(quarter.steps[0].fleet_kb, 24567);
-        EXPECT_EQ(named_text(quarter, fleet_.machines).rfind("node33: ", 0), 0u);
+        EXPECT_EQ(named_detail(quarter).rfind("1", 0), 0u);
     }
 }
 
@@ -129,8 +129,10 @@ TEST_F(ModelFleet, TwentyFleetsWithNoneDifferentNameNone)
     // Seeds 101 to 120: fifty machines of one model each, nothing planted.
     for (uint64_t seed = 101; seed <= 120; ++seed) {
         FleetAnalysis analysis = analyse(model_fleet(50, 0.05, seed));
-        EXPECT_TRUE(analysis.robust);
-        EXPECT_EQ(named(analysis), std::vector<std::string>{}) << "seed " << seed;
+        ASSERT_EQ(analysis.kinds.size(), 1u);
+        EXPECT_TRUE(analysis.kinds[0].robust);
+        EXPECT_EQ(named(analysis), std::vector<std::string>{})
+            << "seed " << seed << ": " << (analysis.named.empty() ? "" : named_detail(analysis.named[0]));
     }
 }
 
@@ -138,8 +140,9 @@ TEST_F(ModelFleet, AFasterMachineIsNamedToo)
 {
     FleetAnalysis analysis = analyse(model_fleet(30, 0.05, 7, {{4, Planted::kFastMemory}}));
     ASSERT_EQ(named(analysis), std::vector<std::string>{"node05"});
+    EXPECT_FALSE(analysis.named[0].slower);
     EXPECT_FALSE(analysis.named[0].stretches[0].slower);
-    EXPECT_NE(named_text(analysis.named[0], fleet_.machines).find("0.7"), std::string::npos);
+    EXPECT_NE(named_detail(analysis.named[0]).find("0.7"), std::string::npos);
 }
 
 namespace {
@@ -166,33 +169,43 @@ std::vector<std::string> with_regions_off(std::vector<std::string> runs, size_t 
 
 }  // namespace
 
-TEST_F(ModelFleet, OneRegionOffIsNoOutlierTwoAdjacentAre)
+TEST_F(ModelFleet, RegionsOffThatItsOwnLevelsDoNotShowNameNoMachine)
 {
     const std::vector<std::string> quiet = model_fleet(20, 0.02, 3);
     // 1.5x at one region, or at two regions apart: within the fleet.
     EXPECT_TRUE(analyse(with_regions_off(quiet, 2, {4096}, 1.5)).named.empty());
     EXPECT_TRUE(analyse(with_regions_off(quiet, 2, {4096, 8192}, 1.5)).named.empty());
-    // At two adjacent regions: named, with where and how much (at the top of
-    // the ladder: slower regions that the curve falls back from are a
-    // disturbed run, which cannot be judged).
-    FleetAnalysis analysis = analyse(with_regions_off(quiet, 2, {524288, 1048576}, 1.5));
-    ASSERT_EQ(named(analysis), std::vector<std::string>{"node03"});
-    EXPECT_EQ(named_text(analysis.named[0], fleet_.machines).substr(0, 18), "node03: 512M-1G, 1");
-    const OutlierStretch& stretch = analysis.named[0].stretches[0];
-    EXPECT_NEAR(stretch.latency_ns / stretch.fleet_ns, 1.5, 0.05);
-    analysis = analyse(with_regions_off(quiet, 2, {4096, 5120}, 1.5));
+    // At two adjacent regions, at the top of the ladder or among the
+    // smallest (faster there): outside the band, but its own levels left
+    // them out as disturbed, or show no level off: not named, and said so.
+    for (const auto& [regions, factor] :
+         {std::pair(std::vector<int64_t>{524288, 1048576}, 1.5), std::pair(std::vector<int64_t>{2, 4}, 0.6)}) {
+        FleetAnalysis analysis = analyse(with_regions_off(quiet, 2, regions, factor));
+        EXPECT_TRUE(analysis.named.empty()) << regions[0];
+        ASSERT_FALSE(analysis.not_named.empty()) << regions[0];
+        EXPECT_EQ(analysis.not_named[0].machine, 2u);
+        EXPECT_EQ(analysis.not_named[0].stretch.first_kb, regions[0]);
+        EXPECT_EQ(analysis.not_named[0].stretch.slower, factor > 1);
+        const std::string text = not_named_detail(analysis.not_named[0]);
+        EXPECT_TRUE(text.find("disturbed; judged without") != std::string::npos
+                    || text.find("cannot be judged there: repeat its run") != std::string::npos)
+            << text;
+    }
+    // Where the curve falls back after them, the run cannot be judged at all.
+    FleetAnalysis analysis = analyse(with_regions_off(quiet, 2, {4096, 5120}, 1.5));
     EXPECT_TRUE(analysis.named.empty());
     ASSERT_EQ(analysis.unjudged.size(), 1u);
     EXPECT_EQ(fleet_.machines[analysis.unjudged[0]].name, "node03");
     // Slower at one region and faster at the next: two single regions, not a stretch.
     EXPECT_TRUE(analyse(with_regions_off(quiet, 2, {4096}, 1.5, {5120}, 0.6)).named.empty());
-    // Faster at two, then slower at two: two stretches.
-    analysis = analyse(with_regions_off(quiet, 2, {2, 4}, 0.6, {524288, 1048576}, 1.5));
+    // The whole of memory 1.5x slower: named, by its regions and its memory row.
+    analysis = analyse(with_regions_off(quiet, 2, {65536, 98304, 131072, 262144, 393216, 524288, 1048576}, 1.5));
     ASSERT_EQ(named(analysis), std::vector<std::string>{"node03"});
-    ASSERT_EQ(analysis.named[0].stretches.size(), 2u);
-    EXPECT_FALSE(analysis.named[0].stretches[0].slower);
-    EXPECT_TRUE(analysis.named[0].stretches[1].slower);
-    EXPECT_EQ(analysis.named[0].stretches[1].first_kb, 524288);
+    EXPECT_TRUE(analysis.named[0].slower);
+    ASSERT_FALSE(analysis.named[0].stretches.empty());
+    EXPECT_NEAR(analysis.named[0].stretches[0].latency_ns / analysis.named[0].stretches[0].fleet_ns, 1.5, 0.05);
+    ASSERT_FALSE(analysis.named[0].levels.empty());
+    EXPECT_EQ(analysis.named[0].levels.back().level, "memory");
     // 5% off at two adjacent regions is within the least share of 10%, however quiet the fleet.
     EXPECT_TRUE(analyse(with_regions_off(model_fleet(20, 0.001, 3), 2, {4096, 5120}, 1.05)).named.empty());
 }
@@ -217,11 +230,12 @@ TEST_F(ModelFleet, ASlowShareOfTheFleetIsMostlyInsideItsBand)
 TEST_F(ModelFleet, UnderFiveMachinesNoneIsNamed)
 {
     FleetAnalysis four = analyse(model_fleet(4, 0.05, 1, {{1, Planted::kSlowMemory}}));
-    EXPECT_FALSE(four.robust);
+    ASSERT_EQ(four.kinds.size(), 1u);
+    EXPECT_FALSE(four.kinds[0].robust);
     EXPECT_TRUE(four.named.empty());
-    EXPECT_EQ(four.bands.size(), kModelRegions.size());
+    EXPECT_EQ(four.kinds[0].bands.size(), kModelRegions.size());
     FleetAnalysis five = analyse(model_fleet(5, 0.05, 1, {{1, Planted::kSlowMemory}}));
-    EXPECT_TRUE(five.robust);
+    EXPECT_TRUE(five.kinds[0].robust);
     EXPECT_EQ(named(five), std::vector<std::string>{"node02"});
 }
 
@@ -251,8 +265,9 @@ TEST_F(ModelFleet, RunsCutOffOrDisturbedCannotBeJudged)
     EXPECT_EQ(unjudged, (std::vector<std::string>{"node03", "node04", "node05", "node06"}));
     EXPECT_TRUE(named(analysis).empty());
     EXPECT_EQ(analysis.judged.size(), 26u);
-    for (const RegionBand& band : analysis.bands)
-        EXPECT_EQ(band.machines, 26u) << band.region_kb;
+    ASSERT_EQ(analysis.kinds.size(), 1u);
+    for (const RegionBand& band : analysis.kinds[0].bands)
+        EXPECT_LE(band.machines, 26u) << band.region_kb;  // less those that call the region disturbed
     ASSERT_FALSE(fleet_.machines[2].unjudged.empty());
     ASSERT_FALSE(fleet_.machines[3].unjudged.empty());
     EXPECT_NE(fleet_.machines[2].unjudged[0].find("node03.csv is cut off: it stops at 64M, before 1G"),

@@ -91,23 +91,47 @@ bool disturbed_note(const std::string& note)
     return note.find("the curve falls") != std::string::npos;
 }
 
+FleetMachine fleet_machine(std::string name, RunSeries series, const std::vector<int64_t>& capacities_kb)
+{
+    FleetMachine machine{std::move(name), std::move(series), {}, {}, {}};
+    std::vector<LadderPoint> ladder;
+    ladder.reserve(machine.series.points.size());
+    for (const SeriesPoint& p : machine.series.points)
+        ladder.push_back({p.region_kb, p.median_ns});
+    machine.levels = estimate_levels(ladder, capacities_kb);
+    for (const SeriesRun& run : machine.series.runs)
+        if (std::string note = cut_off_run(run); !note.empty())
+            machine.unjudged.push_back(std::move(note));
+    for (const std::string& note : machine.levels.notes)
+        if (disturbed_note(note))
+            machine.unjudged.push_back(note);
+    for (const LevelEstimate& level : machine.levels.levels)
+        machine.disturbed_kb.insert(machine.disturbed_kb.end(), level.left_out_kb.begin(), level.left_out_kb.end());
+    std::sort(machine.disturbed_kb.begin(), machine.disturbed_kb.end());
+    machine.disturbed_kb.erase(std::unique(machine.disturbed_kb.begin(), machine.disturbed_kb.end()),
+                               machine.disturbed_kb.end());
+    return machine;
+}
+
 FleetInput load_fleet(const std::vector<SeriesFiles>& machines, const std::vector<int64_t>& capacities_kb)
 {
     FleetInput fleet;
     fleet.machines.reserve(machines.size());
-    // Each regular file read so far, and the machine it belongs to.
+    // Each regular file of a machine read so far, and that machine.
     std::map<std::pair<uint64_t, uint64_t>, std::string> seen;
     for (const SeriesFiles& files : machines) {
         auto unread = [&](const std::string& message) {
             fleet.unread.push_back({files.name, files.name + ": " + message});
         };
         std::string again;
+        std::vector<std::pair<uint64_t, uint64_t>> identities;
         for (const std::string& file : files.files) {
             std::optional<FileIdentity> identity = regular_file_identity(file);
             if (!identity)
                 continue;
-            auto [earlier, first] = seen.emplace(std::pair(identity->device, identity->file), files.name);
-            if (!first && earlier->second != files.name) {
+            identities.emplace_back(identity->device, identity->file);
+            auto earlier = seen.find(identities.back());
+            if (earlier != seen.end() && earlier->second != files.name) {
                 again = input_name(file) + " is " + earlier->second + "'s file too; it is counted once, for "
                     + earlier->second;
                 break;
@@ -143,19 +167,10 @@ FleetInput load_fleet(const std::vector<SeriesFiles>& machines, const std::vecto
             unread(repeated);
             continue;
         }
-        FleetMachine machine{files.name, std::move(loaded.series), {}, {}};
-        std::vector<LadderPoint> ladder;
-        ladder.reserve(machine.series.points.size());
-        for (const SeriesPoint& p : machine.series.points)
-            ladder.push_back({p.region_kb, p.median_ns});
-        machine.levels = estimate_levels(ladder, capacities_kb);
-        for (const SeriesRun& run : machine.series.runs)
-            if (std::string note = cut_off_run(run); !note.empty())
-                machine.unjudged.push_back(std::move(note));
-        for (const std::string& note : machine.levels.notes)
-            if (disturbed_note(note))
-                machine.unjudged.push_back(note);
-        fleet.machines.push_back(std::move(machine));
+        // Read: its files are its own from now on.
+        for (const auto& identity : identities)
+            seen.emplace(identity, files.name);
+        fleet.machines.push_back(fleet_machine(files.name, std::move(loaded.series), capacities_kb));
     }
     return fleet;
 }

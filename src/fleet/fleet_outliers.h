@@ -37,8 +37,11 @@ struct OutlierStretch {
 bool outside_band(double latency_ns, const RegionBand& band);
 
 // The stretches of `machine` outside `bands` (fleet_bands: smallest
-// first), smallest first. A region the machine lacks ends a stretch.
-std::vector<OutlierStretch> outlier_stretches(const RunSeries& machine, const std::vector<RegionBand>& bands);
+// first), smallest first. A region the machine lacks, or one of
+// `left_out_kb` (ascending: those its own levels left out as disturbed),
+// ends a stretch.
+std::vector<OutlierStretch> outlier_stretches(const RunSeries& machine, const std::vector<RegionBand>& bands,
+                                              const std::vector<int64_t>& left_out_kb = {});
 
 // "64M-1G, 1.62x the fleet's median (243 ns against 150 ns at 1G)".
 std::string stretch_text(const OutlierStretch& stretch);

@@ -39,7 +39,7 @@ Drawn drawn_series(const FleetInput& fleet, const FleetAnalysis& analysis, bool 
     Drawn drawn;
     drawn.band.label = "fleet";
     drawn.band.merged = true;
-    for (const RegionBand& band : analysis.bands)
+    for (const RegionBand& band : analysis.kinds.front().bands)
         if (!log_y || band.p5_ns > 0)
             drawn.band.points.push_back(point(band.region_kb, band.median_ns, band.p5_ns, band.p95_ns));
     for (size_t i = 0; i < named_count; ++i) {
@@ -70,7 +70,7 @@ std::string polyline(const std::vector<SeriesPoint>& points, const Scales& scale
 std::string counts_line(const FleetInput& fleet, const FleetAnalysis& analysis, size_t drawn)
 {
     std::string line = count_text(fleet.machines.size() + fleet.unread.size(), "machine", "machines") + ": ";
-    if (!analysis.robust)
+    if (!analysis.kinds.front().robust)
         line += "too few can be judged to name outliers";
     else
         line += std::to_string(analysis.named.size()) + " named";
@@ -129,7 +129,7 @@ std::string render_fleet_chart(const FleetInput& fleet, const FleetAnalysis& ana
             + "\" fill-opacity=\"0.3\" stroke=\"none\"/>\n</g>\n";
         svg += "<g class=\"fleet-median\">\n<polyline fill=\"none\" stroke=\"" + std::string(kMedianColour)
             + "\" stroke-width=\"2\" points=\"" + polyline(band, scales, &SeriesPoint::median_ns) + "\"/>\n";
-        for (const RegionBand& b : analysis.bands) {
+        for (const RegionBand& b : analysis.kinds.front().bands) {
             if (options.log_y && b.p5_ns <= 0)
                 continue;
             svg += "<circle cx=\"" + svg_number(scales.x(static_cast<double>(b.region_kb))) + "\" cy=\""
@@ -155,9 +155,10 @@ std::string render_fleet_chart(const FleetInput& fleet, const FleetAnalysis& ana
         for (const SeriesPoint& p : s.points) {
             std::string tip =
                 s.label + ", " + size_label(p.region_kb) + ": " + fleet_ns_text(p.median_ns) + " ns";
-            auto b = std::find_if(analysis.bands.begin(), analysis.bands.end(),
+            const std::vector<RegionBand>& bands = analysis.kinds[analysis.named[i].kind].bands;
+            auto b = std::find_if(bands.begin(), bands.end(),
                                   [&](const RegionBand& r) { return r.region_kb == p.region_kb; });
-            if (b != analysis.bands.end())
+            if (b != bands.end())
                 tip += ", the fleet's median " + fleet_ns_text(b->median_ns) + " ns";
             svg += "<circle cx=\"" + svg_number(scales.x(static_cast<double>(p.region_kb))) + "\" cy=\""
                 + svg_number(scales.y(p.median_ns)) + "\" r=\"3\" fill=\"" + colour + "\"><title>"
