@@ -419,12 +419,12 @@ std::string json_report(const FleetReportInput& input)
 
 std::string fleet_rule_text()
 {
-    char text[200];
-    std::snprintf(
-        text, sizeof text,
-        "outside the fleet's 5th-95th percentiles at %zu or more adjacent regions that its own level rows "
-        "show too, or at a level row, each further from the fleet's median than %g times its MAD and %g%% of it",
-        kLeastAdjacent, kMadMultiple, kLeastShare * 100);
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "outside the fleet's 5th-95th percentiles at %zu or more adjacent regions that its own level rows "
+                  "show too, or at a level row %g%% or more off with most of its regions on that side, each further "
+                  "from the fleet's median than %g times its MAD and %g%% of it",
+                  kLeastAdjacent, kLevelShare * 100, kMadMultiple, kLeastShare * 100);
     return text;
 }
 
