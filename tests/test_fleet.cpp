@@ -12,6 +12,7 @@
 
 #include "fleet/fleet_analysis.h"
 #include "fleet/fleet_bands.h"
+#include "fleet/fleet_levels.h"
 #include "fleet/fleet_machines.h"
 #include "fleet/fleet_names.h"
 #include "model_fleet.h"
@@ -63,6 +64,35 @@ TEST(FleetStatistics, TheBandOfARegionIsOverTheMachinesThatHaveIt)
     EXPECT_EQ(bands[1].machines, 2u);
     EXPECT_DOUBLE_EQ(bands[1].median_ns, 11);
     EXPECT_DOUBLE_EQ(bands[1].mad_ns, 1);
+}
+
+TEST(FleetStatistics, TheBandIsOfEachMachinesMedianNotItsFastestRun)
+{
+    // Each machine three runs: its median, and its fastest run far below.
+    std::vector<RunSeries> machines(5);
+    std::vector<const RunSeries*> pointers;
+    for (size_t i = 0; i < machines.size(); ++i) {
+        const double median = 10 + static_cast<double>(i);
+        machines[i].points.push_back({2, median, median / 4, median * 1.1, 3, "", "", ""});
+        pointers.push_back(&machines[i]);
+    }
+    std::vector<RegionBand> bands = fleet_bands(pointers);
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_DOUBLE_EQ(bands[0].median_ns, 12);
+    EXPECT_DOUBLE_EQ(bands[0].p5_ns, 10.2);
+}
+
+TEST(FleetStatistics, AnEvenFleetsCapacityIsTheLowerMiddleOne)
+{
+    auto report = [](int64_t l3_kb) {
+        LevelReport r;
+        r.levels.push_back({"L3", l3_kb, 0, 20, 1024, l3_kb, 4, "", {}, {}});
+        return r;
+    };
+    LevelReport a = report(16384), b = report(32768), c = report(8192), d = report(65536);
+    EXPECT_EQ(fleet_levels({&a, &b})[0].capacity_kb, 16384);
+    EXPECT_EQ(fleet_levels({&d, &a, &c, &b})[0].capacity_kb, 16384);
+    EXPECT_EQ(fleet_levels({&d, &a, &c})[0].capacity_kb, 16384);
 }
 
 namespace {
