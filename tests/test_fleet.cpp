@@ -48,13 +48,8 @@ TEST(FleetStatistics, MediansAndPercentilesOfKnownSets)
 
 TEST(FleetStatistics, TheBandOfARegionIsOverTheMachinesThatHaveIt)
 {
-    auto series = [](const std::vector<std::pair<int64_t, double>>& points) {
-        RunSeries s;
-        for (auto [region, ns] : points)
-            s.points.push_back({region, ns, ns, ns, 1, "", "", ""});
-        return s;
-    };
-    RunSeries a = series({{2, 1}, {4, 10}}), b = series({{2, 2}, {4, 12}}), c = series({{2, 9}});
+    using Curve = std::vector<CurvePoint>;
+    Curve a = {{2, 1}, {4, 10}}, b = {{2, 2}, {4, 12}}, c = {{2, 9}};
     std::vector<RegionBand> bands = fleet_bands({&a, &b, &c});
     ASSERT_EQ(bands.size(), 2u);
     EXPECT_EQ(bands[0].region_kb, 2);
@@ -68,18 +63,24 @@ TEST(FleetStatistics, TheBandOfARegionIsOverTheMachinesThatHaveIt)
 
 TEST(FleetStatistics, TheBandIsOfEachMachinesMedianNotItsFastestRun)
 {
-    // Each machine three runs: its median, and its fastest run far below.
-    std::vector<RunSeries> machines(5);
-    std::vector<const RunSeries*> pointers;
-    for (size_t i = 0; i < machines.size(); ++i) {
-        const double median = 10 + static_cast<double>(i);
-        machines[i].points.push_back({2, median, median / 4, median * 1.1, 3, "", "", ""});
-        pointers.push_back(&machines[i]);
+    // Five machines of three runs each: each region's median, and its
+    // fastest run far below it.
+    std::vector<FleetMachine> machines;
+    for (size_t i = 0; i < 5; ++i) {
+        RunSeries series;
+        series.run_count = 3;
+        const double factor = 1 + 0.01 * static_cast<double>(i);
+        for (int64_t region : kModelRegions) {
+            const double median = model_latency(FleetModelMachine{}, region) * factor;
+            series.points.push_back({region, median, median / 4, median * 1.1, 3, "", "", ""});
+        }
+        machines.push_back(fleet_machine("m" + std::to_string(i), std::move(series), {}));
     }
-    std::vector<RegionBand> bands = fleet_bands(pointers);
-    ASSERT_EQ(bands.size(), 1u);
-    EXPECT_DOUBLE_EQ(bands[0].median_ns, 12);
-    EXPECT_DOUBLE_EQ(bands[0].p5_ns, 10.2);
+    FleetAnalysis analysis = analyse_fleet(machines);
+    ASSERT_EQ(analysis.kinds.size(), 1u);
+    const RegionBand& band = analysis.kinds[0].bands.front();
+    EXPECT_EQ(band.region_kb, 2);
+    EXPECT_NEAR(band.median_ns, model_latency(FleetModelMachine{}, 2) * 1.02, 1e-9);
 }
 
 TEST(FleetStatistics, AnEvenFleetsCapacityIsTheLowerMiddleOne)

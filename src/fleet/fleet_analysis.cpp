@@ -50,7 +50,7 @@ std::vector<int64_t> disturbed_within(const OutlierStretch& stretch, const std::
 bool level_shifted(const FleetMachine& machine, const LevelDifference& level, const std::vector<RegionBand>& bands)
 {
     size_t regions = 0, shifted = 0;
-    for (const SeriesPoint& p : machine.series.points) {
+    for (const CurvePoint& p : machine.curve) {
         if (p.region_kb < level.first_kb || p.region_kb > level.last_kb
             || std::binary_search(machine.disturbed_kb.begin(), machine.disturbed_kb.end(), p.region_kb))
             continue;
@@ -75,7 +75,7 @@ void judge_kind(const std::vector<FleetMachine>& machines, size_t kind_index, co
             level.by_itself = level.by_itself && level_shifted(machine, level, kind.bands);
         std::vector<StepDifference> steps = step_differences(machine.levels, kind.levels);
         NamedMachine named{i, kind_index, {}, levels, {}, false};
-        for (OutlierStretch& stretch : outlier_stretches(machine.series, kind.bands, machine.disturbed_kb)) {
+        for (OutlierStretch& stretch : outlier_stretches(machine.curve, kind.bands, machine.disturbed_kb)) {
             if (shown_by_levels(stretch, levels, steps, kind.bands))
                 named.stretches.push_back(stretch);
             else
@@ -84,7 +84,7 @@ void judge_kind(const std::vector<FleetMachine>& machines, size_t kind_index, co
         // The stretches that lie outside only with the regions its own
         // levels call disturbed.
         if (!machine.disturbed_kb.empty())
-            for (const OutlierStretch& stretch : outlier_stretches(machine.series, kind.bands)) {
+            for (const OutlierStretch& stretch : outlier_stretches(machine.curve, kind.bands)) {
                 std::vector<int64_t> within = disturbed_within(stretch, machine.disturbed_kb);
                 if (!within.empty())
                     analysis.not_named.push_back({i, stretch, NotNamedReason::kDisturbed, std::move(within)});
@@ -126,11 +126,11 @@ FleetAnalysis analyse_fleet(const std::vector<FleetMachine>& machines)
         k.example = analysis.judged[kind.example];
         k.own = kind.own;
         k.shape = shapes[kind.example];
-        std::vector<const RunSeries*> curves;
+        std::vector<const std::vector<CurvePoint>*> curves;
         std::vector<const std::vector<int64_t>*> left_out;
         std::vector<const LevelReport*> levels;
         for (size_t m : k.machines) {
-            curves.push_back(&machines[m].series);
+            curves.push_back(&machines[m].curve);
             left_out.push_back(&machines[m].disturbed_kb);
             levels.push_back(&machines[m].levels);
         }

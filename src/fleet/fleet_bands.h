@@ -6,7 +6,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "results/run_series.h"
+
+// A machine's latency at a region: the median of its runs there.
+struct CurvePoint {
+    int64_t region_kb;
+    double median_ns;
+};
 
 struct RegionBand {
     int64_t region_kb;
@@ -29,5 +34,5 @@ double percentile_of(const std::vector<double>& sorted, double share);
 // that have it, each machine counted by its median there.
 // A machine's regions in `left_out_kb` (one ascending list per machine, or
 // none at all) are left out.
-std::vector<RegionBand> fleet_bands(const std::vector<const RunSeries*>& machines,
+std::vector<RegionBand> fleet_bands(const std::vector<const std::vector<CurvePoint>*>& machines,
                                     const std::vector<const std::vector<int64_t>*>& left_out_kb = {});

@@ -9,11 +9,16 @@
 
 #include "command_line/series_arguments.h"
 #include "results/level_estimate.h"
+#include "fleet_bands.h"
 #include "results/run_series.h"
 
 struct FleetMachine {
     std::string name;
-    RunSeries series;    // its runs merged (run_series.h): one point per region
+    std::vector<CurvePoint> curve;  // its runs merged: the median per region, smallest first
+    size_t run_count;               // how many runs it has
+    // Its runs, each its file and whether it was closed; the points kept
+    // for a run cut off alone (the level table's note of it).
+    std::vector<SeriesRun> runs;
     LevelReport levels;  // estimate_levels of its medians, at the capacities given
     // Why its curve cannot be compared with the fleet's, one sentence each:
     // a run cut off ("results/node3.csv is cut off: it stops at 5M, before

@@ -45,7 +45,7 @@ Drawn drawn_series(const FleetInput& fleet, const FleetAnalysis& analysis, bool 
     for (size_t i = 0; i < named_count; ++i) {
         const FleetMachine& machine = fleet.machines[analysis.named[i].machine];
         ChartSeries series{machine.name, {}, false, 1};
-        for (const SeriesPoint& p : machine.series.points)
+        for (const CurvePoint& p : machine.curve)
             if (!log_y || p.median_ns > 0)
                 series.points.push_back(point(p.region_kb, p.median_ns, p.median_ns, p.median_ns));
         std::sort(series.points.begin(), series.points.end(),

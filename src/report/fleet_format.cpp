@@ -90,10 +90,16 @@ LevelTable machine_levels(const FleetReportInput& input, Readers readers)
 {
     std::vector<SeriesReport> reports;
     reports.reserve(input.fleet.machines.size());
-    for (const FleetMachine& machine : input.fleet.machines)
+    for (const FleetMachine& machine : input.fleet.machines) {
+        // The runs cut off, for the table's notes of them (a whole run's
+        // points are not kept).
+        std::vector<SeriesRun> cut_off;
+        for (const SeriesRun& run : machine.runs)
+            if (!run.points.empty())
+                cut_off.push_back(run);
         reports.push_back({readers == Readers::kPeople ? shown_name(machine.name) : machine.name,
-                           machine.series.run_count, machine.levels, std::nullopt,
-                           machine.series.runs, false});
+                           machine.run_count, machine.levels, std::nullopt, std::move(cut_off), false});
+    }
     LevelTable table = level_table(reports, input.capacities, input.capacities_kb);
     table.ratios = true;
     std::vector<const KindAnalysis*> kinds = kind_of_machines(input);
@@ -220,10 +226,12 @@ std::string people_report(const FleetReportInput& input, bool markdown)
         if (!kind.levels.empty())
             out += "\n" + grid(fleet_level_grid(kind));
     }
-    if (!input.fleet.machines.empty())
-        out += "\n"
-            + format_level_table(machine_levels(input, Readers::kPeople),
-                                 markdown ? ReportFormat::kMarkdown : ReportFormat::kText);
+    if (!input.fleet.machines.empty()) {
+        // Appended as it is: the table of a large fleet is most of the report.
+        out += "\n";
+        out += format_level_table(machine_levels(input, Readers::kPeople),
+                                  markdown ? ReportFormat::kMarkdown : ReportFormat::kText);
+    }
     return out;
 }
 
@@ -410,8 +418,10 @@ std::string json_report(const FleetReportInput& input)
         + ",\n  \"cannot_be_judged\": " + json_array(unjudged, "  ")
         + ",\n  \"not_read\": " + json_array(unread, "  ") + ",\n  \"kinds\": " + json_array(kinds, "  ")
         + ",\n  \"regions\": " + json_array(bands_json(first), "  ")
-        + ",\n  \"fleet_levels\": " + json_array(levels_json(first), "  ") + ",\n  \"levels\": " + machine_levels_json
-        + "\n}\n";
+        + ",\n  \"fleet_levels\": " + json_array(levels_json(first), "  ") + ",\n  \"levels\": ";
+    // The level table, most of a large fleet's document, appended as it is.
+    out += machine_levels_json;
+    out += "\n}\n";
     return out;
 }
 
