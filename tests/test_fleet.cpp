@@ -15,6 +15,7 @@
 #include "fleet/fleet_levels.h"
 #include "fleet/fleet_machines.h"
 #include "fleet/fleet_names.h"
+#include "fleet/fleet_outliers.h"
 #include "model_fleet.h"
 #include "scratch_folder.h"
 
@@ -81,6 +82,35 @@ TEST(FleetStatistics, TheBandIsOfEachMachinesMedianNotItsFastestRun)
     const RegionBand& band = analysis.kinds[0].bands.front();
     EXPECT_EQ(band.region_kb, 2);
     EXPECT_NEAR(band.median_ns, model_latency(FleetModelMachine{}, 2) * 1.02, 1e-9);
+}
+
+TEST(FleetStatistics, AStretchIsOfAdjacentRegionsOnOneSide)
+{
+    // A band of 1 ns at each region (MAD 0.01, 5th-95th 0.99 to 1.01).
+    std::vector<RegionBand> bands;
+    for (int64_t region : {2, 4, 8, 16, 32, 64})
+        bands.push_back({region, 20, 1, 0.01, 0.99, 1.01});
+    struct Case {
+        std::vector<double> latencies;  // at 2K .. 64K
+        std::vector<int64_t> left_out;
+        std::vector<std::pair<int64_t, int64_t>> stretches;  // first and last region of each
+    };
+    const Case cases[] = {
+        {{1, 2, 2, 1, 1, 1}, {}, {{4, 8}}},
+        {{0.5, 0.5, 2, 2, 1, 1}, {}, {{2, 4}, {8, 16}}},  // faster, then slower: two
+        {{0.5, 2, 0.5, 2, 1, 1}, {}, {}},                 // sides change at every region
+        {{1, 2, 2, 2, 1, 1}, {8}, {}},                    // a region left out ends a stretch
+        {{1, 2, 2, 2, 2, 1}, {4}, {{8, 32}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<CurvePoint> curve;
+        for (size_t i = 0; i < bands.size(); ++i)
+            curve.push_back({bands[i].region_kb, c.latencies[i]});
+        std::vector<std::pair<int64_t, int64_t>> found;
+        for (const OutlierStretch& s : outlier_stretches(curve, bands, c.left_out))
+            found.emplace_back(s.first_kb, s.last_kb);
+        EXPECT_EQ(found, c.stretches) << c.latencies[0] << " " << c.latencies[1];
+    }
 }
 
 TEST(FleetStatistics, AnEvenFleetsCapacityIsTheLowerMiddleOne)
