@@ -417,3 +417,75 @@ TEST_F(FleetCommand, ACrlfFileOfTwoRunsSaysSo)
     EXPECT_EQ(result.err, "latladder-report: node07: " + twice
                               + " holds 2 runs (latladder's header at lines 1 and 40): the node ran twice into it\n");
 }
+
+TEST_F(FleetCommand, TheChartShowsTheBandTheRatiosAndLabelsApart)
+{
+    // A quiet fleet (0.1% noise) of 200, twelve machines with memory 40%
+    // slower: a band thinner than a line, many names near one another.
+    std::vector<std::pair<size_t, Planted>> slow;
+    for (size_t i = 0; i < 12; ++i)
+        slow.emplace_back(10 + 15 * i, Planted::kSlowMemory);
+    std::vector<std::string> files = fleet_files(model_fleet(200, 0.001, 5, slow));
+    const std::string svg_path = (folder_ / "fleet.svg").string();
+    ProcessResult result = plot(with({"--fleet", "-o", svg_path}, files));
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const std::string svg = read(svg_path);
+    ASSERT_EQ(check_xml(svg).error, "");
+    auto numbers = [](const std::string& text) {
+        std::vector<double> out;
+        for (size_t at = 0; at < text.size();) {
+            size_t end = text.find_first_of(" ,", at);
+            out.push_back(std::stod(text.substr(at, end - at)));
+            at = end == std::string::npos ? text.size() : end + 1;
+        }
+        return out;
+    };
+    // The band polygon: each region's top and bottom at least 4 units apart.
+    const std::string band_tag = "<g class=\"fleet-band\">\n<polygon points=\"";
+    const size_t band_at = svg.find(band_tag);
+    ASSERT_NE(band_at, std::string::npos);
+    const size_t from = band_at + band_tag.size();
+    std::vector<double> band = numbers(svg.substr(from, svg.find('"', from) - from));
+    const size_t edge = band.size() / 4;  // x,y pairs: the top edge, then the bottom edge back
+    ASSERT_EQ(edge, kModelRegions.size());
+    for (size_t i = 0; i < edge; ++i)
+        EXPECT_GE(band[4 * edge - 1 - 2 * i] - band[2 * i + 1], 4 - 1e-6) << "region " << i;
+    // The ratio panel: one line per machine named, as its ratio to the median.
+    size_t ratio_lines = 0;
+    for (size_t at = svg.find("class=\"series-ratio\""); at != std::string::npos;
+         at = svg.find("class=\"series-ratio\"", at + 1))
+        ++ratio_lines;
+    const std::string counts = ">200 machines: ";
+    const size_t counts_at = svg.find(counts);
+    ASSERT_NE(counts_at, std::string::npos);
+    const size_t named = std::stoul(svg.substr(counts_at + counts.size()));
+    EXPECT_GE(named, 8u);  // of the twelve, those above the 95th percentile
+    EXPECT_EQ(ratio_lines, named);
+    EXPECT_NE(svg.find(">Ratio to the fleet's median</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">1.25x</text>"), std::string::npos);
+    // The axis fitted to the data (about 1.1 to 200 ns): from 1 ns, not from 0.1.
+    EXPECT_EQ(svg.find("text-anchor=\"end\" font-size=\"11\">0.1</text>"), std::string::npos);
+    EXPECT_NE(svg.find("text-anchor=\"end\" font-size=\"11\">1</text>"), std::string::npos);
+    // The names beside the lines: none touches another.
+    struct Label {
+        double x, y;
+        size_t length;
+    };
+    std::vector<Label> labels;
+    const std::string label_tag = "text-anchor=\"middle\" font-size=\"12\" fill=\"";
+    for (size_t at = svg.find(label_tag); at != std::string::npos; at = svg.find(label_tag, at + 1)) {
+        const size_t start = svg.rfind("<text x=\"", at);
+        std::vector<double> xy = numbers(svg.substr(start + 9, svg.find('"', start + 9) - start - 9));
+        const size_t y_at = svg.find("y=\"", start) + 3;
+        const size_t name_at = svg.find('>', at) + 1;
+        labels.push_back({xy[0], std::stod(svg.substr(y_at, svg.find('"', y_at) - y_at)),
+                          svg.find('<', name_at) - name_at});
+    }
+    EXPECT_GE(labels.size(), 6u);
+    for (size_t i = 0; i < labels.size(); ++i)
+        for (size_t k = i + 1; k < labels.size(); ++k) {
+            const double half = 3.5 * static_cast<double>(labels[i].length + labels[k].length);
+            EXPECT_FALSE(std::fabs(labels[i].x - labels[k].x) < half && std::fabs(labels[i].y - labels[k].y) < 12)
+                << i << " and " << k;
+        }
+}
