@@ -184,7 +184,9 @@ TEST_F(FleetCommand, EachFormatHoldsTheVerdicts)
               "first_region_kb,last_region_kb,regions,missing");
     size_t named = 0, unjudged = 0, within = 0;
     for (const std::string& row : rows) {
-        named += row.rfind("node07,named slower,", 0) == 0 && row.find(",named slower, ") == std::string::npos;
+        // The detail cell starts with its first word, quoted or not.
+        named += row.rfind("node07,named slower,", 0) == 0 && row.find("named slower, ") == std::string::npos
+            && row.find("named slower,\" ") == std::string::npos;
         unjudged += row.rfind("node12,cannot be judged,", 0) == 0
             && row.find("is cut off: it stops at 12M") != std::string::npos;
         within += row.find(",within,,") != std::string::npos;
