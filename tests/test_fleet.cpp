@@ -239,8 +239,8 @@ TEST_F(ModelFleet, RegionsOffThatItsOwnLevelsDoNotShowNameNoMachine)
     // At two adjacent regions, at the top of the ladder or among the
     // smallest (faster there): outside the band, but its own levels left
     // them out as disturbed, or show no level off: not named, and said so.
-    for (const auto& [regions, factor] :
-         {std::pair(std::vector<int64_t>{524288, 1048576}, 1.5), std::pair(std::vector<int64_t>{2, 4}, 0.6)}) {
+    for (const auto& [regions, factor] : {std::pair(std::vector<int64_t>{524288, 1048576}, 1.5),
+                                          std::pair(std::vector<int64_t>{2, 4}, 0.6)}) {
         FleetAnalysis analysis = analyse(with_regions_off(quiet, 2, regions, factor));
         EXPECT_TRUE(analysis.named.empty()) << regions[0];
         ASSERT_FALSE(analysis.not_named.empty()) << regions[0];
@@ -260,11 +260,13 @@ TEST_F(ModelFleet, RegionsOffThatItsOwnLevelsDoNotShowNameNoMachine)
     // Slower at one region and faster at the next: two single regions, not a stretch.
     EXPECT_TRUE(analyse(with_regions_off(quiet, 2, {4096}, 1.5, {5120}, 0.6)).named.empty());
     // The whole of memory 1.5x slower: named, by its regions and its memory row.
-    analysis = analyse(with_regions_off(quiet, 2, {65536, 98304, 131072, 262144, 393216, 524288, 1048576}, 1.5));
+    analysis =
+        analyse(with_regions_off(quiet, 2, {65536, 98304, 131072, 262144, 393216, 524288, 1048576}, 1.5));
     ASSERT_EQ(named(analysis), std::vector<std::string>{"node03"});
     EXPECT_TRUE(analysis.named[0].slower);
     ASSERT_FALSE(analysis.named[0].stretches.empty());
-    EXPECT_NEAR(analysis.named[0].stretches[0].latency_ns / analysis.named[0].stretches[0].fleet_ns, 1.5, 0.05);
+    EXPECT_NEAR(analysis.named[0].stretches[0].latency_ns / analysis.named[0].stretches[0].fleet_ns, 1.5,
+                0.05);
     ASSERT_FALSE(analysis.named[0].levels.empty());
     EXPECT_EQ(analysis.named[0].levels.back().level, "memory");
     // 5% off at two adjacent regions is within the least share of 10%, however quiet the fleet.

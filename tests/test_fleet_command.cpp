@@ -62,9 +62,9 @@ TEST_F(FleetCommand, NamesThePlantedMachinesAndFailsOnThemWhenAsked)
     std::vector<std::string> quiet = fleet_files(model_fleet(50, 0.05, 2), "quiet");
     ProcessResult none = report(with({"--fleet", "--fail-on-outliers"}, quiet));
     EXPECT_EQ(none.exit_status, 0) << none.err;
-    EXPECT_NE(
-        none.out.find("named slower: 0, outside the fleet's 5th-95th percentiles at 2 or more adjacent regions"),
-        std::string::npos);
+    EXPECT_NE(none.out.find(
+                  "named slower: 0, outside the fleet's 5th-95th percentiles at 2 or more adjacent regions"),
+              std::string::npos);
     // Four machines, one slow: too few to name it.
     std::vector<std::string> four = fleet_files(model_fleet(4, 0.05, 1, {{1, Planted::kSlowMemory}}), "four");
     ProcessResult few = report(with({"--fleet", "--fail-on-outliers"}, four));
@@ -334,7 +334,8 @@ TEST_F(FleetCommand, AListOfFilesFromAFileOrStandardInput)
     piped.stdin_text = list;
     ProcessResult from_stdin = report({"--fleet", files[0], "--files-from", "-"}, piped);
     EXPECT_EQ(from_stdin.out, direct.out) << from_stdin.err;
-    ProcessResult chart = plot({"--fleet", "-o", (folder_ / "f.svg").string(), files[0], "--files-from", list_file});
+    ProcessResult chart =
+        plot({"--fleet", "-o", (folder_ / "f.svg").string(), files[0], "--files-from", list_file});
     EXPECT_EQ(chart.exit_status, 0) << chart.err;
     EXPECT_NE(read((folder_ / "f.svg").string()).find(">20 machines: 1 named</text>"), std::string::npos);
     // Refused: a list that cannot be read, one that names no file, standard
@@ -381,7 +382,8 @@ TEST_F(FleetCommand, NamesAreShownEscapedAndTellTwoMachinesApart)
 {
     std::vector<std::string> runs = model_fleet(6, 0.05, 3);
     std::vector<std::string> files = fleet_files(runs);
-    std::vector<std::string> args = with({"--fleet"}, std::vector<std::string>(files.begin(), files.begin() + 4));
+    std::vector<std::string> args =
+        with({"--fleet"}, std::vector<std::string>(files.begin(), files.begin() + 4));
     for (const std::string& more : {std::string("--series"), std::string("new\nline"), files[4],
                                     std::string("--series"), std::string("new\tline"), files[5]})
         args.push_back(more);
@@ -398,8 +400,10 @@ TEST_F(FleetCommand, AMachinesFilesAreItsOwnOnlyOnceItIsRead)
     ProcessResult result = report({"--fleet", "--series", "A", files[0], "--series", "B", files[1], files[0],
                                    "--series", "C", files[1]});
     EXPECT_EQ(result.exit_status, 2);
-    EXPECT_EQ(result.err, "latladder-report: B: " + files[0] + " is A's file too; it is counted once, for A\n");
-    EXPECT_NE(result.out.find("fleet: 3 machines; 2 judged, 0 cannot be judged, 1 not read"), std::string::npos);
+    EXPECT_EQ(result.err,
+              "latladder-report: B: " + files[0] + " is A's file too; it is counted once, for A\n");
+    EXPECT_NE(result.out.find("fleet: 3 machines; 2 judged, 0 cannot be judged, 1 not read"),
+              std::string::npos);
 }
 
 TEST_F(FleetCommand, ACrlfFileOfTwoRunsSaysSo)
@@ -416,8 +420,9 @@ TEST_F(FleetCommand, ACrlfFileOfTwoRunsSaysSo)
     files.push_back(twice);
     ProcessResult result = report(with({"--fleet"}, files));
     EXPECT_EQ(result.exit_status, 2);
-    EXPECT_EQ(result.err, "latladder-report: node07: " + twice
-                              + " holds 2 runs (latladder's header at lines 1 and 40): the node ran twice into it\n");
+    EXPECT_EQ(result.err,
+              "latladder-report: node07: " + twice
+                  + " holds 2 runs (latladder's header at lines 1 and 40): the node ran twice into it\n");
 }
 
 TEST_F(FleetCommand, TheChartShowsTheBandTheRatiosAndLabelsApart)
@@ -487,7 +492,42 @@ TEST_F(FleetCommand, TheChartShowsTheBandTheRatiosAndLabelsApart)
     for (size_t i = 0; i < labels.size(); ++i)
         for (size_t k = i + 1; k < labels.size(); ++k) {
             const double half = 3.5 * static_cast<double>(labels[i].length + labels[k].length);
-            EXPECT_FALSE(std::fabs(labels[i].x - labels[k].x) < half && std::fabs(labels[i].y - labels[k].y) < 12)
+            EXPECT_FALSE(std::fabs(labels[i].x - labels[k].x) < half
+                         && std::fabs(labels[i].y - labels[k].y) < 12)
                 << i << " and " << k;
         }
+}
+
+TEST_F(FleetCommand, AFleetOfTwoKindsSaysSoAndJudgesEachOnItsOwn)
+{
+    // 12 machines of the model, 8 of another part (L1 48K at 0.8 ns, L3
+    // 16M), one of those with memory 40% slower.
+    FleetModelMachine other;
+    other.caches = {{48, 0.8}, {1024, 4.4}, {16384, 18}};
+    std::mt19937_64 random(21);
+    std::vector<std::string> runs;
+    for (size_t i = 0; i < 20; ++i) {
+        FleetModelMachine machine = i < 12 ? FleetModelMachine{} : other;
+        if (i == 15)
+            machine.memory_ns *= 1.4;
+        runs.push_back(model_run(machine, 0.02, random));
+    }
+    std::vector<std::string> files = fleet_files(runs);
+    ProcessResult result = report(with({"--fleet", "--fail-on-outliers"}, files));
+    EXPECT_EQ(result.exit_status, 1) << result.out;
+    std::vector<std::string> lines = lines_of(result.out);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(
+        lines[1].rfind("kinds: 2 by cache shape, each judged on its own band: 12 like node01 (L1 32K ", 0),
+        0u)
+        << lines[1];
+    EXPECT_NE(lines[1].find("; 8 like node13 (L1 48K 0."), std::string::npos) << lines[1];
+    EXPECT_EQ(named_lines(result.out), std::vector<std::string>{"node16"});
+    EXPECT_NE(result.out.find("\nkind 2: 8 like node13 ("), std::string::npos);
+    ProcessResult json = report(with({"--fleet", "--format", "json"}, files));
+    JsonRead read = read_json(json.out);
+    ASSERT_EQ(read.error, "");
+    ASSERT_EQ(read.value["kinds"].items.size(), 2u);
+    EXPECT_EQ(read.value["kinds"][1]["machines"].number, 8);
+    EXPECT_EQ(read.value["named"][0]["kind"].number, 2);
 }

@@ -144,7 +144,8 @@ TEST(FleetTrials, TwoAdjacentDisturbedRegionsNeverNameAMachine)
             Fleet fleet = model_fleet_of(all_of(kShapes[s]), 2000 * s + seed, planted,
                                          [](std::vector<double>& latencies, std::mt19937_64& random) {
                                              const size_t at = 1 + random() % (latencies.size() - 3);
-                                             const double factor = 2 + static_cast<double>(random() % 1000) / 1000;
+                                             const double factor =
+                                                 2 + static_cast<double>(random() % 1000) / 1000;
                                              latencies[at] *= factor;
                                              latencies[at + 1] *= factor;
                                          });
@@ -180,8 +181,8 @@ TEST(FleetTrials, AFleetOfTwoKindsIsTwoBands)
                 for (size_t i : fleet.analysis.kinds[k].machines)
                     EXPECT_EQ(i % 5 < 3, k == 0) << "shape " << s << " seed " << seed << " machine " << i;
             }
-            EXPECT_TRUE(fleet.analysis.named.empty()) << "shape " << s << " seed " << seed << ": "
-                                                      << named_detail(fleet.analysis.named[0]);
+            EXPECT_TRUE(fleet.analysis.named.empty())
+                << "shape " << s << " seed " << seed << ": " << named_detail(fleet.analysis.named[0]);
             // A machine planted within either kind is named, alone.
             for (size_t planted : {size_t{5}, size_t{8}}) {
                 models[planted].memory_ns *= 1.25;
@@ -228,8 +229,8 @@ TEST(FleetTrials, CleanFleetsNameNobody)
             Fleet fleet = clean_fleet(all_of(kShapes[s]), 5000 * s + seed);
             ++fleets;
             EXPECT_EQ(fleet.analysis.kinds.size(), 1u);
-            EXPECT_TRUE(fleet.analysis.named.empty()) << "shape " << s << " seed " << seed << ": "
-                                                      << named_detail(fleet.analysis.named[0]);
+            EXPECT_TRUE(fleet.analysis.named.empty())
+                << "shape " << s << " seed " << seed << ": " << named_detail(fleet.analysis.named[0]);
         }
     EXPECT_EQ(fleets, 60u);
 }

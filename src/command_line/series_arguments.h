@@ -12,8 +12,8 @@ struct SeriesFiles {
 };
 
 struct SeriesArguments {
-    std::vector<SeriesFiles> series;  // in command-line order
-    std::vector<std::string> labels;  // --label NAME, for the files outside --series, in order
+    std::vector<SeriesFiles> series;        // in command-line order
+    std::vector<std::string> labels;        // --label NAME, for the files outside --series, in order
     bool list_from_standard_input = false;  // a --files-from - was read
 };
 

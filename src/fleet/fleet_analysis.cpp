@@ -20,7 +20,8 @@ bool shown_by_levels(const OutlierStretch& stretch, const std::vector<LevelDiffe
     // A cache of another capacity shows the stretch that covers most of the
     // fleet's regions between the two capacities.
     for (const StepDifference& step : steps) {
-        const int64_t low = std::min(step.capacity_kb, step.fleet_kb), high = std::max(step.capacity_kb, step.fleet_kb);
+        const int64_t low = std::min(step.capacity_kb, step.fleet_kb),
+                      high = std::max(step.capacity_kb, step.fleet_kb);
         size_t between = 0, covered = 0;
         for (const RegionBand& band : bands)
             if (band.region_kb > low && band.region_kb <= high) {
@@ -47,15 +48,17 @@ std::vector<int64_t> disturbed_within(const OutlierStretch& stretch, const std::
 // Whether most of the level's regions of the machine lie on the side of
 // the band's median its row does, by half the least share or more: a
 // level that is slower (or faster) as a whole, not a few regions of it.
-bool level_shifted(const FleetMachine& machine, const LevelDifference& level, const std::vector<RegionBand>& bands)
+bool level_shifted(const FleetMachine& machine, const LevelDifference& level,
+                   const std::vector<RegionBand>& bands)
 {
     size_t regions = 0, shifted = 0;
     for (const CurvePoint& p : machine.curve) {
         if (p.region_kb < level.first_kb || p.region_kb > level.last_kb
             || std::binary_search(machine.disturbed_kb.begin(), machine.disturbed_kb.end(), p.region_kb))
             continue;
-        auto band = std::lower_bound(bands.begin(), bands.end(), p.region_kb,
-                                     [](const RegionBand& b, int64_t region) { return b.region_kb < region; });
+        auto band =
+            std::lower_bound(bands.begin(), bands.end(), p.region_kb,
+                             [](const RegionBand& b, int64_t region) { return b.region_kb < region; });
         if (band == bands.end() || band->region_kb != p.region_kb || !(band->median_ns > 0))
             continue;
         ++regions;
@@ -183,10 +186,13 @@ std::string not_named_detail(const NotNamedStretch& stretch)
 {
     std::string text = stretch_text(stretch.stretch) + ": ";
     if (stretch.reason == NotNamedReason::kUnshown)
-        return text + "no level row of it lies outside the fleet's there; cannot be judged there: repeat its run";
+        return text
+            + "no level row of it lies outside the fleet's there; cannot be judged there: repeat its run";
     std::string regions;
     for (size_t i = 0; i < stretch.disturbed_kb.size(); ++i)
-        regions += (i == 0 ? "" : i + 1 == stretch.disturbed_kb.size() ? " and " : ", ")
+        regions += (i == 0                                     ? ""
+                        : i + 1 == stretch.disturbed_kb.size() ? " and "
+                                                               : ", ")
             + size_label(stretch.disturbed_kb[i]);
     return text + "its own level rows call " + regions + " disturbed; judged without "
         + (stretch.disturbed_kb.size() == 1 ? "it" : "them");

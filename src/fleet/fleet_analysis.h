@@ -52,8 +52,8 @@ struct KindAnalysis {
 };
 
 struct FleetAnalysis {
-    std::vector<size_t> judged;    // the machines with no reason not to be judged, in order
-    std::vector<size_t> unjudged;  // those cut off or disturbed, in order
+    std::vector<size_t> judged;       // the machines with no reason not to be judged, in order
+    std::vector<size_t> unjudged;     // those cut off or disturbed, in order
     std::vector<KindAnalysis> kinds;  // of the judged machines, largest first; none when none is judged
     std::vector<NamedMachine> named;  // in order of the machines
     std::vector<NotNamedStretch> not_named;  // in order of the machines

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-
 // A machine's latency at a region: the median of its runs there.
 struct CurvePoint {
     int64_t region_kb;

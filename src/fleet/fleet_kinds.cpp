@@ -30,7 +30,8 @@ double shape_distance(const CacheShape& a, const CacheShape& b)
         }
         const int64_t other = b.capacities_kb[static_cast<size_t>(same - b.levels.begin())];
         if (a.capacities_kb[i] > 0 && other > 0)
-            distance += std::fabs(std::log2(static_cast<double>(a.capacities_kb[i]) / static_cast<double>(other)));
+            distance +=
+                std::fabs(std::log2(static_cast<double>(a.capacities_kb[i]) / static_cast<double>(other)));
     }
     for (const std::string& level : b.levels)
         if (std::find(a.levels.begin(), a.levels.end(), level) == a.levels.end())
@@ -40,7 +41,8 @@ double shape_distance(const CacheShape& a, const CacheShape& b)
     return distance;
 }
 
-size_t nearest(const CacheShape& shape, const std::vector<CacheShape>& seeds, const std::vector<size_t>& among)
+size_t nearest(const CacheShape& shape, const std::vector<CacheShape>& seeds,
+               const std::vector<size_t>& among)
 {
     size_t best = among.front();
     double best_distance = std::numeric_limits<double>::infinity();
@@ -174,8 +176,9 @@ std::vector<FleetKind> fleet_kinds(const std::vector<CacheShape>& shapes, size_t
     }
     for (auto& entry : by_seed)
         kinds.push_back(std::move(entry.second));
-    std::stable_sort(kinds.begin(), kinds.end(),
-                     [](const FleetKind& a, const FleetKind& b) { return a.machines.size() > b.machines.size(); });
+    std::stable_sort(kinds.begin(), kinds.end(), [](const FleetKind& a, const FleetKind& b) {
+        return a.machines.size() > b.machines.size();
+    });
     return kinds;
 }
 
@@ -184,7 +187,8 @@ std::string shape_text(const CacheShape& shape)
     std::string text;
     for (size_t i = 0; i < shape.levels.size(); ++i) {
         text += (i == 0 ? "" : ", ") + shape.levels[i] + " "
-            + (shape.capacities_kb[i] > 0 ? size_label(shape.capacities_kb[i]) : std::string("past the ladder"));
+            + (shape.capacities_kb[i] > 0 ? size_label(shape.capacities_kb[i])
+                                          : std::string("past the ladder"));
         if (i == 0 && std::isfinite(shape.l1_ns))
             text += " " + fleet_ns_text(shape.l1_ns) + " ns";
     }

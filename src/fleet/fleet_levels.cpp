@@ -88,7 +88,8 @@ namespace {
 // Whether the machine's capacity of the level (by name) is about the
 // fleet's: a level's latency is fitted to the regions between its
 // capacity and the one below, and moves with them.
-bool capacity_as_fleet(const LevelReport& machine, const std::vector<FleetLevel>& fleet, const std::string& name)
+bool capacity_as_fleet(const LevelReport& machine, const std::vector<FleetLevel>& fleet,
+                       const std::string& name)
 {
     auto own = std::find_if(machine.levels.begin(), machine.levels.end(),
                             [&](const LevelEstimate& l) { return l.name == name; });
@@ -101,7 +102,8 @@ bool capacity_as_fleet(const LevelReport& machine, const std::vector<FleetLevel>
 
 }  // namespace
 
-std::vector<LevelDifference> level_differences(const LevelReport& machine, const std::vector<FleetLevel>& fleet)
+std::vector<LevelDifference> level_differences(const LevelReport& machine,
+                                               const std::vector<FleetLevel>& fleet)
 {
     std::vector<LevelDifference> differences;
     for (size_t i = 0; i < machine.levels.size(); ++i) {
@@ -116,11 +118,13 @@ std::vector<LevelDifference> level_differences(const LevelReport& machine, const
                                  [&](const FleetLevel& f) { return f.name == level.name; });
         if (same == fleet.end() || same->with_latency < kLeastMachines)
             continue;
-        const RegionBand band{0, same->with_latency, same->latency_ns, same->mad_ns, same->p5_ns, same->p95_ns};
+        const RegionBand band{0,           same->with_latency, same->latency_ns, same->mad_ns,
+                              same->p5_ns, same->p95_ns};
         if (outside_band(level.latency_ns, band))
-            differences.push_back({level.name, level.latency_ns, same->latency_ns, level.first_kb, level.last_kb,
-                                   level.latency_ns > same->latency_ns,
-                                   std::fabs(level.latency_ns - same->latency_ns) > kLevelShare * same->latency_ns});
+            differences.push_back(
+                {level.name, level.latency_ns, same->latency_ns, level.first_kb, level.last_kb,
+                 level.latency_ns > same->latency_ns,
+                 std::fabs(level.latency_ns - same->latency_ns) > kLevelShare * same->latency_ns});
     }
     return differences;
 }

@@ -47,8 +47,8 @@ std::string step_text(const StepDifference& step);
 // fleet_outliers.h).
 struct LevelDifference {
     std::string level;
-    double latency_ns;  // the machine's
-    double fleet_ns;    // the fleet's median
+    double latency_ns;          // the machine's
+    double fleet_ns;            // the fleet's median
     int64_t first_kb, last_kb;  // the regions of the machine's row
     bool slower;
     // Further from the fleet's median than kLevelShare of it too: the row
@@ -66,7 +66,8 @@ constexpr double kLevelShare = 0.12;
 // below it are the fleet's within kSameCapacity: its latency is fitted
 // between them.
 constexpr double kSameCapacity = 1.5;
-std::vector<LevelDifference> level_differences(const LevelReport& machine, const std::vector<FleetLevel>& fleet);
+std::vector<LevelDifference> level_differences(const LevelReport& machine,
+                                               const std::vector<FleetLevel>& fleet);
 
 // "memory 1.22x the fleet's median (134 ns against 110 ns)".
 std::string level_difference_text(const LevelDifference& difference);

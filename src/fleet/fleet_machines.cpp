@@ -116,7 +116,8 @@ FleetMachine fleet_machine(std::string name, RunSeries series, const std::vector
         if (disturbed_note(note))
             machine.unjudged.push_back(note);
     for (const LevelEstimate& level : machine.levels.levels)
-        machine.disturbed_kb.insert(machine.disturbed_kb.end(), level.left_out_kb.begin(), level.left_out_kb.end());
+        machine.disturbed_kb.insert(machine.disturbed_kb.end(), level.left_out_kb.begin(),
+                                    level.left_out_kb.end());
     std::sort(machine.disturbed_kb.begin(), machine.disturbed_kb.end());
     machine.disturbed_kb.erase(std::unique(machine.disturbed_kb.begin(), machine.disturbed_kb.end()),
                                machine.disturbed_kb.end());
@@ -150,7 +151,8 @@ ReadMachine read_machine(const SeriesFiles& files, const std::vector<int64_t>& c
         return read;
     }
     if (loaded.series.points.empty()) {
-        read.unread = (files.files.size() == 1 ? input_name(files.files[0]) + " holds" : std::string("its files hold"))
+        read.unread =
+            (files.files.size() == 1 ? input_name(files.files[0]) + " holds" : std::string("its files hold"))
             + " no latency";
         return read;
     }

@@ -15,7 +15,8 @@ bool outside_band(double latency_ns, const RegionBand& band)
     return off > kMadMultiple * band.mad_ns && off > kLeastShare * band.median_ns;
 }
 
-std::vector<OutlierStretch> outlier_stretches(const std::vector<CurvePoint>& machine, const std::vector<RegionBand>& bands,
+std::vector<OutlierStretch> outlier_stretches(const std::vector<CurvePoint>& machine,
+                                              const std::vector<RegionBand>& bands,
                                               const std::vector<int64_t>& left_out_kb)
 {
     std::unordered_map<int64_t, double> latency;

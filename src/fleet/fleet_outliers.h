@@ -39,7 +39,8 @@ bool outside_band(double latency_ns, const RegionBand& band);
 // first), smallest first. A region the machine lacks, or one of
 // `left_out_kb` (ascending: those its own levels left out as disturbed),
 // ends a stretch.
-std::vector<OutlierStretch> outlier_stretches(const std::vector<CurvePoint>& machine, const std::vector<RegionBand>& bands,
+std::vector<OutlierStretch> outlier_stretches(const std::vector<CurvePoint>& machine,
+                                              const std::vector<RegionBand>& bands,
                                               const std::vector<int64_t>& left_out_kb = {});
 
 // "64M-1G, 1.62x the fleet's median (243 ns against 150 ns at 1G)".

@@ -129,8 +129,8 @@ struct RatioScale {
 
 RatioScale ratio_scale(double low, double high)
 {
-    static constexpr double kTicks[] = {0.1, 0.2, 0.25, 0.33, 0.5, 0.67, 0.8, 0.9, 1,  1.1, 1.25,
-                                        1.5, 2,   3,    4,    5,   10,   20,  50,  100};
+    static constexpr double kTicks[] = {0.1,  0.2, 0.25, 0.33, 0.5, 0.67, 0.8, 0.9, 1,  1.1,
+                                        1.25, 1.5, 2,    3,    4,   5,    10,  20,  50, 100};
     RatioScale scale{kTicks[0], kTicks[std::size(kTicks) - 1], {}};
     low = std::min(low, 0.95);
     high = std::max(high, 1.05);
@@ -231,10 +231,10 @@ std::string render_fleet_chart(const FleetInput& fleet, const FleetAnalysis& ana
     if (!band.empty()) {
         std::vector<BandEdge> edges;
         for (const SeriesPoint& p : band)
-            edges.push_back({scales.x(static_cast<double>(p.region_kb)), scales.y(p.highest_ns), scales.y(p.median_ns),
-                             scales.y(p.lowest_ns)});
-        svg += "<g class=\"fleet-band\">\n<polygon points=\"" + band_polygon(edges) + "\" fill=\"" + kBandColour
-            + "\" fill-opacity=\"0.3\" stroke=\"none\"/>\n</g>\n";
+            edges.push_back({scales.x(static_cast<double>(p.region_kb)), scales.y(p.highest_ns),
+                             scales.y(p.median_ns), scales.y(p.lowest_ns)});
+        svg += "<g class=\"fleet-band\">\n<polygon points=\"" + band_polygon(edges) + "\" fill=\""
+            + kBandColour + "\" fill-opacity=\"0.3\" stroke=\"none\"/>\n</g>\n";
     }
 
     // The named machines' lines, then the median over them (with a white
@@ -282,7 +282,9 @@ std::string render_fleet_chart(const FleetInput& fleet, const FleetAnalysis& ana
         std::vector<const SeriesPoint*> places;
         for (const SeriesPoint& p : s.points)
             if (std::any_of(analysis.named[i].stretches.begin(), analysis.named[i].stretches.end(),
-                            [&](const OutlierStretch& st) { return p.region_kb >= st.first_kb && p.region_kb <= st.last_kb; })
+                            [&](const OutlierStretch& st) {
+                                return p.region_kb >= st.first_kb && p.region_kb <= st.last_kb;
+                            })
                 || static_cast<double>(p.region_kb) == at_kb)
                 places.push_back(&p);
         std::stable_sort(places.begin(), places.end(), [&](const SeriesPoint* a, const SeriesPoint* b) {
@@ -294,20 +296,22 @@ std::string render_fleet_chart(const FleetInput& fleet, const FleetAnalysis& ana
         for (const SeriesPoint* place : places) {
             if (free || (options.log_y && !(place->median_ns > 0)))
                 break;
-            box.x = std::clamp(scales.x(static_cast<double>(place->region_kb)), kPlotLeft + box.half_width + 2,
-                               kPlotRight - box.half_width - 2);
+            box.x = std::clamp(scales.x(static_cast<double>(place->region_kb)),
+                               kPlotLeft + box.half_width + 2, kPlotRight - box.half_width - 2);
             // Clear of the machine's own line under the whole name: on its
             // side of the fleet first, else on the other.
             for (bool up : {above, !above}) {
                 double y_line = scales.y(place->median_ns);
                 for (const SeriesPoint& p : s.points)
                     if (std::fabs(scales.x(static_cast<double>(p.region_kb)) - box.x) < box.half_width + 6)
-                        y_line = up ? std::min(y_line, scales.y(p.median_ns)) : std::max(y_line, scales.y(p.median_ns));
+                        y_line = up ? std::min(y_line, scales.y(p.median_ns))
+                                    : std::max(y_line, scales.y(p.median_ns));
                 const double y0 = y_line + (up ? -8 : 16);
                 for (int step = 0; step < 9 && !free; ++step) {
                     box.y = y0 + 14.0 * step * (up ? -1 : 1);
                     free = box.y > kPlotTop + 12 && box.y < kPlotBottom - 2
-                        && std::none_of(placed.begin(), placed.end(), [&](const LabelBox& p) { return touches(p, box); });
+                        && std::none_of(placed.begin(), placed.end(),
+                                        [&](const LabelBox& p) { return touches(p, box); });
                 }
             }
         }
@@ -319,7 +323,8 @@ std::string render_fleet_chart(const FleetInput& fleet, const FleetAnalysis& ana
     }
     if (!band.empty()) {
         const std::string points = polyline(band, scales, &SeriesPoint::median_ns);
-        svg += "<g class=\"fleet-median\">\n<polyline fill=\"none\" stroke=\"#ffffff\" stroke-width=\"4.5\" points=\""
+        svg += "<g class=\"fleet-median\">\n<polyline fill=\"none\" stroke=\"#ffffff\" stroke-width=\"4.5\" "
+               "points=\""
             + points + "\"/>\n<polyline fill=\"none\" stroke=\"" + std::string(kMedianColour)
             + "\" stroke-width=\"2\" points=\"" + points + "\"/>\n";
         for (const RegionBand& b : kind.bands) {
@@ -372,7 +377,8 @@ std::string render_fleet_chart(const FleetInput& fleet, const FleetAnalysis& ana
                 shown.push_back(tick);
         for (double tick : shown) {
             const double y = ratio.y(tick);
-            svg_line(svg, kPlotLeft, y, kPlotRight, y, tick == 1 ? "stroke=\"#bbbbbb\"" : "stroke=\"#e6e6e6\"");
+            svg_line(svg, kPlotLeft, y, kPlotRight, y,
+                     tick == 1 ? "stroke=\"#bbbbbb\"" : "stroke=\"#e6e6e6\"");
             char text[16];
             std::snprintf(text, sizeof text, "%gx", tick);
             svg_text(svg, kPlotLeft - 8, y + 4, "text-anchor=\"end\" font-size=\"11\"", text);
@@ -380,13 +386,14 @@ std::string render_fleet_chart(const FleetInput& fleet, const FleetAnalysis& ana
         for (int e = scales.x_low_log2; e <= scales.x_high_log2; ++e) {
             const double x = scales.x(std::ldexp(1.0, e));
             svg_line(svg, x, kRatioTop, x, kRatioBottom, "stroke=\"#e6e6e6\"");
-            svg_text(svg, x, kRatioBottom + 18, "text-anchor=\"middle\" font-size=\"11\"", size_label(int64_t{1} << e));
+            svg_text(svg, x, kRatioBottom + 18, "text-anchor=\"middle\" font-size=\"11\"",
+                     size_label(int64_t{1} << e));
         }
         std::vector<BandEdge> edges;
         for (const RegionBand& b : kind.bands)
             if (b.median_ns > 0 && b.p5_ns > 0)
-                edges.push_back({scales.x(static_cast<double>(b.region_kb)), ratio.y(b.p95_ns / b.median_ns), ratio.y(1),
-                                 ratio.y(b.p5_ns / b.median_ns)});
+                edges.push_back({scales.x(static_cast<double>(b.region_kb)), ratio.y(b.p95_ns / b.median_ns),
+                                 ratio.y(1), ratio.y(b.p5_ns / b.median_ns)});
         if (!edges.empty())
             svg += "<polygon points=\"" + band_polygon(edges) + "\" fill=\"" + kBandColour
                 + "\" fill-opacity=\"0.3\" stroke=\"none\"/>\n";
@@ -396,7 +403,9 @@ std::string render_fleet_chart(const FleetInput& fleet, const FleetAnalysis& ana
             for (const auto& [x, r] : ratios[i])
                 points += (points.empty() ? "" : " ") + svg_number(x) + "," + svg_number(ratio.y(r));
             svg += "<polyline class=\"series-ratio\" fill=\"none\" stroke=\"" + std::string(style.colour)
-                + "\" stroke-width=\"1.5\"" + (*style.dashes != '\0' ? " stroke-dasharray=\"" + std::string(style.dashes) + "\"" : std::string())
+                + "\" stroke-width=\"1.5\""
+                + (*style.dashes != '\0' ? " stroke-dasharray=\"" + std::string(style.dashes) + "\""
+                                         : std::string())
                 + " points=\"" + points + "\"/>\n";
         }
         svg_line(svg, kPlotLeft, ratio.y(1), kPlotRight, ratio.y(1),
@@ -404,10 +413,11 @@ std::string render_fleet_chart(const FleetInput& fleet, const FleetAnalysis& ana
         svg += "<rect x=\"" + svg_number(kPlotLeft) + "\" y=\"" + svg_number(kRatioTop) + "\" width=\""
             + svg_number(kPlotRight - kPlotLeft) + "\" height=\"" + svg_number(kRatioBottom - kRatioTop)
             + "\" fill=\"none\" stroke=\"#444444\"/>\n";
-        svg_text(svg, (kPlotLeft + kPlotRight) / 2, kRatioBottom + 44, "text-anchor=\"middle\"", "Region size");
+        svg_text(svg, (kPlotLeft + kPlotRight) / 2, kRatioBottom + 44, "text-anchor=\"middle\"",
+                 "Region size");
         svg += "<text x=\"24\" y=\"" + svg_number((kRatioTop + kRatioBottom) / 2)
-            + "\" text-anchor=\"middle\" transform=\"rotate(-90 24 " + svg_number((kRatioTop + kRatioBottom) / 2)
-            + ")\">Ratio to the fleet's median</text>\n</g>\n";
+            + "\" text-anchor=\"middle\" transform=\"rotate(-90 24 "
+            + svg_number((kRatioTop + kRatioBottom) / 2) + ")\">Ratio to the fleet's median</text>\n</g>\n";
     }
 
     for (size_t i = 0; i < names.size(); ++i) {

@@ -80,8 +80,8 @@ std::vector<const KindAnalysis*> kind_of_machines(const FleetReportInput& input)
 // "30 like node01 (L1 48K 0.90 ns, L2 2M, L3 36M)".
 std::string kind_text(const KindAnalysis& kind, const FleetInput& fleet)
 {
-    return std::to_string(kind.machines.size()) + " like " + shown_name(fleet.machines[kind.example].name) + " ("
-        + shape_text(kind.shape) + ")";
+    return std::to_string(kind.machines.size()) + " like " + shown_name(fleet.machines[kind.example].name)
+        + " (" + shape_text(kind.shape) + ")";
 }
 
 // Each machine's level rows as the report gives them, its ratio to the
@@ -156,7 +156,8 @@ Verdicts verdicts(const FleetReportInput& input)
             + machines_text(analysis.judged.size()) + " that can be judged (it takes "
             + std::to_string(kLeastMachines) + ")";
     } else {
-        v.slower_heading = "named slower: " + std::to_string(named_slower(analysis)) + ", " + fleet_rule_text();
+        v.slower_heading =
+            "named slower: " + std::to_string(named_slower(analysis)) + ", " + fleet_rule_text();
         v.faster_heading = "named faster: " + std::to_string(named_faster(analysis))
             + ", by the same rule (--fail-on-outliers counts the slower alone, --fail-on-any-outliers both)";
         for (const NamedMachine& named : analysis.named) {
@@ -168,7 +169,8 @@ Verdicts verdicts(const FleetReportInput& input)
         }
     }
     for (const NotNamedStretch& stretch : analysis.not_named)
-        v.not_named.push_back(shown_name(fleet.machines[stretch.machine].name) + ": " + not_named_detail(stretch));
+        v.not_named.push_back(shown_name(fleet.machines[stretch.machine].name) + ": "
+                              + not_named_detail(stretch));
     if (!v.not_named.empty())
         v.not_named_heading = "not named: " + std::to_string(v.not_named.size())
             + (v.not_named.size() == 1 ? " stretch" : " stretches")
@@ -247,8 +249,8 @@ std::string csv_report(const FleetReportInput& input)
     std::vector<const KindAnalysis*> kinds = kind_of_machines(input);
     auto fleet_ns = [&](size_t machine, const std::string& level) {
         const KindAnalysis* kind = kinds[machine] ? kinds[machine]
-            : analysis.kinds.empty()               ? nullptr
-                                                   : &analysis.kinds.front();
+            : analysis.kinds.empty()              ? nullptr
+                                                  : &analysis.kinds.front();
         if (kind)
             for (const FleetLevel& f : kind->levels)
                 if (f.name == level)
@@ -257,12 +259,13 @@ std::string csv_report(const FleetReportInput& input)
     };
     for (size_t k = 0; k < analysis.kinds.size(); ++k)
         for (const FleetLevel& level : analysis.kinds[k].levels)
-            grid.rows.push_back({"", "fleet median",
-                                 (analysis.kinds.size() > 1 ? "kind " + std::to_string(k + 1) + ": " : std::string())
-                                     + std::to_string(level.with_latency) + " of " + machines_text(level.machines),
-                                 level.name, size_for(Readers::kPrograms, level.capacity_kb), "",
-                                 ns_for(Readers::kPrograms, level.latency_ns),
-                                 ns_for(Readers::kPrograms, level.latency_ns), "", "", "", "", ""});
+            grid.rows.push_back(
+                {"", "fleet median",
+                 (analysis.kinds.size() > 1 ? "kind " + std::to_string(k + 1) + ": " : std::string())
+                     + std::to_string(level.with_latency) + " of " + machines_text(level.machines),
+                 level.name, size_for(Readers::kPrograms, level.capacity_kb), "",
+                 ns_for(Readers::kPrograms, level.latency_ns), ns_for(Readers::kPrograms, level.latency_ns),
+                 "", "", "", "", ""});
     std::vector<std::string> verdict(fleet.machines.size()), detail(fleet.machines.size());
     for (size_t i = 0; i < fleet.machines.size(); ++i) {
         const bool robust = kinds[i] && kinds[i]->robust;
@@ -270,7 +273,8 @@ std::string csv_report(const FleetReportInput& input)
         detail[i] = robust ? "" : "too few machines to name outliers";
     }
     for (const NotNamedStretch& stretch : analysis.not_named)
-        detail[stretch.machine] += (detail[stretch.machine].empty() ? "not named: " : "; ") + not_named_detail(stretch);
+        detail[stretch.machine] +=
+            (detail[stretch.machine].empty() ? "not named: " : "; ") + not_named_detail(stretch);
     for (const NamedMachine& named : analysis.named) {
         verdict[named.machine] = named.slower ? "named slower" : "named faster";
         detail[named.machine] = named_detail(named) + (named.slower ? "" : "; " + faster_causes(named));
@@ -327,11 +331,11 @@ std::vector<std::string> levels_json(const KindAnalysis& kind)
 
 std::string stretch_json(const OutlierStretch& s)
 {
-    return "{\"first_region_kb\": " + std::to_string(s.first_kb) + ", \"last_region_kb\": "
-        + std::to_string(s.last_kb) + ", \"regions\": " + std::to_string(s.regions)
+    return "{\"first_region_kb\": " + std::to_string(s.first_kb)
+        + ", \"last_region_kb\": " + std::to_string(s.last_kb) + ", \"regions\": " + std::to_string(s.regions)
         + ", \"slower\": " + (s.slower ? "true" : "false") + ", \"at_region_kb\": " + std::to_string(s.at_kb)
-        + ", \"latency_ns\": " + json_number(s.latency_ns) + ", \"fleet_median_ns\": " + json_number(s.fleet_ns)
-        + ", \"ratio\": " + json_number(s.latency_ns / s.fleet_ns, 6) + "}";
+        + ", \"latency_ns\": " + json_number(s.latency_ns) + ", \"fleet_median_ns\": "
+        + json_number(s.fleet_ns) + ", \"ratio\": " + json_number(s.latency_ns / s.fleet_ns, 6) + "}";
 }
 
 std::string json_report(const FleetReportInput& input)
@@ -344,8 +348,8 @@ std::string json_report(const FleetReportInput& input)
         for (const OutlierStretch& s : n.stretches)
             stretches.push_back(stretch_json(s));
         for (const LevelDifference& l : n.levels)
-            levels.push_back("{\"level\": " + json_string(l.level) + ", \"latency_ns\": " + json_number(l.latency_ns)
-                             + ", \"fleet_median_ns\": " + json_number(l.fleet_ns)
+            levels.push_back("{\"level\": " + json_string(l.level) + ", \"latency_ns\": "
+                             + json_number(l.latency_ns) + ", \"fleet_median_ns\": " + json_number(l.fleet_ns)
                              + ", \"ratio\": " + json_number(l.latency_ns / l.fleet_ns, 6)
                              + ", \"slower\": " + (l.slower ? "true" : "false") + "}");
         for (const StepDifference& s : n.steps)
@@ -353,9 +357,8 @@ std::string json_report(const FleetReportInput& input)
                             + ", \"capacity_kb\": " + std::to_string(s.capacity_kb)
                             + ", \"fleet_capacity_kb\": " + std::to_string(s.fleet_kb) + "}");
         named.push_back("{\n      \"machine\": " + json_string(fleet.machines[n.machine].name)
-                        + ",\n      \"kind\": " + std::to_string(n.kind + 1)
-                        + ",\n      \"slower\": " + (n.slower ? "true" : "false")
-                        + ",\n      \"text\": " + json_string(named_detail(n))
+                        + ",\n      \"kind\": " + std::to_string(n.kind + 1) + ",\n      \"slower\": "
+                        + (n.slower ? "true" : "false") + ",\n      \"text\": " + json_string(named_detail(n))
                         + (n.slower ? "" : ",\n      \"causes\": " + json_string(faster_causes(n)))
                         + ",\n      \"stretches\": " + json_array(stretches, "      ")
                         + ",\n      \"levels\": " + json_array(levels, "      ")
@@ -366,15 +369,17 @@ std::string json_report(const FleetReportInput& input)
         std::vector<std::string> disturbed;
         for (int64_t region : n.disturbed_kb)
             disturbed.push_back(std::to_string(region));
-        not_named.push_back("{\"machine\": " + json_string(fleet.machines[n.machine].name) + ", \"reason\": "
-                            + json_string(n.reason == NotNamedReason::kDisturbed ? "disturbed" : "not shown by its levels")
-                            + ", \"stretch\": " + stretch_json(n.stretch)
-                            + ", \"disturbed_region_kb\": [" + [&] {
-                                  std::string list;
-                                  for (size_t i = 0; i < disturbed.size(); ++i)
-                                      list += (i == 0 ? "" : ", ") + disturbed[i];
-                                  return list;
-                              }() + "], \"text\": " + json_string(not_named_detail(n)) + "}");
+        not_named.push_back(
+            "{\"machine\": " + json_string(fleet.machines[n.machine].name) + ", \"reason\": "
+            + json_string(n.reason == NotNamedReason::kDisturbed ? "disturbed" : "not shown by its levels")
+            + ", \"stretch\": " + stretch_json(n.stretch) + ", \"disturbed_region_kb\": [" +
+            [&] {
+                std::string list;
+                for (size_t i = 0; i < disturbed.size(); ++i)
+                    list += (i == 0 ? "" : ", ") + disturbed[i];
+                return list;
+            }()
+            + "], \"text\": " + json_string(not_named_detail(n)) + "}");
     }
     std::vector<std::string> unjudged;
     for (size_t i : analysis.unjudged) {
@@ -390,13 +395,13 @@ std::string json_report(const FleetReportInput& input)
                          + "}");
     std::vector<std::string> kinds;
     for (const KindAnalysis& kind : analysis.kinds)
-        kinds.push_back("{\n      \"machines\": " + std::to_string(kind.machines.size())
-                        + ",\n      \"of_its_shape\": " + std::to_string(kind.own)
-                        + ",\n      \"example\": " + json_string(fleet.machines[kind.example].name)
-                        + ",\n      \"shape\": " + json_string(shape_text(kind.shape))
-                        + ",\n      \"robust\": " + (kind.robust ? "true" : "false")
-                        + ",\n      \"regions\": " + json_array(bands_json(kind), "      ")
-                        + ",\n      \"fleet_levels\": " + json_array(levels_json(kind), "      ") + "\n    }");
+        kinds.push_back(
+            "{\n      \"machines\": " + std::to_string(kind.machines.size())
+            + ",\n      \"of_its_shape\": " + std::to_string(kind.own) + ",\n      \"example\": "
+            + json_string(fleet.machines[kind.example].name) + ",\n      \"shape\": "
+            + json_string(shape_text(kind.shape)) + ",\n      \"robust\": " + (kind.robust ? "true" : "false")
+            + ",\n      \"regions\": " + json_array(bands_json(kind), "      ")
+            + ",\n      \"fleet_levels\": " + json_array(levels_json(kind), "      ") + "\n    }");
     const KindAnalysis empty{};
     const KindAnalysis& first = analysis.kinds.empty() ? empty : analysis.kinds.front();
     std::string machine_levels_json = fleet.machines.empty()
@@ -408,13 +413,12 @@ std::string json_report(const FleetReportInput& input)
     std::string out = "{\n  \"machines\": " + std::to_string(fleet.machines.size() + fleet.unread.size())
         + ",\n  \"judged\": " + std::to_string(analysis.judged.size())
         + ",\n  \"robust\": " + (any_robust(analysis) ? "true" : "false")
-        + ",\n  \"named_slower\": " + std::to_string(named_slower(analysis))
-        + ",\n  \"named_faster\": " + std::to_string(named_faster(analysis)) + ",\n  \"rule\": {\"mad_multiple\": "
+        + ",\n  \"named_slower\": " + std::to_string(named_slower(analysis)) + ",\n  \"named_faster\": "
+        + std::to_string(named_faster(analysis)) + ",\n  \"rule\": {\"mad_multiple\": "
         + json_number(kMadMultiple) + ", \"least_share\": " + json_number(kLeastShare)
-        + ", \"least_adjacent_regions\": " + std::to_string(kLeastAdjacent)
-        + ", \"least_machines\": " + std::to_string(kLeastMachines)
-        + ", \"text\": " + json_string(fleet_rule_text()) + "},\n  \"named\": " + json_array(named, "  ")
-        + ",\n  \"not_named\": " + json_array(not_named, "  ")
+        + ", \"least_adjacent_regions\": " + std::to_string(kLeastAdjacent) + ", \"least_machines\": "
+        + std::to_string(kLeastMachines) + ", \"text\": " + json_string(fleet_rule_text())
+        + "},\n  \"named\": " + json_array(named, "  ") + ",\n  \"not_named\": " + json_array(not_named, "  ")
         + ",\n  \"cannot_be_judged\": " + json_array(unjudged, "  ")
         + ",\n  \"not_read\": " + json_array(unread, "  ") + ",\n  \"kinds\": " + json_array(kinds, "  ")
         + ",\n  \"regions\": " + json_array(bands_json(first), "  ")
@@ -430,11 +434,12 @@ std::string json_report(const FleetReportInput& input)
 std::string fleet_rule_text()
 {
     char text[320];
-    std::snprintf(text, sizeof text,
-                  "outside the fleet's 5th-95th percentiles at %zu or more adjacent regions that its own level rows "
-                  "show too, or at a level row %g%% or more off with most of its regions on that side, each further "
-                  "from the fleet's median than %g times its MAD and %g%% of it",
-                  kLeastAdjacent, kLevelShare * 100, kMadMultiple, kLeastShare * 100);
+    std::snprintf(
+        text, sizeof text,
+        "outside the fleet's 5th-95th percentiles at %zu or more adjacent regions that its own level rows "
+        "show too, or at a level row %g%% or more off with most of its regions on that side, each further "
+        "from the fleet's median than %g times its MAD and %g%% of it",
+        kLeastAdjacent, kLevelShare * 100, kMadMultiple, kLeastShare * 100);
     return text;
 }
 
