@@ -181,7 +181,7 @@ TEST_F(ModelFleet, NamesExactlyTheSlowMemoryAndTheQuarterL3)
         EXPECT_EQ(quarter.steps[0].level, "L3");
         EXPECT_LE(quarter.steps[0].capacity_kb, 8192);
         EXPECT_GE(quarter.steps[0].fleet_kb, 24567);
-        EXPECT_EQ(named_detail(quarter).rfind("1", 0), 0u);
+        EXPECT_EQ(named_detail(quarter).rfind('1', 0), 0u);
     }
 }
 

@@ -409,7 +409,7 @@ TEST_F(FleetCommand, AMachinesFilesAreItsOwnOnlyOnceItIsRead)
 TEST_F(FleetCommand, ACrlfFileOfTwoRunsSaysSo)
 {
     std::vector<std::string> runs = model_fleet(6, 0.05, 4);
-    auto crlf = [](std::string text) {
+    auto crlf = [](const std::string& text) {
         std::string out;
         for (char c : text)
             out += c == '\n' ? std::string("\r\n") : std::string(1, c);

@@ -111,9 +111,9 @@ std::vector<FleetKind> fleet_kinds(const std::vector<CacheShape>& shapes, size_t
                       ? std::pair<int64_t, int64_t>(0, 0)
                       : std::pair(shapes[i].capacities_kb.front(), shapes[i].capacities_kb.back())]
                 .push_back(i);
-        const std::vector<size_t>* most = nullptr;
+        const std::vector<size_t>* most = &alike.begin()->second;  // `left` is not empty
         for (const auto& entry : alike)
-            if (!most || entry.second.size() > most->size()
+            if (entry.second.size() > most->size()
                 || (entry.second.size() == most->size() && entry.second.front() < most->front()))
                 most = &entry.second;
         CacheShape seed = shapes[most->front()];

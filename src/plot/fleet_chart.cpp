@@ -230,6 +230,7 @@ std::string render_fleet_chart(const FleetInput& fleet, const FleetAnalysis& ana
     const std::vector<SeriesPoint>& band = drawn.band.points;
     if (!band.empty()) {
         std::vector<BandEdge> edges;
+        edges.reserve(band.size());
         for (const SeriesPoint& p : band)
             edges.push_back({scales.x(static_cast<double>(p.region_kb)), scales.y(p.highest_ns),
                              scales.y(p.median_ns), scales.y(p.lowest_ns)});
