@@ -269,6 +269,18 @@ TEST_F(ModelFleet, RegionsOffThatItsOwnLevelsDoNotShowNameNoMachine)
                 0.05);
     ASSERT_FALSE(analysis.named[0].levels.empty());
     EXPECT_EQ(analysis.named[0].levels.back().level, "memory");
+    // Six adjacent regions off inside the L3, whose row has no latency here
+    // (its regions do not agree with one): as long a stretch as a level's,
+    // it names the machine by itself.
+    analysis = analyse(with_regions_off(quiet, 2, {8192, 10240, 12288, 16384, 24567, 32768}, 1.5));
+    ASSERT_EQ(named(analysis), std::vector<std::string>{"node03"});
+    EXPECT_GE(analysis.named[0].stretches.at(0).regions, kShownRegions);
+    // Memory far faster (0.55x): its L3's step shows smaller, yet the
+    // machine is faster wherever it is named.
+    analysis =
+        analyse(with_regions_off(quiet, 2, {65536, 98304, 131072, 262144, 393216, 524288, 1048576}, 0.55));
+    ASSERT_EQ(named(analysis), std::vector<std::string>{"node03"});
+    EXPECT_FALSE(analysis.named[0].slower) << named_detail(analysis.named[0]);
     // 5% off at two adjacent regions is within the least share of 10%, however quiet the fleet.
     EXPECT_TRUE(analyse(with_regions_off(model_fleet(20, 0.001, 3), 2, {4096, 5120}, 1.05)).named.empty());
 }

@@ -17,6 +17,9 @@ bool overlaps(const OutlierStretch& stretch, int64_t first_kb, int64_t last_kb)
 bool shown_by_levels(const OutlierStretch& stretch, const std::vector<LevelDifference>& levels,
                      const std::vector<StepDifference>& steps, const std::vector<RegionBand>& bands)
 {
+    // A stretch as long as a level's regions is one by itself.
+    if (stretch.regions >= kShownRegions)
+        return true;
     // A cache of another capacity shows the stretch that covers most of the
     // fleet's regions between the two capacities.
     for (const StepDifference& step : steps) {
@@ -97,12 +100,17 @@ void judge_kind(const std::vector<FleetMachine>& machines, size_t kind_index, co
                             [](const LevelDifference& l) { return l.by_itself; }))
             continue;
         named.steps = std::move(steps);
-        named.slower = std::any_of(named.stretches.begin(), named.stretches.end(),
-                                   [](const OutlierStretch& s) { return s.slower; })
-            || std::any_of(named.levels.begin(), named.levels.end(),
-                           [](const LevelDifference& l) { return l.slower; })
-            || std::any_of(named.steps.begin(), named.steps.end(),
-                           [](const StepDifference& s) { return s.capacity_kb < s.fleet_kb; });
+        // Slower where a stretch or a level row is; a smaller cache decides
+        // only where neither says.
+        const bool slower_stretch = std::any_of(named.stretches.begin(), named.stretches.end(),
+                                                [](const OutlierStretch& s) { return s.slower; });
+        const bool slower_level = std::any_of(named.levels.begin(), named.levels.end(),
+                                              [](const LevelDifference& l) { return l.slower; });
+        const bool smaller_cache =
+            std::any_of(named.steps.begin(), named.steps.end(),
+                        [](const StepDifference& s) { return s.capacity_kb < s.fleet_kb; });
+        named.slower = slower_stretch || slower_level
+            || (named.stretches.empty() && named.levels.empty() && smaller_cache);
         analysis.named.push_back(std::move(named));
     }
 }

@@ -14,6 +14,11 @@
 #include "fleet_machines.h"
 #include "fleet_outliers.h"
 
+// A stretch of this many adjacent regions or more outside the band names a
+// machine by itself: longer than a disturbance of a few seconds leaves, as
+// long as most levels' regions.
+constexpr size_t kShownRegions = 5;
+
 struct NamedMachine {
     size_t machine;  // index into the fleet's machines
     size_t kind;     // index into the analysis' kinds
@@ -23,8 +28,8 @@ struct NamedMachine {
     std::vector<OutlierStretch> stretches;
     std::vector<LevelDifference> levels;  // its level rows outside the kind's spread
     std::vector<StepDifference> steps;    // its caches that lie elsewhere than the kind's
-    // Slower somewhere (a stretch, a level, a smaller cache); else faster
-    // wherever it is named.
+    // Slower somewhere (a stretch, a level row; a smaller cache where
+    // neither says); else faster wherever it is named.
     bool slower;
 };
 

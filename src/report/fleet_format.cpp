@@ -437,9 +437,10 @@ std::string fleet_rule_text()
     std::snprintf(
         text, sizeof text,
         "outside the fleet's 5th-95th percentiles at %zu or more adjacent regions that its own level rows "
-        "show too, or at a level row %g%% or more off with most of its regions on that side, each further "
-        "from the fleet's median than %g times its MAD and %g%% of it",
-        kLeastAdjacent, kLevelShare * 100, kMadMultiple, kLeastShare * 100);
+        "show too (%zu or more by themselves), or at a level row %g%% or more off with most of its regions "
+        "on "
+        "that side, each further from the fleet's median than %g times its MAD and %g%% of it",
+        kLeastAdjacent, kShownRegions, kLevelShare * 100, kMadMultiple, kLeastShare * 100);
     return text;
 }
 
