@@ -1,42 +1,57 @@
 #!/usr/bin/env bash
 # The time and memory of latladder-report --fleet and latladder-plot --fleet
 # for a fleet of many machines' files, beside reading the same files with
-# cat (the floor any reader of them pays) and the plain level report of
-# them (the same estimate of each machine's levels), in one run on one core.
+# cat (the floor any reader of them pays), one run of each command after
+# another, the files given as a list (--files-from: 100,000 names are more
+# than a command line holds). With a second build folder, that build's
+# report and chart of the same files side by side (an older build, for the
+# figures before a change).
 #
-#   bench/fleet_files.sh BUILD_FOLDER [MACHINES [REPEATS [CORE]]]
+#   bench/fleet_files.sh BUILD_FOLDER [MACHINES [REPEATS [OTHER_BUILD]]]
 #
-# Makes MACHINES (default 10000) model machines' whole runs with
+# Makes MACHINES (default 100000) model machines' whole runs with
 # BUILD_FOLDER/tests/model_fleet (seed 1, 5% noise, machine 17 with memory
 # 40% slower and machine 33 with a quarter of the L3), then runs each
-# command REPEATS times (default 5) in turn, pinned to CORE (default 3),
-# and prints each one's median and range of wall time and maximum resident
-# set size (GNU time).
+# command REPEATS times (default 3) in turn and prints each one's median and
+# range of wall time and maximum resident set size (GNU time). OTHER_BUILD's
+# programs may lack --files-from: they are given the files on the command
+# line, with a stack limit raised so that the kernel takes that many
+# arguments (ulimit -s unlimited).
 set -euo pipefail
-build=${1:?usage: bench/fleet_files.sh BUILD_FOLDER [MACHINES [REPEATS [CORE]]]}
-machines=${2:-10000}
-repeats=${3:-5}
-core=${4:-3}
+build=${1:?usage: bench/fleet_files.sh BUILD_FOLDER [MACHINES [REPEATS [OTHER_BUILD]]]}
+machines=${2:-100000}
+repeats=${3:-3}
+other=${4:-}
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 mkdir "$folder/results"
 "$build/tests/model_fleet" "$folder/results" "$machines" 1 0.05 17 33
-files=("$folder"/results/*.csv)
-echo "== ${#files[@]} files, $(du -sk "$folder/results" | cut -f1) KiB, on core $core"
+find "$folder/results" -name '*.csv' | sort > "$folder/list"
+echo "== $(wc -l < "$folder/list") files, $(du -sk "$folder/results" | cut -f1) KiB, $(nproc) processors"
 
 commands=(
-    "cat"
-    "$build/latladder-report -o $folder/plain.txt"
-    "$build/latladder-report --fleet -o $folder/fleet.txt"
-    "$build/latladder-report --fleet --format json -o $folder/fleet.json"
-    "$build/latladder-report --fleet --cache-sizes 32K,1M,32M -o $folder/given.txt"
-    "$build/latladder-plot --fleet -o $folder/fleet.svg"
+    "xargs -a $folder/list cat"
+    "$build/latladder-report --fleet -o $folder/fleet.txt --files-from $folder/list"
+    "$build/latladder-report --fleet --format json -o $folder/fleet.json --files-from $folder/list"
+    "$build/latladder-report --fleet --regions -o $folder/regions.txt --files-from $folder/list"
+    "$build/latladder-plot --fleet -o $folder/fleet.svg --files-from $folder/list"
 )
+if [ -n "$other" ]; then
+    commands+=(
+        "$other/latladder-report --fleet -o $folder/other.txt @FILES"
+        "$other/latladder-report --fleet --regions -o $folder/other-regions.txt @FILES"
+        "$other/latladder-plot --fleet -o $folder/other.svg @FILES"
+    )
+fi
 declare -A walls rss
 for ((r = 0; r < repeats; ++r)); do
     for c in "${!commands[@]}"; do
-        # cat writes to /dev/null; the companions to their -o files.
-        /usr/bin/time -f '%e %M' -o "$folder/time.txt" taskset -c "$core" ${commands[$c]} "${files[@]}" > /dev/null
+        command=${commands[$c]}
+        if [[ $command == *@FILES ]]; then
+            # The files as arguments, in a shell whose stack takes them all.
+            command="ulimit -s unlimited && exec ${command% @FILES} \$(cat $folder/list)"
+        fi
+        /usr/bin/time -f '%e %M' -o "$folder/time.txt" bash -c "$command" > /dev/null
         read -r wall kb < "$folder/time.txt"
         walls[$c]+="$wall "
         rss[$c]+="$kb "
@@ -48,10 +63,10 @@ summary() {  # VALUES...: the median and the range
         printf "%g (%g to %g)", m, v[1], v[NR] }'
 }
 for c in "${!commands[@]}"; do
-    name=${commands[$c]/#$build\//}
-    name=${name// -o */}
+    name=${commands[$c]//$folder\//}
+    name=${name/ --files-from list/}
     # shellcheck disable=SC2086
-    printf '%-44s wall s: %s   max RSS KB: %s\n' "$name" "$(summary ${walls[$c]})" "$(summary ${rss[$c]})"
+    printf '%-70s wall s: %s   max RSS KB: %s\n' "$name" "$(summary ${walls[$c]})" "$(summary ${rss[$c]})"
 done
 echo "size of fleet.txt $(stat -c %s "$folder/fleet.txt"), fleet.json $(stat -c %s "$folder/fleet.json"), fleet.svg $(stat -c %s "$folder/fleet.svg") bytes"
-head -n 4 "$folder/fleet.txt"
+head -n 4 "$folder/fleet.txt" | cut -c1-160

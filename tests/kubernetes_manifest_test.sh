@@ -24,6 +24,7 @@ fi
 
 broken=$(mktemp /tmp/latladder-manifest.XXXXXX.yaml)
 trap 'rm -f "$broken"' EXIT
+failures=${failures:-0}
 # Each break: a sed edit of the manifest | what the check must say.
 breaks=(
     's/^      affinity:/      afinity:/|spec.template.spec.afinity: no such field in batch/v1 Job'
@@ -32,7 +33,7 @@ breaks=(
     '/^            limits:/,/^              memory:/s/memory: 1536Mi/memory: 2Gi/|memory requests and limits differ or are missing: not Guaranteed QoS'
     '/^            requests:/,/^              memory:/s/cpu: "1"/cpu: 500m/|cpu requests and limits differ or are missing: not Guaranteed QoS'
     's/memory: 1536Mi/memory: 1Gi/|resources.limits.memory: not above the 1 GiB block'
-    's/cpu: "1"/cpu: "2"/|resources.limits.cpu: not one whole CPU (1)'
+    's/cpu: "1"/cpu: "3"/|resources.limits.cpu: not one whole CPU (1), or the two threads of one core (2)'
     's/^  parallelism: 3/  parallelism: 2/|spec.parallelism differs from spec.completions'
     's/^  completionMode: Indexed/  completionMode: NonIndexed/|spec.completionMode: not Indexed'
     's/restartPolicy: Never/restartPolicy: OnFailure/|restartPolicy: not Never'
@@ -41,7 +42,23 @@ breaks=(
     's/^          imagePullPolicy: IfNotPresent/          stdin: true/|stdin: latladder would wait for Enter'
     's/^  completions: 3/  completions: three/|spec.completions: must be of type integer'
     's/^        - name: latladder/        - nme: latladder/|spec.template.spec.containers[0]: lacks the field name'
+    '/^  activeDeadlineSeconds:/d|spec.activeDeadlineSeconds: not set: an index no node can take would pend for ever'
+    '/^      nodeSelector:/,/^        kubernetes.io\/arch:/d|spec.template.spec.nodeSelector: no kubernetes.io/arch'
+    '/seccompProfile:/,/type: RuntimeDefault/d|spec.template.spec.containers[0].securityContext.seccompProfile: not RuntimeDefault'
+    # An init container with requests and no limits; a sidecar with no resources.
+    's/^      containers:/      initContainers:\n        - name: setup\n          image: busybox:1.36\n          resources:\n            requests:\n              cpu: "1"\n              memory: 64Mi\n      containers:/|spec.template.spec.initContainers[0].resources: cpu requests and limits differ or are missing: not Guaranteed QoS'
+    's/^      containers:/      initContainers:\n        - name: log-shipper\n          image: busybox:1.36\n          restartPolicy: Always\n      containers:/|spec.template.spec.initContainers[0].resources: memory requests and limits differ or are missing: not Guaranteed QoS'
 )
+# Quantities compared as quantities: the same manifest written otherwise
+# passes (1000m is one CPU; 1.5Gi is 1536Mi).
+for same in 's/cpu: "1"/cpu: 1000m/' 's/memory: 1536Mi/memory: 1.5Gi/' 's/cpu: "1"/cpu: 1/'; do
+    sed "$same" "$manifest" > "$broken"
+    if ! output=$(node "$check/check-manifest.mjs" "$broken"); then
+        echo "FAILED: $same: the same quantity written otherwise is refused"
+        echo "$output" | sed 's/^/    | /'
+        failures=$((failures + 1))
+    fi
+done
 for entry in "${breaks[@]}"; do
     edit=${entry%%|*}
     message=${entry#*|}

@@ -103,3 +103,15 @@ inline std::vector<std::string> model_fleet(size_t size, double noise, uint64_t 
     }
     return runs;
 }
+
+// The latencies of one run of `machine` at `noise`, per region of
+// kModelRegions, each times e^(noise x a normal draw).
+inline std::vector<double> model_latencies(const FleetModelMachine& machine, double noise,
+                                           std::mt19937_64& random)
+{
+    std::vector<double> latencies;
+    latencies.reserve(kModelRegions.size());
+    for (int64_t region : kModelRegions)
+        latencies.push_back(model_latency(machine, region) * std::exp(noise * normal_draw(random)));
+    return latencies;
+}

@@ -171,17 +171,18 @@ all_idle() {
 wait_for 60 "three idle nodes" all_idle
 echo "a cluster of three nodes after $((SECONDS - started)) s"
 
-# The README's commands, as they stand there (the first sh block under
-# "### Slurm"), with the programs of this build on PATH.
-commands=$(awk '/^### Slurm/ { on = 1; next } on && /^##/ { exit }
-                on && /^```sh$/ { block = 1; next } block && /^```$/ { exit } block' "$source_dir/README.md")
-[ -n "$commands" ] || fail "the README has no Slurm commands"
-echo "the README's commands:"
+# docs/fleet.md's commands, as they stand there (the first sh block under
+# "## Slurm"), with the programs of this build on PATH.
+commands=$(awk '/^## Slurm/ { on = 1; next } on && /^##/ { exit }
+                on && /^```sh$/ { block = 1; next } block && /^```$/ { exit } block' "$source_dir/docs/fleet.md")
+[ -n "$commands" ] || fail "docs/fleet.md has no Slurm commands"
+echo "docs/fleet.md's commands:"
 echo "$commands"
 ln -s "$source_dir/fleet" "$work/fleet"
 submitted=$(cd "$work" && PATH="$build_dir:$PATH" bash -euo pipefail -c "$commands"$'\n''echo "measuring job: $job"' 2>&1) \
     || fail "the commands failed: $submitted"
 measuring=$(sed -n 's/^measuring job: //p' <<< "$submitted")
+first=$measuring
 reporting=$(sed -n 's/^Submitted batch job //p' <<< "$submitted")
 [[ $measuring =~ ^[0-9]+$ && $reporting =~ ^[0-9]+$ ]] || fail "no job ids in: $submitted"
 
@@ -210,7 +211,7 @@ done
 # closing prompt.
 ladder=$(sed -n '2,37s/,.*//p' "$source_dir/tests/data/epyc-f26-4k-pages.csv")
 for node in "${nodes[@]}"; do
-    file="$work/results/$node.csv"
+    file="$work/results/$measuring/$node.csv"
     [ -s "$file" ] || fail "no results/$node.csv"
     [ "$(head -n 1 "$file")" = "Region,Latency (ns)" ] || fail "results/$node.csv has no header"
     [ "$(sed -n '2,$s/,.*//p' "$file" | grep -E '^[0-9]+$')" = "$ladder" ] \
@@ -236,30 +237,60 @@ for ((k = 0; k < 3; ++k)); do
 done
 echo "the tasks' cores:$bound"
 # The fleet report and chart of the three.
-grep -q "fleet report: 3 of 3 nodes' files given to the report" "$work/latladder-fleet-$reporting.out" \
+grep -q "fleet report: job $measuring: 3 of 3 nodes' files given to the report (0 with no whole run)" "$work/latladder-fleet-$reporting.out" \
     || fail "the report job did not read the three nodes"
 # Each machine is judged, or, where a busy machine disturbed its run (a
 # curve that falls), listed as one that cannot be judged, with the reason;
 # none is lost.
-counts=$(head -n 1 "$work/results/fleet.txt")
+counts=$(head -n 1 "$work/results/$measuring/fleet.txt")
 [[ $counts =~ ^fleet:\ 3\ machines\;\ ([0-3])\ judged,\ ([0-3])\ cannot\ be\ judged,\ 0\ not\ read$ ]] \
     && ((BASH_REMATCH[1] + BASH_REMATCH[2] == 3)) \
     || fail "the fleet report did not account for the three: $counts"
 judged=${BASH_REMATCH[1]}
 unjudged=${BASH_REMATCH[2]}
 echo "$counts"
-grep -q "outliers cannot be named robustly among $judged machine" "$work/results/fleet.txt" \
+grep -q "outliers cannot be named robustly among $judged machine" "$work/results/$measuring/fleet.txt" \
     || fail "the fleet report does not say that $judged machines are too few to name one"
 if ((unjudged > 0)); then
-    grep -A"$unjudged" "^cannot be judged: $unjudged" "$work/results/fleet.txt" | tail -n +2 \
+    grep -A"$unjudged" "^cannot be judged: $unjudged" "$work/results/$measuring/fleet.txt" | tail -n +2 \
         | grep -Eq "^  n[1-3]: " || fail "the fleet report names no reason for the machines it cannot judge"
 fi
 for node in "${nodes[@]}"; do
-    grep -q "^$node  *memory " "$work/results/fleet.txt" || fail "the fleet report has no level rows of $node"
+    grep -q "^$node  *memory " "$work/results/$measuring/fleet.txt" || fail "the fleet report has no level rows of $node"
 done
 if command -v xmllint > /dev/null; then
-    xmllint --noout "$work/results/fleet.svg" || fail "the fleet chart is no well-formed SVG"
+    xmllint --noout "$work/results/$measuring/fleet.svg" || fail "the fleet chart is no well-formed SVG"
 else
-    [ -s "$work/results/fleet.svg" ] || fail "no fleet chart"
+    [ -s "$work/results/$measuring/fleet.svg" ] || fail "no fleet chart"
 fi
-echo "passed: three nodes measured and the fleet report made on a one-host Slurm cluster"
+
+# A second job into the same folder, with node n2 failing (a latladder that
+# stops after a few regions), and its report job: it reads only the second
+# job's files, names n2 with its reason and partial file, and fails.
+cat > "$work/failing-latladder" <<EOF
+#!/bin/bash
+if [ "\$SLURMD_NODENAME" = n2 ]; then
+    "$build_dir/latladder" | head -n 5
+    exit 3
+fi
+exec "$build_dir/latladder"
+EOF
+chmod +x "$work/failing-latladder"
+second=$(cd "$work" && PATH="$build_dir:$PATH" LATLADDER="$work/failing-latladder" \
+             sbatch --parsable --nodes=3 fleet/slurm/latladder.sbatch) || fail "the second job was not submitted"
+second_report=$(cd "$work" && PATH="$build_dir:$PATH" sbatch --parsable --dependency=afterany:$second \
+                    fleet/slurm/fleet-report.sbatch "$second" results --fail-on-outliers) \
+    || fail "the second report job was not submitted"
+measuring=$second reporting=$second_report
+wait_for 900 "the second jobs done" both_done
+echo "the second jobs done after $((SECONDS - started)) s"
+[ "$(job_state "$second_report") $(job_exit "$second_report")" = "FAILED 2:0" ] \
+    || fail "the second report job: $(job_state "$second_report"), exit code $(job_exit "$second_report")"
+out="$work/latladder-fleet-$second_report.out"
+grep -q "fleet report: node n2: no whole run: latladder stopped with status 3 after 4 regions; what it wrote is results/$second/failed/n2-" "$out" \
+    || fail "the second report job does not name n2 with its reason and file: $(cat "$out")"
+grep -q "fleet report: job $second: 2 of 3 nodes' files given to the report (1 with no whole run)" "$out" \
+    || fail "the second report job did not read n1 and n3 alone: $(tail -n 3 "$out")"
+grep -q "results/$second/n1.csv" "$work/results/$second/files" && ! grep -q "results/$first/" "$work/results/$second/files" \
+    || fail "the second report job read files of another job: $(cat "$work/results/$second/files")"
+echo "passed: three nodes measured and the fleet report made on a one-host Slurm cluster; a second job into the same folder with a failing node reported apart and failed"

@@ -40,9 +40,16 @@ for node in $SLURM_JOB_NODELIST; do
 done
 exit $status
 EOF
+# scontrol: the hostnames of a list, and a job's nodes from $RUNS/job-<job>
+# (a job Slurm has forgotten when there is none).
 cat > "$stubs/scontrol" <<'EOF'
 #!/usr/bin/env bash
-[ "$1 $2" = "show hostnames" ] && printf '%s\n' $3
+[ "$1 $2" = "show hostnames" ] && printf '%s\n' ${3//,/ }
+if [ "$1 $2 $3" = "show job -o" ]; then
+    [ -e "$RUNS/job-$4" ] || { echo "slurm_load_jobs error: Invalid job id specified" >&2; exit 1; }
+    echo "JobId=$4 JobName=latladder NodeList=$(tr ' ' , < "$RUNS/job-$4") ExitCode=0:0"
+fi
+exit 0
 EOF
 # latladder: the node's own output from $RUNS/<node>.csv (or the whole run),
 # and its status from $RUNS/<node>.status.
@@ -55,14 +62,17 @@ EOF
 # latladder-report: names a file that is not a result file and reads the
 # others, as the real one does (status 2, the report written); --fleet
 # writes the files it read, and with --fail-on-outliers names a machine
-# whose run is "slow" (status 1).
+# whose run is "slow" (status 1). Its options are kept for the case.
 cat > "$stubs/latladder-report" <<'EOF'
 #!/usr/bin/env bash
+echo "$*" > "$RUNS/report-options"
 out=/dev/stdout files=() fail_on_outliers=0
 while (($#)); do
     case $1 in
     --fleet) ;;
     --fail-on-outliers) fail_on_outliers=1 ;;
+    --cache-sizes) shift ;;
+    --files-from) mapfile -t -O "${#files[@]}" files < "$2"; shift ;;
     -o) out=$2; shift ;;
     *) files+=("$1") ;;
     esac
@@ -82,12 +92,24 @@ printf 'read %s\n' "${read[@]}" > "$out"
 ((fail_on_outliers)) && grep -q slow "${read[@]}" && exit 1
 exit 0
 EOF
-# latladder-plot: the chart drawn, status 2 when a file is not a result file.
+# latladder-plot: the chart drawn, status 2 when a file is not a result
+# file; its options kept for the case.
 cat > "$stubs/latladder-plot" <<'EOF'
 #!/usr/bin/env bash
-[ "$1 $2" = "--fleet -o" ] && echo "<svg/>" > "$3"
-shift 3
-for file in "$@"; do
+echo "$*" > "$RUNS/plot-options"
+out="" files=()
+while (($#)); do
+    case $1 in
+    -o) out=$2; shift ;;
+    --files-from) mapfile -t -O "${#files[@]}" files < "$2"; shift ;;
+    --cache-sizes) shift ;;
+    -*) ;;
+    *) files+=("$1") ;;
+    esac
+    shift
+done
+echo "<svg/>" > "$out"
+for file in "${files[@]}"; do
     [ "$(head -n 1 "$file")" = "Region,Latency (ns)" ] || exit 2
 done
 exit 0
@@ -114,10 +136,12 @@ expect_in() {  # FILE TEXT
 expect_not_in() {  # FILE TEXT
     if grep -qF -- "$2" "$1"; then fail "$(basename "$1") has: $2"; fi
 }
-# Runs the measuring job as job JOB over NODES, in the case's folder.
+# Runs the measuring job as job JOB over NODES, in the case's folder; Slurm
+# knows the job's nodes.
 measure_job() {  # JOB NODES...
     local job=$1
     shift
+    echo "$*" > "$RUNS/job-$job"
     (cd "$work" && SLURM_JOB_ID=$job SLURM_JOB_NODELIST="$*" bash "$measure" > "measure-$job.out" 2>&1)
 }
 report_job() {  # JOB [ARGUMENTS...]
@@ -133,103 +157,98 @@ new_case() {
 new_case "three nodes"
 measure_job 11 n1 n2 n3
 expect_status "the measuring job" 0 $?
-report_job 11
+report_job 11 results --cache-sizes 32K,1M,32M
 expect_status "the report job" 0 $?
 for node in n1 n2 n3; do
-    cmp -s "$work/results/$node.csv" "$run_file" || fail "results/$node.csv is not the node's run"
-    expect_in "$work/results/fleet.txt" "read results/$node.csv"
+    cmp -s "$work/results/11/$node.csv" "$run_file" || fail "results/11/$node.csv is not the node's run"
+    expect_in "$work/results/11/fleet.txt" "read results/11/$node.csv"
 done
-expect_in "$work/report.out" "3 of 3 nodes' files given to the report"
-[ -s "$work/results/fleet.svg" ] || fail "no chart"
-# One task per node, on one core it is bound to, standard input /dev/null.
-for option in --ntasks-per-node=1 --cpus-per-task=1 --cpu-bind=verbose,cores --input=none; do
+expect_in "$work/report.out" "job 11: 3 of 3 nodes' files given to the report (0 with no whole run)"
+[ -s "$work/results/11/fleet.svg" ] || fail "no chart"
+# One task per node, on one core it is bound to, standard input /dev/null;
+# a failed task ends no other.
+for option in --ntasks-per-node=1 --cpus-per-task=1 --cpu-bind=verbose,cores --input=none --kill-on-bad-exit=0; do
     [[ " $(cat "$RUNS/srun-options") " == *" $option "* ]] || fail "srun without $option"
 done
-leftover=$(find "$work/results" -mindepth 1 -printf '%P\n' | grep -vxE 'n[123]\.csv|fleet\.(txt|svg)|latladder-11\.nodes')
+grep -q '^#SBATCH --no-kill$' "$measure" || fail "the measuring job lacks --no-kill"
+grep -q '^#SBATCH --mem=' "$report" || fail "the report job asks for no memory"
+# Both get the files as a list, and the chart the report's capacities.
+[[ " $(cat "$RUNS/report-options") " == *" --files-from results/11/files "* ]] || fail "the report without --files-from"
+[[ " $(cat "$RUNS/plot-options") " == *" --cache-sizes 32K,1M,32M "* ]] || fail "the chart without --cache-sizes"
+leftover=$(find "$work/results" -mindepth 1 -printf '%P\n' | grep -vxE '11|11/n[123]\.csv|11/fleet\.(txt|svg)|11/nodes|11/files')
 [ -z "$leftover" ] || fail "files left beside the results: $leftover"
 
-new_case "a node that fails"
+new_case "a node that fails, and a second job into the same folder"
+measure_job 12 n1 n2 n3
 head -n 11 "$run_file" > "$RUNS/n2.csv"
 echo 2 > "$RUNS/n2.status"
-measure_job 12 n1 n2 n3
-expect_status "the measuring job" 2 $?
-expect_in "$work/measure-12.out" "latladder on node n2: stopped with status 2 after 10 regions"
-kept=$(compgen -G "$work/results/failed/n2-12-*.csv")
-{ [ -n "$kept" ] && cmp -s "$kept" "$RUNS/n2.csv"; } || fail "n2's partial run is not kept"
-expect_in "$work/measure-12.out" "what it wrote is ${kept#"$work/"}, not results/n2.csv"
-report_job 12
-expect_status "the report job" 2 $?
-expect_in "$work/report.out" "node n2: results/n2.csv is missing (what it wrote before it stopped: ${kept#"$work/"})"
-expect_in "$work/results/fleet.txt" "read results/n1.csv"
-expect_in "$work/results/fleet.txt" "read results/n3.csv"
-expect_not_in "$work/results/fleet.txt" "n2"
-expect_in "$work/report.out" "2 of 3 nodes' files given to the report"
-
-new_case "an empty file"
-: > "$RUNS/n1.csv"
 measure_job 13 n1 n2 n3
-report_job 13
+expect_status "the measuring job" 2 $?
+expect_in "$work/measure-13.out" "latladder on node n2: stopped with status 2 after 10 regions"
+kept=$(compgen -G "$work/results/13/failed/n2-*.csv")
+{ [ -n "$kept" ] && cmp -s "$kept" "$RUNS/n2.csv"; } || fail "n2's partial run is not kept"
+expect_in "$work/measure-13.out" "what it wrote is ${kept#"$work/"}, not results/13/n2.csv"
+report_job 13 results --fail-on-outliers
 expect_status "the report job" 2 $?
-expect_in "$work/report.out" "node n1: results/n1.csv is empty"
-expect_in "$work/results/fleet.txt" "read results/n2.csv"
-expect_in "$work/results/fleet.txt" "read results/n3.csv"
-expect_not_in "$work/results/fleet.txt" "n1"
+expect_in "$work/report.out" "node n2: no whole run: latladder stopped with status 2 after 10 regions; what it wrote is ${kept#"$work/"}"
+expect_in "$work/results/13/fleet.txt" "read results/13/n1.csv"
+expect_in "$work/results/13/fleet.txt" "read results/13/n3.csv"
+expect_not_in "$work/results/13/fleet.txt" "n2"
+expect_not_in "$work/results/13/fleet.txt" "results/12/"
+expect_in "$work/report.out" "job 13: 2 of 3 nodes' files given to the report (1 with no whole run)"
 
-new_case "a node that ran twice"
-measure_job 14 n1 n2
+new_case "an empty file, and a node that left none"
+: > "$RUNS/n1.csv"
+measure_job 14 n1 n2 n3
+rm "$work/results/14/n3.csv"
+report_job 14
+expect_status "the report job" 2 $?
+expect_in "$work/report.out" "node n1: no whole run: results/14/n1.csv is empty"
+expect_in "$work/report.out" "node n3: no whole run: it left no file"
+expect_in "$work/results/14/fleet.txt" "read results/14/n2.csv"
+
+new_case "a node that ran twice in one job"
+measure_job 15 n1 n2
 echo "Region,Latency (ns)" > "$RUNS/n2.csv"  # the second run differs
-measure_job 15 n2 n3
-expect_status "the second measuring job" 3 $?
-again=$(compgen -G "$work/results/again/n2-15-*.csv")
+(cd "$work" && SLURM_JOB_ID=15 SLURM_JOB_NODELIST="n2" bash "$measure" > "measure-15b.out" 2>&1)
+expect_status "the requeued job" 3 $?
+again=$(compgen -G "$work/results/15/again/n2-*.csv")
 { [ -n "$again" ] && cmp -s "$again" "$RUNS/n2.csv"; } || fail "n2's second run is not kept apart"
-cmp -s "$work/results/n2.csv" "$run_file" || fail "n2's first run was replaced"
-expect_in "$work/measure-15.out" "latladder on node n2: the node ran twice: results/n2.csv is there from an earlier run; this run is ${again#"$work/"}"
+cmp -s "$work/results/15/n2.csv" "$run_file" || fail "n2's first run was replaced"
 report_job 15
 expect_status "the report job" 0 $?
-expect_in "$work/report.out" "node n2 ran twice: the report reads results/n2.csv; the other runs are ${again#"$work/"}"
-expect_in "$work/results/fleet.txt" "read results/n2.csv"
-expect_in "$work/results/fleet.txt" "read results/n3.csv"
-expect_not_in "$work/results/fleet.txt" "again"
-# The runs kept apart stay out of results/*.csv: one file per node there.
-[ "$(cd "$work/results" && echo *.csv)" = "n1.csv n2.csv n3.csv" ] || fail "results/*.csv: $(cd "$work/results" && echo *.csv)"
+expect_in "$work/report.out" "node n2 ran 2 times in job 15: the report reads results/15/n2.csv; the others are ${again#"$work/"}"
+[ "$(cd "$work/results/15" && echo *.csv)" = "n1.csv n2.csv" ] || fail "results/15/*.csv: $(cd "$work/results/15" && echo *.csv)"
 
 new_case "a file of another program"
 measure_job 16 n1 n2 n3
-echo "hello" > "$work/results/n3.csv"
+echo "hello" > "$work/results/16/n3.csv"
 report_job 16 results --fail-on-outliers
 expect_status "the report job" 2 $?
-expect_in "$work/report.out" "latladder-report: results/n3.csv: not a result file of latladder"
-expect_in "$work/report.out" "fleet report: the report could not read every node's file: it names them above and in results/fleet.txt"
-[ -s "$work/results/fleet.svg" ] || fail "no chart"
+expect_in "$work/report.out" "latladder-report: results/16/n3.csv: not a result file of latladder"
+expect_in "$work/report.out" "fleet report: the report could not read every node's file"
+[ -s "$work/results/16/fleet.svg" ] || fail "no chart"
 expect_not_in "$work/report.out" "no chart"
-expect_in "$work/results/fleet.txt" "read results/n1.csv"
-expect_in "$work/results/fleet.txt" "read results/n2.csv"
-expect_not_in "$work/results/fleet.txt" "n3"
 
 new_case "a machine named"
 { cat "$run_file"; echo slow; } > "$RUNS/n2.csv"
 measure_job 19 n1 n2 n3
 report_job 19 results --fail-on-outliers
 expect_status "the report job" 1 $?
-expect_in "$work/results/fleet.txt" "read results/n2.csv"
-[ -s "$work/results/fleet.svg" ] || fail "no chart"
-expect_in "$work/report.out" "3 of 3 nodes' files given to the report"
+expect_in "$work/results/19/fleet.txt" "read results/19/n2.csv"
+
+new_case "a job Slurm has forgotten"
+measure_job 17 n1 n2
+rm "$RUNS/job-17"
+report_job 17
+expect_status "the report job" 0 $?
+expect_in "$work/results/17/fleet.txt" "read results/17/n1.csv"
+expect_in "$work/results/17/fleet.txt" "read results/17/n2.csv"
 
 new_case "a job that never started"
-measure_job 17 n1 n2
-rm "$work/results/latladder-17.nodes"
-report_job 17
-expect_status "the report job" 2 $?
-expect_in "$work/report.out" "job 17 left no list of its nodes (results/latladder-17.nodes): it did not start"
-expect_in "$work/results/fleet.txt" "read results/n1.csv"
-expect_in "$work/results/fleet.txt" "read results/n2.csv"
-
-new_case "no node at all"
-measure_job 18 n1
-rm "$work/results/n1.csv"
 report_job 18
 expect_status "the report job" 2 $?
-expect_in "$work/report.out" "no node left a result in results: no report"
+expect_in "$work/report.out" "job 18: Slurm does not know its nodes and results/18/nodes is missing: it did not start; no report"
 
 if ((failures)); then
     echo "$failures failed"

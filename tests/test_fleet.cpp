@@ -12,8 +12,10 @@
 
 #include "fleet/fleet_analysis.h"
 #include "fleet/fleet_bands.h"
+#include "fleet/fleet_levels.h"
 #include "fleet/fleet_machines.h"
 #include "fleet/fleet_names.h"
+#include "fleet/fleet_outliers.h"
 #include "model_fleet.h"
 #include "scratch_folder.h"
 
@@ -47,13 +49,8 @@ TEST(FleetStatistics, MediansAndPercentilesOfKnownSets)
 
 TEST(FleetStatistics, TheBandOfARegionIsOverTheMachinesThatHaveIt)
 {
-    auto series = [](const std::vector<std::pair<int64_t, double>>& points) {
-        RunSeries s;
-        for (auto [region, ns] : points)
-            s.points.push_back({region, ns, ns, ns, 1, "", "", ""});
-        return s;
-    };
-    RunSeries a = series({{2, 1}, {4, 10}}), b = series({{2, 2}, {4, 12}}), c = series({{2, 9}});
+    using Curve = std::vector<CurvePoint>;
+    Curve a = {{2, 1}, {4, 10}}, b = {{2, 2}, {4, 12}}, c = {{2, 9}};
     std::vector<RegionBand> bands = fleet_bands({&a, &b, &c});
     ASSERT_EQ(bands.size(), 2u);
     EXPECT_EQ(bands[0].region_kb, 2);
@@ -63,6 +60,70 @@ TEST(FleetStatistics, TheBandOfARegionIsOverTheMachinesThatHaveIt)
     EXPECT_EQ(bands[1].machines, 2u);
     EXPECT_DOUBLE_EQ(bands[1].median_ns, 11);
     EXPECT_DOUBLE_EQ(bands[1].mad_ns, 1);
+}
+
+TEST(FleetStatistics, TheBandIsOfEachMachinesMedianNotItsFastestRun)
+{
+    // Five machines of three runs each: each region's median, and its
+    // fastest run far below it.
+    std::vector<FleetMachine> machines;
+    for (size_t i = 0; i < 5; ++i) {
+        RunSeries series;
+        series.run_count = 3;
+        const double factor = 1 + 0.01 * static_cast<double>(i);
+        for (int64_t region : kModelRegions) {
+            const double median = model_latency(FleetModelMachine{}, region) * factor;
+            series.points.push_back({region, median, median / 4, median * 1.1, 3, "", "", ""});
+        }
+        machines.push_back(fleet_machine("m" + std::to_string(i), std::move(series), {}));
+    }
+    FleetAnalysis analysis = analyse_fleet(machines);
+    ASSERT_EQ(analysis.kinds.size(), 1u);
+    const RegionBand& band = analysis.kinds[0].bands.front();
+    EXPECT_EQ(band.region_kb, 2);
+    EXPECT_NEAR(band.median_ns, model_latency(FleetModelMachine{}, 2) * 1.02, 1e-9);
+}
+
+TEST(FleetStatistics, AStretchIsOfAdjacentRegionsOnOneSide)
+{
+    // A band of 1 ns at each region (MAD 0.01, 5th-95th 0.99 to 1.01).
+    std::vector<RegionBand> bands;
+    for (int64_t region : {2, 4, 8, 16, 32, 64})
+        bands.push_back({region, 20, 1, 0.01, 0.99, 1.01});
+    struct Case {
+        std::vector<double> latencies;  // at 2K .. 64K
+        std::vector<int64_t> left_out;
+        std::vector<std::pair<int64_t, int64_t>> stretches;  // first and last region of each
+    };
+    const Case cases[] = {
+        {{1, 2, 2, 1, 1, 1}, {}, {{4, 8}}},
+        {{0.5, 0.5, 2, 2, 1, 1}, {}, {{2, 4}, {8, 16}}},  // faster, then slower: two
+        {{0.5, 2, 0.5, 2, 1, 1}, {}, {}},                 // sides change at every region
+        {{1, 2, 2, 2, 1, 1}, {8}, {}},                    // a region left out ends a stretch
+        {{1, 2, 2, 2, 2, 1}, {4}, {{8, 32}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<CurvePoint> curve;
+        for (size_t i = 0; i < bands.size(); ++i)
+            curve.push_back({bands[i].region_kb, c.latencies[i]});
+        std::vector<std::pair<int64_t, int64_t>> found;
+        for (const OutlierStretch& s : outlier_stretches(curve, bands, c.left_out))
+            found.emplace_back(s.first_kb, s.last_kb);
+        EXPECT_EQ(found, c.stretches) << c.latencies[0] << " " << c.latencies[1];
+    }
+}
+
+TEST(FleetStatistics, AnEvenFleetsCapacityIsTheLowerMiddleOne)
+{
+    auto report = [](int64_t l3_kb) {
+        LevelReport r;
+        r.levels.push_back({"L3", l3_kb, 0, 20, 1024, l3_kb, 4, "", {}, {}});
+        return r;
+    };
+    LevelReport a = report(16384), b = report(32768), c = report(8192), d = report(65536);
+    EXPECT_EQ(fleet_levels({&a, &b})[0].capacity_kb, 16384);
+    EXPECT_EQ(fleet_levels({&d, &a, &c, &b})[0].capacity_kb, 16384);
+    EXPECT_EQ(fleet_levels({&d, &a, &c})[0].capacity_kb, 16384);
 }
 
 namespace {
@@ -120,7 +181,7 @@ TEST_F(ModelFleet, NamesExactlyTheSlowMemoryAndTheQuarterL3)
         EXPECT_EQ(quarter.steps[0].level, "L3");
         EXPECT_LE(quarter.steps[0].capacity_kb, 8192);
         EXPECT_GE(quarter.steps[0].fleet_kb, 24567);
-        EXPECT_EQ(named_text(quarter, fleet_.machines).rfind("node33: ", 0), 0u);
+        EXPECT_EQ(named_detail(quarter).rfind('1', 0), 0u);
     }
 }
 
@@ -129,8 +190,10 @@ TEST_F(ModelFleet, TwentyFleetsWithNoneDifferentNameNone)
     // Seeds 101 to 120: fifty machines of one model each, nothing planted.
     for (uint64_t seed = 101; seed <= 120; ++seed) {
         FleetAnalysis analysis = analyse(model_fleet(50, 0.05, seed));
-        EXPECT_TRUE(analysis.robust);
-        EXPECT_EQ(named(analysis), std::vector<std::string>{}) << "seed " << seed;
+        ASSERT_EQ(analysis.kinds.size(), 1u);
+        EXPECT_TRUE(analysis.kinds[0].robust);
+        EXPECT_EQ(named(analysis), std::vector<std::string>{})
+            << "seed " << seed << ": " << (analysis.named.empty() ? "" : named_detail(analysis.named[0]));
     }
 }
 
@@ -138,8 +201,9 @@ TEST_F(ModelFleet, AFasterMachineIsNamedToo)
 {
     FleetAnalysis analysis = analyse(model_fleet(30, 0.05, 7, {{4, Planted::kFastMemory}}));
     ASSERT_EQ(named(analysis), std::vector<std::string>{"node05"});
+    EXPECT_FALSE(analysis.named[0].slower);
     EXPECT_FALSE(analysis.named[0].stretches[0].slower);
-    EXPECT_NE(named_text(analysis.named[0], fleet_.machines).find("0.7"), std::string::npos);
+    EXPECT_NE(named_detail(analysis.named[0]).find("0.7"), std::string::npos);
 }
 
 namespace {
@@ -166,33 +230,57 @@ std::vector<std::string> with_regions_off(std::vector<std::string> runs, size_t 
 
 }  // namespace
 
-TEST_F(ModelFleet, OneRegionOffIsNoOutlierTwoAdjacentAre)
+TEST_F(ModelFleet, RegionsOffThatItsOwnLevelsDoNotShowNameNoMachine)
 {
     const std::vector<std::string> quiet = model_fleet(20, 0.02, 3);
     // 1.5x at one region, or at two regions apart: within the fleet.
     EXPECT_TRUE(analyse(with_regions_off(quiet, 2, {4096}, 1.5)).named.empty());
     EXPECT_TRUE(analyse(with_regions_off(quiet, 2, {4096, 8192}, 1.5)).named.empty());
-    // At two adjacent regions: named, with where and how much (at the top of
-    // the ladder: slower regions that the curve falls back from are a
-    // disturbed run, which cannot be judged).
-    FleetAnalysis analysis = analyse(with_regions_off(quiet, 2, {524288, 1048576}, 1.5));
-    ASSERT_EQ(named(analysis), std::vector<std::string>{"node03"});
-    EXPECT_EQ(named_text(analysis.named[0], fleet_.machines).substr(0, 18), "node03: 512M-1G, 1");
-    const OutlierStretch& stretch = analysis.named[0].stretches[0];
-    EXPECT_NEAR(stretch.latency_ns / stretch.fleet_ns, 1.5, 0.05);
-    analysis = analyse(with_regions_off(quiet, 2, {4096, 5120}, 1.5));
+    // At two adjacent regions, at the top of the ladder or among the
+    // smallest (faster there): outside the band, but its own levels left
+    // them out as disturbed, or show no level off: not named, and said so.
+    for (const auto& [regions, factor] : {std::pair(std::vector<int64_t>{524288, 1048576}, 1.5),
+                                          std::pair(std::vector<int64_t>{2, 4}, 0.6)}) {
+        FleetAnalysis analysis = analyse(with_regions_off(quiet, 2, regions, factor));
+        EXPECT_TRUE(analysis.named.empty()) << regions[0];
+        ASSERT_FALSE(analysis.not_named.empty()) << regions[0];
+        EXPECT_EQ(analysis.not_named[0].machine, 2u);
+        EXPECT_EQ(analysis.not_named[0].stretch.first_kb, regions[0]);
+        EXPECT_EQ(analysis.not_named[0].stretch.slower, factor > 1);
+        const std::string text = not_named_detail(analysis.not_named[0]);
+        EXPECT_TRUE(text.find("disturbed; judged without") != std::string::npos
+                    || text.find("cannot be judged there: repeat its run") != std::string::npos)
+            << text;
+    }
+    // Where the curve falls back after them, the run cannot be judged at all.
+    FleetAnalysis analysis = analyse(with_regions_off(quiet, 2, {4096, 5120}, 1.5));
     EXPECT_TRUE(analysis.named.empty());
     ASSERT_EQ(analysis.unjudged.size(), 1u);
     EXPECT_EQ(fleet_.machines[analysis.unjudged[0]].name, "node03");
     // Slower at one region and faster at the next: two single regions, not a stretch.
     EXPECT_TRUE(analyse(with_regions_off(quiet, 2, {4096}, 1.5, {5120}, 0.6)).named.empty());
-    // Faster at two, then slower at two: two stretches.
-    analysis = analyse(with_regions_off(quiet, 2, {2, 4}, 0.6, {524288, 1048576}, 1.5));
+    // The whole of memory 1.5x slower: named, by its regions and its memory row.
+    analysis =
+        analyse(with_regions_off(quiet, 2, {65536, 98304, 131072, 262144, 393216, 524288, 1048576}, 1.5));
     ASSERT_EQ(named(analysis), std::vector<std::string>{"node03"});
-    ASSERT_EQ(analysis.named[0].stretches.size(), 2u);
-    EXPECT_FALSE(analysis.named[0].stretches[0].slower);
-    EXPECT_TRUE(analysis.named[0].stretches[1].slower);
-    EXPECT_EQ(analysis.named[0].stretches[1].first_kb, 524288);
+    EXPECT_TRUE(analysis.named[0].slower);
+    ASSERT_FALSE(analysis.named[0].stretches.empty());
+    EXPECT_NEAR(analysis.named[0].stretches[0].latency_ns / analysis.named[0].stretches[0].fleet_ns, 1.5,
+                0.05);
+    ASSERT_FALSE(analysis.named[0].levels.empty());
+    EXPECT_EQ(analysis.named[0].levels.back().level, "memory");
+    // Six adjacent regions off inside the L3, whose row has no latency here
+    // (its regions do not agree with one): as long a stretch as a level's,
+    // it names the machine by itself.
+    analysis = analyse(with_regions_off(quiet, 2, {8192, 10240, 12288, 16384, 24567, 32768}, 1.5));
+    ASSERT_EQ(named(analysis), std::vector<std::string>{"node03"});
+    EXPECT_GE(analysis.named[0].stretches.at(0).regions, kShownRegions);
+    // Memory far faster (0.55x): its L3's step shows smaller, yet the
+    // machine is faster wherever it is named.
+    analysis =
+        analyse(with_regions_off(quiet, 2, {65536, 98304, 131072, 262144, 393216, 524288, 1048576}, 0.55));
+    ASSERT_EQ(named(analysis), std::vector<std::string>{"node03"});
+    EXPECT_FALSE(analysis.named[0].slower) << named_detail(analysis.named[0]);
     // 5% off at two adjacent regions is within the least share of 10%, however quiet the fleet.
     EXPECT_TRUE(analyse(with_regions_off(model_fleet(20, 0.001, 3), 2, {4096, 5120}, 1.05)).named.empty());
 }
@@ -217,11 +305,12 @@ TEST_F(ModelFleet, ASlowShareOfTheFleetIsMostlyInsideItsBand)
 TEST_F(ModelFleet, UnderFiveMachinesNoneIsNamed)
 {
     FleetAnalysis four = analyse(model_fleet(4, 0.05, 1, {{1, Planted::kSlowMemory}}));
-    EXPECT_FALSE(four.robust);
+    ASSERT_EQ(four.kinds.size(), 1u);
+    EXPECT_FALSE(four.kinds[0].robust);
     EXPECT_TRUE(four.named.empty());
-    EXPECT_EQ(four.bands.size(), kModelRegions.size());
+    EXPECT_EQ(four.kinds[0].bands.size(), kModelRegions.size());
     FleetAnalysis five = analyse(model_fleet(5, 0.05, 1, {{1, Planted::kSlowMemory}}));
-    EXPECT_TRUE(five.robust);
+    EXPECT_TRUE(five.kinds[0].robust);
     EXPECT_EQ(named(five), std::vector<std::string>{"node02"});
 }
 
@@ -251,8 +340,9 @@ TEST_F(ModelFleet, RunsCutOffOrDisturbedCannotBeJudged)
     EXPECT_EQ(unjudged, (std::vector<std::string>{"node03", "node04", "node05", "node06"}));
     EXPECT_TRUE(named(analysis).empty());
     EXPECT_EQ(analysis.judged.size(), 26u);
-    for (const RegionBand& band : analysis.bands)
-        EXPECT_EQ(band.machines, 26u) << band.region_kb;
+    ASSERT_EQ(analysis.kinds.size(), 1u);
+    for (const RegionBand& band : analysis.kinds[0].bands)
+        EXPECT_LE(band.machines, 26u) << band.region_kb;  // less those that call the region disturbed
     ASSERT_FALSE(fleet_.machines[2].unjudged.empty());
     ASSERT_FALSE(fleet_.machines[3].unjudged.empty());
     EXPECT_NE(fleet_.machines[2].unjudged[0].find("node03.csv is cut off: it stops at 64M, before 1G"),

@@ -35,7 +35,7 @@ std::vector<std::string> named_lines(const std::string& report)
     std::vector<std::string> named;
     bool in_named = false;
     for (const std::string& line : lines_of(report)) {
-        if (line.rfind("named:", 0) == 0)
+        if (line.rfind("named", 0) == 0)
             in_named = true;
         else if (line.rfind("  ", 0) != 0)
             in_named = false;
@@ -62,9 +62,9 @@ TEST_F(FleetCommand, NamesThePlantedMachinesAndFailsOnThemWhenAsked)
     std::vector<std::string> quiet = fleet_files(model_fleet(50, 0.05, 2), "quiet");
     ProcessResult none = report(with({"--fleet", "--fail-on-outliers"}, quiet));
     EXPECT_EQ(none.exit_status, 0) << none.err;
-    EXPECT_NE(
-        none.out.find("named: 0, outside the fleet's 5th-95th percentiles at 2 or more adjacent regions"),
-        std::string::npos);
+    EXPECT_NE(none.out.find(
+                  "named slower: 0, outside the fleet's 5th-95th percentiles at 2 or more adjacent regions"),
+              std::string::npos);
     // Four machines, one slow: too few to name it.
     std::vector<std::string> four = fleet_files(model_fleet(4, 0.05, 1, {{1, Planted::kSlowMemory}}), "four");
     ProcessResult few = report(with({"--fleet", "--fail-on-outliers"}, four));
@@ -184,7 +184,9 @@ TEST_F(FleetCommand, EachFormatHoldsTheVerdicts)
               "first_region_kb,last_region_kb,regions,missing");
     size_t named = 0, unjudged = 0, within = 0;
     for (const std::string& row : rows) {
-        named += row.rfind("node07,named,", 0) == 0;
+        // The detail cell starts with its first word, quoted or not.
+        named += row.rfind("node07,named slower,", 0) == 0 && row.find("named slower, ") == std::string::npos
+            && row.find("named slower,\" ") == std::string::npos;
         unjudged += row.rfind("node12,cannot be judged,", 0) == 0
             && row.find("is cut off: it stops at 12M") != std::string::npos;
         within += row.find(",within,,") != std::string::npos;
@@ -249,7 +251,7 @@ TEST_F(FleetCommand, TheReadmeShowsWhatTheReportPrints)
 {
     // Each "$ build/latladder-report --fleet ..." block of the README, run
     // in the source folder, prints the lines under it.
-    std::ifstream in(std::string(SOURCE_DIR) + "/README.md");
+    std::ifstream in(std::string(SOURCE_DIR) + "/docs/fleet.md");
     std::vector<std::string> readme;
     for (std::string line; std::getline(in, line);)
         readme.push_back(line);
@@ -313,4 +315,219 @@ TEST_F(FleetCommand, TheChartHoldsTheBandTheMedianAndEachNamedMachine)
     const std::string big = read(svg_path);
     EXPECT_LT(big.size(), svg.size() + 2000);
     EXPECT_NE(big.find(">1000 machines: 2 named"), std::string::npos);
+}
+
+TEST_F(FleetCommand, AListOfFilesFromAFileOrStandardInput)
+{
+    std::vector<std::string> files = fleet_files(model_fleet(20, 0.05, 1, {{6, Planted::kSlowMemory}}));
+    std::string list;
+    for (size_t i = 1; i < files.size(); ++i)
+        list += files[i] + (i % 2 ? "\r\n" : "\n\n");  // CRLF and empty lines as a Windows editor leaves them
+    const std::string list_file = file("list.txt", list);
+    ProcessResult direct = report(with({"--fleet"}, files));
+    ASSERT_EQ(direct.exit_status, 0) << direct.err;
+    // The first file on the command line, the rest from the list.
+    ProcessResult listed = report({"--fleet", files[0], "--files-from", list_file});
+    ASSERT_EQ(listed.exit_status, 0) << listed.err;
+    EXPECT_EQ(listed.out, direct.out);
+    ProcessOptions piped;
+    piped.stdin_text = list;
+    ProcessResult from_stdin = report({"--fleet", files[0], "--files-from", "-"}, piped);
+    EXPECT_EQ(from_stdin.out, direct.out) << from_stdin.err;
+    ProcessResult chart =
+        plot({"--fleet", "-o", (folder_ / "f.svg").string(), files[0], "--files-from", list_file});
+    EXPECT_EQ(chart.exit_status, 0) << chart.err;
+    EXPECT_NE(read((folder_ / "f.svg").string()).find(">20 machines: 1 named</text>"), std::string::npos);
+    // Refused: a list that cannot be read, one that names no file, standard
+    // input as the list and as a file.
+    const std::string none = file("none.txt", "\n\r\n");
+    struct Refusal {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Refusal refusals[] = {
+        {{"--fleet", "--files-from", (folder_ / "nope.txt").string()},
+         "--files-from: cannot read " + (folder_ / "nope.txt").string() + ": No such file or directory"},
+        {{"--fleet", "--files-from", none}, "--files-from " + none + " names no file"},
+        {{"--fleet", "--files-from", "-", "-"},
+         "standard input is the --files-from - list: it cannot be a result file (-) too"},
+    };
+    for (const Refusal& r : refusals)
+        for (bool chart_too : {false, true}) {
+            ProcessResult result = chart_too ? plot(r.args, piped) : report(r.args, piped);
+            EXPECT_EQ(result.exit_status, 64);  // a usage error
+            EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
+                      std::string(chart_too ? "latladder-plot: " : "latladder-report: ") + r.message);
+        }
+}
+
+TEST_F(FleetCommand, FasterMachinesAreListedApartAndFailOnlyWhenAsked)
+{
+    std::vector<std::string> files = fleet_files(model_fleet(30, 0.05, 7, {{4, Planted::kFastMemory}}));
+    ProcessResult result = report(with({"--fleet", "--fail-on-outliers"}, files));
+    EXPECT_EQ(result.exit_status, 0) << result.out;
+    EXPECT_NE(result.out.find("named slower: 0, "), std::string::npos);
+    const size_t faster = result.out.find("named faster: 1, ");
+    ASSERT_NE(faster, std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\n  node05: ", faster), std::string::npos);
+    EXPECT_NE(result.out.find("may be huge pages", faster), std::string::npos);
+    EXPECT_EQ(report(with({"--fleet", "--fail-on-any-outliers"}, files)).exit_status, 1);
+    ProcessResult csv = report(with({"--fleet", "--format", "csv"}, files));
+    EXPECT_NE(csv.out.find("\nnode05,named faster,"), std::string::npos);
+    EXPECT_EQ(report(with({"--fail-on-any-outliers"}, files)).err.substr(0, 62),
+              "latladder-report: option --fail-on-any-outliers needs --fleet\n");
+}
+
+TEST_F(FleetCommand, NamesAreShownEscapedAndTellTwoMachinesApart)
+{
+    std::vector<std::string> runs = model_fleet(6, 0.05, 3);
+    std::vector<std::string> files = fleet_files(runs);
+    std::vector<std::string> args =
+        with({"--fleet"}, std::vector<std::string>(files.begin(), files.begin() + 4));
+    for (const std::string& more : {std::string("--series"), std::string("new\nline"), files[4],
+                                    std::string("--series"), std::string("new\tline"), files[5]})
+        args.push_back(more);
+    ProcessResult result = report(args);
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_NE(result.out.find("\nnew\\nline  L1 "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\nnew\\tline  L1 "), std::string::npos);
+}
+
+TEST_F(FleetCommand, AMachinesFilesAreItsOwnOnlyOnceItIsRead)
+{
+    // B is not read (its second file is A's): the file it shares with C is C's.
+    std::vector<std::string> files = fleet_files(model_fleet(8, 0.05, 3));
+    ProcessResult result = report({"--fleet", "--series", "A", files[0], "--series", "B", files[1], files[0],
+                                   "--series", "C", files[1]});
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.err,
+              "latladder-report: B: " + files[0] + " is A's file too; it is counted once, for A\n");
+    EXPECT_NE(result.out.find("fleet: 3 machines; 2 judged, 0 cannot be judged, 1 not read"),
+              std::string::npos);
+}
+
+TEST_F(FleetCommand, ACrlfFileOfTwoRunsSaysSo)
+{
+    std::vector<std::string> runs = model_fleet(6, 0.05, 4);
+    auto crlf = [](const std::string& text) {
+        std::string out;
+        for (char c : text)
+            out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        return out;
+    };
+    std::vector<std::string> files = fleet_files(runs);
+    const std::string twice = file("results/node07.csv", crlf(runs[0] + "\n" + runs[1]));
+    files.push_back(twice);
+    ProcessResult result = report(with({"--fleet"}, files));
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.err,
+              "latladder-report: node07: " + twice
+                  + " holds 2 runs (latladder's header at lines 1 and 40): the node ran twice into it\n");
+}
+
+TEST_F(FleetCommand, TheChartShowsTheBandTheRatiosAndLabelsApart)
+{
+    // A quiet fleet (0.1% noise) of 200, twelve machines with memory 40%
+    // slower: a band thinner than a line, many names near one another.
+    std::vector<std::pair<size_t, Planted>> slow;
+    for (size_t i = 0; i < 12; ++i)
+        slow.emplace_back(10 + 15 * i, Planted::kSlowMemory);
+    std::vector<std::string> files = fleet_files(model_fleet(200, 0.001, 5, slow));
+    const std::string svg_path = (folder_ / "fleet.svg").string();
+    ProcessResult result = plot(with({"--fleet", "-o", svg_path}, files));
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const std::string svg = read(svg_path);
+    ASSERT_EQ(check_xml(svg).error, "");
+    auto numbers = [](const std::string& text) {
+        std::vector<double> out;
+        for (size_t at = 0; at < text.size();) {
+            size_t end = text.find_first_of(" ,", at);
+            out.push_back(std::stod(text.substr(at, end - at)));
+            at = end == std::string::npos ? text.size() : end + 1;
+        }
+        return out;
+    };
+    // The band polygon: each region's top and bottom at least 4 units apart.
+    const std::string band_tag = "<g class=\"fleet-band\">\n<polygon points=\"";
+    const size_t band_at = svg.find(band_tag);
+    ASSERT_NE(band_at, std::string::npos);
+    const size_t from = band_at + band_tag.size();
+    std::vector<double> band = numbers(svg.substr(from, svg.find('"', from) - from));
+    const size_t edge = band.size() / 4;  // x,y pairs: the top edge, then the bottom edge back
+    ASSERT_EQ(edge, kModelRegions.size());
+    for (size_t i = 0; i < edge; ++i)
+        EXPECT_GE(band[4 * edge - 1 - 2 * i] - band[2 * i + 1], 4 - 1e-6) << "region " << i;
+    // The ratio panel: one line per machine named, as its ratio to the median.
+    size_t ratio_lines = 0;
+    for (size_t at = svg.find("class=\"series-ratio\""); at != std::string::npos;
+         at = svg.find("class=\"series-ratio\"", at + 1))
+        ++ratio_lines;
+    const std::string counts = ">200 machines: ";
+    const size_t counts_at = svg.find(counts);
+    ASSERT_NE(counts_at, std::string::npos);
+    const size_t named = std::stoul(svg.substr(counts_at + counts.size()));
+    EXPECT_GE(named, 8u);  // of the twelve, those above the 95th percentile
+    EXPECT_EQ(ratio_lines, named);
+    EXPECT_NE(svg.find(">Ratio to the fleet's median</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">1.25x</text>"), std::string::npos);
+    // The axis fitted to the data (about 1.1 to 200 ns): from 1 ns, not from 0.1.
+    EXPECT_EQ(svg.find("text-anchor=\"end\" font-size=\"11\">0.1</text>"), std::string::npos);
+    EXPECT_NE(svg.find("text-anchor=\"end\" font-size=\"11\">1</text>"), std::string::npos);
+    // The names beside the lines: none touches another.
+    struct Label {
+        double x, y;
+        size_t length;
+    };
+    std::vector<Label> labels;
+    const std::string label_tag = "text-anchor=\"middle\" font-size=\"12\" fill=\"";
+    for (size_t at = svg.find(label_tag); at != std::string::npos; at = svg.find(label_tag, at + 1)) {
+        const size_t start = svg.rfind("<text x=\"", at);
+        std::vector<double> xy = numbers(svg.substr(start + 9, svg.find('"', start + 9) - start - 9));
+        const size_t y_at = svg.find("y=\"", start) + 3;
+        const size_t name_at = svg.find('>', at) + 1;
+        labels.push_back({xy[0], std::stod(svg.substr(y_at, svg.find('"', y_at) - y_at)),
+                          svg.find('<', name_at) - name_at});
+    }
+    EXPECT_GE(labels.size(), 6u);
+    for (size_t i = 0; i < labels.size(); ++i)
+        for (size_t k = i + 1; k < labels.size(); ++k) {
+            const double half = 3.5 * static_cast<double>(labels[i].length + labels[k].length);
+            EXPECT_FALSE(std::fabs(labels[i].x - labels[k].x) < half
+                         && std::fabs(labels[i].y - labels[k].y) < 12)
+                << i << " and " << k;
+        }
+}
+
+TEST_F(FleetCommand, AFleetOfTwoKindsSaysSoAndJudgesEachOnItsOwn)
+{
+    // 12 machines of the model, 8 of another part (L1 48K at 0.8 ns, L3
+    // 16M), one of those with memory 40% slower.
+    FleetModelMachine other;
+    other.caches = {{48, 0.8}, {1024, 4.4}, {16384, 18}};
+    std::mt19937_64 random(21);
+    std::vector<std::string> runs;
+    for (size_t i = 0; i < 20; ++i) {
+        FleetModelMachine machine = i < 12 ? FleetModelMachine{} : other;
+        if (i == 15)
+            machine.memory_ns *= 1.4;
+        runs.push_back(model_run(machine, 0.02, random));
+    }
+    std::vector<std::string> files = fleet_files(runs);
+    ProcessResult result = report(with({"--fleet", "--fail-on-outliers"}, files));
+    EXPECT_EQ(result.exit_status, 1) << result.out;
+    std::vector<std::string> lines = lines_of(result.out);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(
+        lines[1].rfind("kinds: 2 by cache shape, each judged on its own band: 12 like node01 (L1 32K ", 0),
+        0u)
+        << lines[1];
+    EXPECT_NE(lines[1].find("; 8 like node13 (L1 48K 0."), std::string::npos) << lines[1];
+    EXPECT_EQ(named_lines(result.out), std::vector<std::string>{"node16"});
+    EXPECT_NE(result.out.find("\nkind 2: 8 like node13 ("), std::string::npos);
+    ProcessResult json = report(with({"--fleet", "--format", "json"}, files));
+    JsonRead read = read_json(json.out);
+    ASSERT_EQ(read.error, "");
+    ASSERT_EQ(read.value["kinds"].items.size(), 2u);
+    EXPECT_EQ(read.value["kinds"][1]["machines"].number, 8);
+    EXPECT_EQ(read.value["named"][0]["kind"].number, 2);
 }

@@ -1,5 +1,5 @@
 #!/bin/bash
-# The fleet report and chart of a latladder.sbatch job, run after it:
+# The fleet report and chart of one latladder.sbatch job, run after it:
 #
 #   sbatch --dependency=afterany:$job fleet/slurm/fleet-report.sbatch $job [RESULTS [OPTION...]]
 #
@@ -7,20 +7,30 @@
 # afterok would then never run the report, which is what names that node
 # and reads all the others.
 #
-# It reads RESULTS/<node>.csv ("results" by default) for every node of job
-# JOB and writes RESULTS/fleet.txt (latladder-report --fleet, with the
-# OPTIONs after RESULTS, such as --fail-on-outliers) and RESULTS/fleet.svg
-# (latladder-plot --fleet). A node whose file is missing or empty is named,
-# with its file, and left out, and one the report cannot read is named by
-# the report; every other node is read. latladder-report and latladder-plot are found on PATH, or given as
+# It reads only that job's files, RESULTS/<job>/<node>.csv ("results" by
+# default), for every node Slurm gave the job (scontrol; the job's own list
+# RESULTS/<job>/nodes when Slurm has forgotten the job), and writes
+# RESULTS/<job>/fleet.txt (latladder-report --fleet, with the OPTIONs after
+# RESULTS, such as --fail-on-outliers or --cache-sizes LIST) and
+# RESULTS/<job>/fleet.svg (latladder-plot --fleet, with the OPTIONs it
+# takes: --caches, --cache-sizes LIST). The files go to both as a list,
+# RESULTS/<job>/files (--files-from), however many nodes there are. Each
+# node of the job with no whole run is named with the reason and the file
+# it left, and each node that ran more than once with its count.
+# latladder-report and latladder-plot are found on PATH, or given as
 # LATLADDER_REPORT and LATLADDER_PLOT.
 #
-# Exit status: the report's (0, or 1 with --fail-on-outliers when it names a
-# machine), or 2 when a node was left out or the report or chart could not
-# be written.
+# Exit status: 2 when a node of the job has no whole run, the report could
+# not read a node's file, or the report or chart could not be written;
+# else the report's (0, or 1 with --fail-on-outliers when it names a
+# machine slower).
+#
+# Memory: the report holds about 6 KB per machine and its text about 0.6
+# KB: 1 GiB is ample for 100,000 nodes.
 #
 #SBATCH --job-name=latladder-fleet
 #SBATCH --ntasks=1
+#SBATCH --mem=1G
 #SBATCH --time=00:10:00
 #SBATCH --output=latladder-fleet-%j.out
 set -uo pipefail
@@ -30,79 +40,93 @@ if (($# < 1)); then
     exit 2
 fi
 job=$1
-results=${2:-results}
+folder=${2:-results}/$job
 shift $(($# < 2 ? 1 : 2))
 report=${LATLADDER_REPORT:-latladder-report}
 plot=${LATLADDER_PLOT:-latladder-plot}
 left_out=0
 
-# The nodes of the job, as it wrote them; without that list (the job never
-# started) every node file in RESULTS.
+# The options the chart takes too.
+chart_options=()
+options=("$@")
+for ((i = 0; i < ${#options[@]}; ++i)); do
+    case ${options[i]} in
+    --caches) chart_options+=(--caches) ;;
+    --cache-sizes=*) chart_options+=("${options[i]}") ;;
+    --cache-sizes) chart_options+=(--cache-sizes "${options[i + 1]:-}") ;;
+    esac
+done
+
+# The nodes of the job, from Slurm; else from the job's own list.
 nodes=()
-if [ -s "$results/latladder-$job.nodes" ]; then
-    mapfile -t nodes < "$results/latladder-$job.nodes"
+nodelist=$(scontrol show job -o "$job" 2> /dev/null | grep -o ' NodeList=[^ ]*' | cut -d= -f2)
+if [ -n "$nodelist" ] && [ "$nodelist" != "(null)" ]; then
+    mapfile -t nodes < <(scontrol show hostnames "$nodelist")
+elif [ -s "$folder/nodes" ]; then
+    mapfile -t nodes < "$folder/nodes"
 else
-    echo "fleet report: job $job left no list of its nodes ($results/latladder-$job.nodes):" \
-         "it did not start; reading every node file in $results" >&2
-    left_out=1
-    for file in "$results"/*.csv; do
-        name=${file##*/}
-        name=${name%.csv}
-        [ -e "$file" ] && nodes+=("$name")
-    done
+    echo "fleet report: job $job: Slurm does not know its nodes and $folder/nodes is missing:" \
+         "it did not start; no report" >&2
+    exit 2
 fi
 
-files=()
+: > "$folder/files" 2> /dev/null || { echo "fleet report: cannot write to $folder" >&2; exit 2; }
+given=0
+missing=0
 for node in "${nodes[@]}"; do
-    file="$results/$node.csv"
-    failed=$(compgen -G "$results/failed/$node-$job-*.csv" | tr '\n' ' ')
-    if [ ! -e "$file" ]; then
-        echo "fleet report: node $node: $file is missing${failed:+ (what it wrote before it stopped: ${failed% })};" \
-             "see latladder-$job.out" >&2
-        left_out=1
-    elif [ ! -s "$file" ]; then
-        echo "fleet report: node $node: $file is empty" >&2
-        left_out=1
-    else
-        files+=("$file")
+    file="$folder/$node.csv"
+    runs=$((1 + $(compgen -G "$folder/again/$node-*.csv" | wc -l)))
+    if [ -s "$file" ]; then
+        echo "$file" >> "$folder/files"
+        given=$((given + 1))
+        if ((runs > 1)); then
+            echo "fleet report: node $node ran $runs times in job $job: the report reads $file;" \
+                 "the others are $(compgen -G "$folder/again/$node-*.csv" | tr '\n' ' ' | sed 's/ $//')" >&2
+        fi
+        continue
     fi
-    again=$(compgen -G "$results/again/$node-*.csv" | tr '\n' ' ')
-    if [ -n "$again" ]; then
-        echo "fleet report: node $node ran twice: the report reads $file; the other runs are ${again% }" >&2
+    missing=$((missing + 1))
+    left_out=1
+    partial=$(compgen -G "$folder/failed/$node-*.csv" | head -n 1)
+    if [ -n "$partial" ]; then
+        why=$(cat "${partial%.csv}.why" 2> /dev/null || echo "latladder stopped")
+        echo "fleet report: node $node: no whole run: $why; what it wrote is $partial; see latladder-$job.out" >&2
+    elif [ -e "$file" ]; then
+        echo "fleet report: node $node: no whole run: $file is empty" >&2
+    else
+        echo "fleet report: node $node: no whole run: it left no file (its task did not start," \
+             "or was ended before latladder did); see latladder-$job.out" >&2
     fi
 done
 
+if ((given == 0)); then
+    echo "fleet report: no node of job $job left a whole run in $folder: no report" >&2
+    exit 2
+fi
 # A file the report cannot read (another program's, two runs in one) it
 # names itself, with the machine and the file, and reads the others all
 # the same (status 2, the report written).
 status=0
-if ((${#files[@]})); then
-    rm -f "$results/fleet.txt"
-    "$report" --fleet "$@" -o "$results/fleet.txt" "${files[@]}" || status=$?
-    if ((status == 2)) && [ -s "$results/fleet.txt" ]; then
-        echo "fleet report: the report could not read every node's file: it names them above and in $results/fleet.txt" >&2
-        left_out=1
-        status=0
-    fi
-fi
-if ((${#files[@]} == 0)); then
-    echo "fleet report: no node left a result in $results: no report" >&2
-    exit 2
+rm -f "$folder/fleet.txt"
+"$report" --fleet "$@" -o "$folder/fleet.txt" --files-from "$folder/files" || status=$?
+if ((status == 2)) && [ -s "$folder/fleet.txt" ]; then
+    echo "fleet report: the report could not read every node's file: it names them above and in $folder/fleet.txt" >&2
+    left_out=1
+    status=0
 fi
 if ((status != 0 && status != 1)); then
     echo "fleet report: latladder-report --fleet failed (status $status)" >&2
     exit 2
 fi
-# The chart, likewise: status 2 with the chart drawn when a file could
-# not be read (the program names it).
-rm -f "$results/fleet.svg"
+rm -f "$folder/fleet.svg"
 plot_status=0
-"$plot" --fleet -o "$results/fleet.svg" "${files[@]}" || plot_status=$?
-if ((plot_status != 0)) && ! { ((plot_status == 2)) && [ -s "$results/fleet.svg" ]; }; then
+"$plot" --fleet "${chart_options[@]}" -o "$folder/fleet.svg" --files-from "$folder/files" || plot_status=$?
+if ((plot_status != 0)) && ! { ((plot_status == 2)) && [ -s "$folder/fleet.svg" ]; }; then
     echo "fleet report: latladder-plot --fleet failed: no chart" >&2
     left_out=1
 fi
-cat "$results/fleet.txt"
-echo "fleet report: ${#files[@]} of ${#nodes[@]} nodes' files given to the report; $results/fleet.txt and $results/fleet.svg"
+cat "$folder/fleet.txt"
+echo "fleet report: job $job: ${given} of ${#nodes[@]} nodes' files given to the report" \
+     "(${missing} with no whole run); $folder/fleet.txt and $folder/fleet.svg"
 ((left_out)) && exit 2
 exit "$status"

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 
+#include "results/read_input.h"
 #include "text/path_text.h"
 
 namespace {
@@ -107,6 +108,36 @@ void add_file(SeriesArguments& arguments, const std::string& file)
         arguments.series.push_back({"", {file}, false});
 }
 
+std::string read_file_list(SeriesArguments& arguments, const std::string& list)
+{
+    if (list == "-") {
+        if (arguments.list_from_standard_input)
+            return "--files-from - is given twice: standard input holds one list";
+        arguments.list_from_standard_input = true;
+    }
+    // A list of a million files' names is far larger than a result file.
+    constexpr size_t kListLimit = size_t{1} << 30;
+    InputText input = read_input(list, kListLimit);
+    if (!input.error.empty())
+        return "--files-from: " + input.error;
+    size_t files = 0;
+    const std::string& text = input.text;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        size_t stop = end > at && text[end - 1] == '\r' ? end - 1 : end;
+        if (stop > at) {
+            add_file(arguments, text.substr(at, stop - at));
+            ++files;
+        }
+        at = end + 1;
+    }
+    if (files == 0)
+        return "--files-from " + input_name(list) + " names no file";
+    return "";
+}
+
 std::string finish_series(SeriesArguments& arguments)
 {
     size_t single = 0;
@@ -117,6 +148,10 @@ std::string finish_series(SeriesArguments& arguments)
     }
     if (arguments.series.empty())
         return "no result file given";
+    if (arguments.list_from_standard_input)
+        for (const SeriesFiles& s : arguments.series)
+            if (std::find(s.files.begin(), s.files.end(), "-") != s.files.end())
+                return "standard input is the --files-from - list: it cannot be a result file (-) too";
     if (arguments.labels.size() > single)
         return single == arguments.series.size() ? "more --label options than files"
                                                  : "more --label options than files outside --series";

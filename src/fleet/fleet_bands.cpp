@@ -25,13 +25,18 @@ double percentile_of(const std::vector<double>& sorted, double share)
     return sorted[below] + part * (sorted[below + 1] - sorted[below]);
 }
 
-std::vector<RegionBand> fleet_bands(const std::vector<const RunSeries*>& machines)
+std::vector<RegionBand> fleet_bands(const std::vector<const std::vector<CurvePoint>*>& machines,
+                                    const std::vector<const std::vector<int64_t>*>& left_out_kb)
 {
     // Each region's latencies, one per machine that has it.
     std::unordered_map<int64_t, std::vector<double>> latencies;
-    for (const RunSeries* machine : machines)
-        for (const SeriesPoint& p : machine->points)
+    for (size_t m = 0; m < machines.size(); ++m)
+        for (const CurvePoint& p : *machines[m]) {
+            if (m < left_out_kb.size()
+                && std::binary_search(left_out_kb[m]->begin(), left_out_kb[m]->end(), p.region_kb))
+                continue;
             latencies[p.region_kb].push_back(p.median_ns);
+        }
     std::vector<RegionBand> bands;
     bands.reserve(latencies.size());
     for (auto& [region_kb, values] : latencies) {

@@ -6,7 +6,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "results/run_series.h"
+// A machine's latency at a region: the median of its runs there.
+struct CurvePoint {
+    int64_t region_kb;
+    double median_ns;
+};
 
 struct RegionBand {
     int64_t region_kb;
@@ -27,4 +31,7 @@ double percentile_of(const std::vector<double>& sorted, double share);
 
 // Per region any machine has, smallest first: the band over the machines
 // that have it, each machine counted by its median there.
-std::vector<RegionBand> fleet_bands(const std::vector<const RunSeries*>& machines);
+// A machine's regions in `left_out_kb` (one ascending list per machine, or
+// none at all) are left out.
+std::vector<RegionBand> fleet_bands(const std::vector<const std::vector<CurvePoint>*>& machines,
+                                    const std::vector<const std::vector<int64_t>*>& left_out_kb = {});

@@ -1,9 +1,11 @@
 #include "fleet_machines.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -91,71 +93,145 @@ bool disturbed_note(const std::string& note)
     return note.find("the curve falls") != std::string::npos;
 }
 
+FleetMachine fleet_machine(std::string name, RunSeries series, const std::vector<int64_t>& capacities_kb)
+{
+    FleetMachine machine{std::move(name), {}, series.run_count, std::move(series.runs), {}, {}, {}};
+    machine.curve.reserve(series.points.size());
+    std::vector<LadderPoint> ladder;
+    ladder.reserve(series.points.size());
+    for (const SeriesPoint& p : series.points) {
+        machine.curve.push_back({p.region_kb, p.median_ns});
+        ladder.push_back({p.region_kb, p.median_ns});
+    }
+    std::sort(machine.curve.begin(), machine.curve.end(),
+              [](const CurvePoint& a, const CurvePoint& b) { return a.region_kb < b.region_kb; });
+    machine.levels = estimate_levels(ladder, capacities_kb);
+    for (SeriesRun& run : machine.runs) {
+        if (std::string note = cut_off_run(run); !note.empty())
+            machine.unjudged.push_back(std::move(note));
+        else
+            std::vector<RunPoint>().swap(run.points);  // a whole run's points: no longer needed
+    }
+    for (const std::string& note : machine.levels.notes)
+        if (disturbed_note(note))
+            machine.unjudged.push_back(note);
+    for (const LevelEstimate& level : machine.levels.levels)
+        machine.disturbed_kb.insert(machine.disturbed_kb.end(), level.left_out_kb.begin(),
+                                    level.left_out_kb.end());
+    std::sort(machine.disturbed_kb.begin(), machine.disturbed_kb.end());
+    machine.disturbed_kb.erase(std::unique(machine.disturbed_kb.begin(), machine.disturbed_kb.end()),
+                               machine.disturbed_kb.end());
+    return machine;
+}
+
+namespace {
+
+// What reading one machine found, before the machines are taken in order.
+struct ReadMachine {
+    std::vector<std::pair<uint64_t, uint64_t>> identities;  // its regular files'
+    std::vector<std::string> warnings;
+    std::string unread;  // why it cannot be read; "" when it is
+    std::optional<FleetMachine> machine;
+};
+
+ReadMachine read_machine(const SeriesFiles& files, const std::vector<int64_t>& capacities_kb)
+{
+    ReadMachine read;
+    for (const std::string& file : files.files)
+        if (std::optional<FileIdentity> identity = regular_file_identity(file))
+            read.identities.emplace_back(identity->device, identity->file);
+    LoadedSeries loaded = load_series(files.name, files.files, false);
+    read.warnings = std::move(loaded.warnings);
+    if (!loaded.error.empty()) {
+        std::string twice;
+        for (const std::string& file : files.files)
+            if (twice.empty() && file != "-")
+                twice = second_run(file);
+        read.unread = twice.empty() ? loaded.error : twice;
+        return read;
+    }
+    if (loaded.series.points.empty()) {
+        read.unread =
+            (files.files.size() == 1 ? input_name(files.files[0]) + " holds" : std::string("its files hold"))
+            + " no latency";
+        return read;
+    }
+    for (const SeriesRun& run : loaded.series.runs)
+        if (std::optional<int64_t> region = repeated_region(run); region && read.unread.empty())
+            read.unread = input_name(run.file) + " gives the region " + size_label(*region)
+                + " twice: the node ran twice into it";
+    if (read.unread.empty())
+        read.machine = fleet_machine(files.name, std::move(loaded.series), capacities_kb);
+    return read;
+}
+
+// Machines read at once on this many threads at most; standard input is
+// read on the calling thread alone.
+constexpr unsigned kMostThreads = 8;
+constexpr size_t kMachinesPerThread = 64;
+
+}  // namespace
+
 FleetInput load_fleet(const std::vector<SeriesFiles>& machines, const std::vector<int64_t>& capacities_kb)
 {
+    // Each machine read on its own, on several threads when there are many.
+    std::vector<ReadMachine> read(machines.size());
+    const bool standard_input = std::any_of(machines.begin(), machines.end(), [](const SeriesFiles& m) {
+        return std::find(m.files.begin(), m.files.end(), "-") != m.files.end();
+    });
+    unsigned threads = std::min<unsigned>(kMostThreads, std::max(1u, std::thread::hardware_concurrency()));
+    threads = static_cast<unsigned>(std::min<size_t>(threads, machines.size() / kMachinesPerThread + 1));
+    if (standard_input)
+        threads = 1;
+    std::atomic<size_t> next{0};
+    auto work = [&]() {
+        for (size_t i; (i = next.fetch_add(1)) < machines.size();)
+            read[i] = read_machine(machines[i], capacities_kb);
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+
+    // Then in order: a machine whose file an earlier machine read has is
+    // not read; a machine's files are its own once it is read.
     FleetInput fleet;
     fleet.machines.reserve(machines.size());
-    // Each regular file read so far, and the machine it belongs to.
     std::map<std::pair<uint64_t, uint64_t>, std::string> seen;
-    for (const SeriesFiles& files : machines) {
+    for (size_t i = 0; i < machines.size(); ++i) {
+        const SeriesFiles& files = machines[i];
         auto unread = [&](const std::string& message) {
             fleet.unread.push_back({files.name, files.name + ": " + message});
         };
         std::string again;
-        for (const std::string& file : files.files) {
-            std::optional<FileIdentity> identity = regular_file_identity(file);
-            if (!identity)
-                continue;
-            auto [earlier, first] = seen.emplace(std::pair(identity->device, identity->file), files.name);
-            if (!first && earlier->second != files.name) {
+        for (size_t k = 0; k < read[i].identities.size() && again.empty(); ++k) {
+            auto earlier = seen.find(read[i].identities[k]);
+            if (earlier != seen.end() && earlier->second != files.name) {
+                std::string file;
+                for (const std::string& f : files.files)
+                    if (std::optional<FileIdentity> id = regular_file_identity(f);
+                        id && std::pair(id->device, id->file) == read[i].identities[k])
+                        file = f;
                 again = input_name(file) + " is " + earlier->second + "'s file too; it is counted once, for "
                     + earlier->second;
-                break;
             }
         }
         if (!again.empty()) {
             unread(again);
             continue;
         }
-        LoadedSeries loaded = load_series(files.name, files.files, false);
-        for (std::string& warning : loaded.warnings)
+        for (std::string& warning : read[i].warnings)
             fleet.warnings.push_back(std::move(warning));
-        if (!loaded.error.empty()) {
-            std::string twice;
-            for (const std::string& file : files.files)
-                if (twice.empty() && file != "-")
-                    twice = second_run(file);
-            unread(twice.empty() ? loaded.error : twice);
+        if (!read[i].machine) {
+            unread(read[i].unread);
             continue;
         }
-        if (loaded.series.points.empty()) {
-            unread((files.files.size() == 1 ? input_name(files.files[0]) + " holds"
-                                            : std::string("its files hold"))
-                   + " no latency");
-            continue;
-        }
-        std::string repeated;
-        for (const SeriesRun& run : loaded.series.runs)
-            if (std::optional<int64_t> region = repeated_region(run); region && repeated.empty())
-                repeated = input_name(run.file) + " gives the region " + size_label(*region)
-                    + " twice: the node ran twice into it";
-        if (!repeated.empty()) {
-            unread(repeated);
-            continue;
-        }
-        FleetMachine machine{files.name, std::move(loaded.series), {}, {}};
-        std::vector<LadderPoint> ladder;
-        ladder.reserve(machine.series.points.size());
-        for (const SeriesPoint& p : machine.series.points)
-            ladder.push_back({p.region_kb, p.median_ns});
-        machine.levels = estimate_levels(ladder, capacities_kb);
-        for (const SeriesRun& run : machine.series.runs)
-            if (std::string note = cut_off_run(run); !note.empty())
-                machine.unjudged.push_back(std::move(note));
-        for (const std::string& note : machine.levels.notes)
-            if (disturbed_note(note))
-                machine.unjudged.push_back(note);
-        fleet.machines.push_back(std::move(machine));
+        // Read: its files are its own from now on.
+        for (const auto& identity : read[i].identities)
+            seen.emplace(identity, files.name);
+        fleet.machines.push_back(std::move(*read[i].machine));
     }
     return fleet;
 }

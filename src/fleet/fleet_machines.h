@@ -9,17 +9,29 @@
 
 #include "command_line/series_arguments.h"
 #include "results/level_estimate.h"
+#include "fleet_bands.h"
 #include "results/run_series.h"
 
 struct FleetMachine {
     std::string name;
-    RunSeries series;    // its runs merged (run_series.h): one point per region
+    std::vector<CurvePoint> curve;  // its runs merged: the median per region, smallest first
+    size_t run_count;               // how many runs it has
+    // Its runs, each its file and whether it was closed; the points kept
+    // for a run cut off alone (the level table's note of it).
+    std::vector<SeriesRun> runs;
     LevelReport levels;  // estimate_levels of its medians, at the capacities given
     // Why its curve cannot be compared with the fleet's, one sentence each:
     // a run cut off ("results/node3.csv is cut off: it stops at 5M, before
     // 1G"), or the estimate's note of a disturbed run. None when it can.
     std::vector<std::string> unjudged;
+    // The regions its own levels left out of their latencies as disturbed
+    // (LevelEstimate::left_out_kb), ascending.
+    std::vector<int64_t> disturbed_kb;
 };
+
+// A machine of its merged runs: its levels at `capacities_kb`, why it
+// cannot be judged, the regions its levels call disturbed.
+FleetMachine fleet_machine(std::string name, RunSeries series, const std::vector<int64_t>& capacities_kb);
 
 // A machine left out, and why: "node17: cannot read results/node17.csv: ...".
 struct UnreadMachine {
@@ -38,7 +50,8 @@ struct FleetInput {
 // is unread when a file of it cannot be read or is no result file of
 // latladder (missing, empty, another program's), when it holds no latency,
 // when one of its files holds two runs (the node ran twice into it), or
-// when its file is one an earlier machine has, by any name.
+// when its file is one an earlier machine read has, by any name (a
+// machine's files are its own once it is read).
 FleetInput load_fleet(const std::vector<SeriesFiles>& machines, const std::vector<int64_t>& capacities_kb);
 
 // The note of a run cut off before 1G or without latladder's closing

@@ -1,5 +1,6 @@
 #include "fleet_outliers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
@@ -14,11 +15,14 @@ bool outside_band(double latency_ns, const RegionBand& band)
     return off > kMadMultiple * band.mad_ns && off > kLeastShare * band.median_ns;
 }
 
-std::vector<OutlierStretch> outlier_stretches(const RunSeries& machine, const std::vector<RegionBand>& bands)
+std::vector<OutlierStretch> outlier_stretches(const std::vector<CurvePoint>& machine,
+                                              const std::vector<RegionBand>& bands,
+                                              const std::vector<int64_t>& left_out_kb)
 {
     std::unordered_map<int64_t, double> latency;
-    for (const SeriesPoint& p : machine.points)
-        latency.emplace(p.region_kb, p.median_ns);
+    for (const CurvePoint& p : machine)
+        if (!std::binary_search(left_out_kb.begin(), left_out_kb.end(), p.region_kb))
+            latency.emplace(p.region_kb, p.median_ns);
     std::vector<OutlierStretch> stretches;
     bool open = false;
     double furthest = 0;

@@ -9,7 +9,6 @@
 
 #include "fleet_bands.h"
 #include "fleet_levels.h"
-#include "results/run_series.h"
 
 // A machine is outside the fleet at a region when its latency there lies
 // outside the 5th to 95th percentile and further from the median than
@@ -37,8 +36,12 @@ struct OutlierStretch {
 bool outside_band(double latency_ns, const RegionBand& band);
 
 // The stretches of `machine` outside `bands` (fleet_bands: smallest
-// first), smallest first. A region the machine lacks ends a stretch.
-std::vector<OutlierStretch> outlier_stretches(const RunSeries& machine, const std::vector<RegionBand>& bands);
+// first), smallest first. A region the machine lacks, or one of
+// `left_out_kb` (ascending: those its own levels left out as disturbed),
+// ends a stretch.
+std::vector<OutlierStretch> outlier_stretches(const std::vector<CurvePoint>& machine,
+                                              const std::vector<RegionBand>& bands,
+                                              const std::vector<int64_t>& left_out_kb = {});
 
 // "64M-1G, 1.62x the fleet's median (243 ns against 150 ns at 1G)".
 std::string stretch_text(const OutlierStretch& stretch);

@@ -41,7 +41,7 @@ int fleet_plot(const Program& program, const PlotCommand& command, const ChartOu
     for (const UnreadMachine& unread : fleet.unread)
         failure(program, unread.message);
     FleetAnalysis analysis = analyse_fleet(fleet.machines);
-    if (analysis.bands.empty())
+    if (analysis.kinds.empty() || analysis.kinds.front().bands.empty())
         return failure(program, "no machine of the fleet can be judged: nothing to plot");
     std::string error = write_chart(command.out, output, render_fleet_chart(fleet, analysis, chart));
     if (!error.empty())

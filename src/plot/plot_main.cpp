@@ -50,6 +50,9 @@ const char* const kUsage = "usage: latladder-plot [options] FILE...\n"
                            "  --fleet         each FILE (or --series) is one machine of a fleet: draw the\n"
                            "                  fleet's median, its 5th-95th percentile band and each\n"
                            "                  machine latladder-report --fleet names\n"
+                           "  --files-from LIST\n"
+                           "                  also the FILEs LIST names, one a line, where it stands\n"
+                           "                  (LIST - is standard input): any number of them\n"
                            "  -h, --help      show this help and exit\n"
                            "  --version       show the version and exit\n";
 

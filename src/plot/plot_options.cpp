@@ -20,6 +20,7 @@ enum Option {
     kCacheSizes,
     kHugePages,
     kFleet,
+    kFilesFrom,
     kHelp,
     kVersion
 };
@@ -27,7 +28,8 @@ enum Option {
 constexpr OptionSpec kOptions[] = {
     {"", 'o', true},         {"title", 0, true},     {"label", 0, true},   {"series", 0, true},
     {"log-y", 0, false},     {"linear-y", 0, false}, {"caches", 0, false}, {"cache-sizes", 0, true},
-    {"huge-pages", 0, true}, {"fleet", 0, false},    {"help", 'h', false}, {"version", 0, false},
+    {"huge-pages", 0, true}, {"fleet", 0, false},    {"files-from", 0, true}, {"help", 'h', false},
+    {"version", 0, false},
 };
 static_assert(std::size(kOptions) == kVersion + 1);
 
@@ -74,6 +76,10 @@ PlotCommand parse_plot_command(const std::vector<std::string>& args)
             huge_pages.push_back(value);
             break;
         case kFleet: command.fleet = true; break;
+        case kFilesFrom:
+            if (std::string error = read_file_list(series, value); !error.empty())
+                return refused(error);
+            break;
         case kHelp: command.action = PlotAction::kHelp; return command;
         case kVersion: command.action = PlotAction::kVersion; return command;
         }

@@ -36,5 +36,8 @@ int fleet_report(const Program& program, const ReportCommand& command)
         return failure(program, error);
     if (!fleet.unread.empty())
         return kFailureStatus;
-    return command.fail_on_outliers && !analysis.named.empty() ? kOutliersStatus : 0;
+    const size_t failing = command.fail_on_any_outliers ? analysis.named.size()
+        : command.fail_on_outliers                      ? named_slower(analysis)
+                                                        : 0;
+    return failing > 0 ? kOutliersStatus : 0;
 }

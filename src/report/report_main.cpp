@@ -49,7 +49,12 @@ const char* const kUsage =
     "  --fleet             each FILE (or --series) is one machine of a fleet: the fleet's\n"
     "                      band per region, the machines outside it, each one's levels\n"
     "                      (with --regions, the band alone)\n"
-    "  --fail-on-outliers  with --fleet: exit status 1 when a machine is named\n"
+    "  --fail-on-outliers  with --fleet: exit status 1 when a machine is named slower\n"
+    "  --fail-on-any-outliers\n"
+    "                      with --fleet: exit status 1 when a machine is named slower\n"
+    "                      or faster\n"
+    "  --files-from LIST   also the FILEs LIST names, one a line, where it stands (LIST -\n"
+    "                      is standard input): any number of them\n"
     "  -h, --help          show this help and exit\n"
     "  --version           show the version and exit\n";
 

@@ -23,6 +23,8 @@ enum Option {
     kHugePages,
     kFleet,
     kFailOnOutliers,
+    kFailOnAnyOutliers,
+    kFilesFrom,
     kHelp,
     kVersion
 };
@@ -39,6 +41,8 @@ constexpr OptionSpec kOptions[] = {
     {"huge-pages", 0, true},
     {"fleet", 0, false},
     {"fail-on-outliers", 0, false},
+    {"fail-on-any-outliers", 0, false},
+    {"files-from", 0, true},
     {"help", 'h', false},
     {"version", 0, false},
 };
@@ -145,6 +149,11 @@ ReportCommand parse_report_command(const std::vector<std::string>& args)
         case kRegions: command.regions = true; break;
         case kFleet: command.fleet = true; break;
         case kFailOnOutliers: command.fail_on_outliers = true; break;
+        case kFailOnAnyOutliers: command.fail_on_any_outliers = true; break;
+        case kFilesFrom:
+            if (std::string error = read_file_list(series, value); !error.empty())
+                return refused(error);
+            break;
         case kFormat:
             if (!parse_format(value, command.format))
                 return refused("option --format takes text, markdown, csv, json or tidy, not " + value);
@@ -172,6 +181,8 @@ ReportCommand parse_report_command(const std::vector<std::string>& args)
     }
     if (command.fail_on_outliers && !command.fleet)
         return refused("option --fail-on-outliers needs --fleet");
+    if (command.fail_on_any_outliers && !command.fleet)
+        return refused("option --fail-on-any-outliers needs --fleet");
     if (command.fleet) {
         const char* other = first_ghz               ? "--ghz"
             : !huge_names.empty()                   ? "--huge-pages"

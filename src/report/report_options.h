@@ -40,7 +40,8 @@ struct ReportCommand {
     // the first one's.
     std::vector<SeriesCapacityOption> series_capacities;
     bool fleet = false;             // --fleet: each series one machine of a fleet
-    bool fail_on_outliers = false;  // --fail-on-outliers: exit status 1 when a machine is named
+    bool fail_on_outliers = false;  // --fail-on-outliers: exit status 1 when a machine is named slower
+    bool fail_on_any_outliers = false;  // --fail-on-any-outliers: also when one is named faster
 };
 
 // The lowest and the highest clock rate --ghz takes, in GHz.
@@ -56,5 +57,7 @@ constexpr double kHighestGhz = 20;
 // --cache-sizes that applies to no series; --regions with an option that only
 // the level table uses; those of finish_series; and those of pair_huge_pages.
 // With --fleet the machines are named as fleet_names.h says, and --ghz,
-// --huge-pages and tidy are refused; --fail-on-outliers needs --fleet.
+// --huge-pages and tidy are refused; --fail-on-outliers and
+// --fail-on-any-outliers need --fleet. --files-from LIST adds the files LIST
+// names, one a line, where it stands (read_file_list).
 ReportCommand parse_report_command(const std::vector<std::string>& args);

@@ -3,7 +3,10 @@
 // Kubernetes OpenAPI document), strictly: a field the schema does not know
 // is an error, as the API server's strict field validation makes it. Then
 // the latladder Job against what the recipe needs: one pod per node, each
-// with one whole CPU and Guaranteed QoS, memory above the 1 GiB block.
+// with one whole CPU and Guaranteed QoS (every container, init containers
+// and sidecars too, quantities compared as quantities: 1000m is 1), memory
+// above the 1 GiB block, a deadline, the restricted level's seccomp
+// profile and a node selector on the image's architecture.
 //
 //   npm ci --prefix fleet/kubernetes/check
 //   node fleet/kubernetes/check/check-manifest.mjs fleet/kubernetes/latladder-job.yaml
@@ -94,11 +97,36 @@ function schemaError({ instancePath, keyword, params }) {
 }
 
 // What the latladder Job needs beyond a valid object.
-const mebibytes = { Ki: 1 / 1024, Mi: 1, Gi: 1024, Ti: 1024 * 1024, k: 1e3 / 1048576, M: 1e6 / 1048576, G: 1e9 / 1048576 };
-function toMebibytes(quantity) {
-  const match = /^([0-9.]+)(Ki|Mi|Gi|Ti|k|M|G)?$/.exec(String(quantity));
-  return match ? Number(match[1]) * (match[2] ? mebibytes[match[2]] : 1 / 1048576) : NaN;
+
+// A quantity as a number: CPUs ("1", 1, "1000m", "0.5") or bytes ("1536Mi",
+// "1.5Gi", "1610612736", "1.6G", "16e8"); NaN when it is none.
+const suffixes = {
+  n: 1e-9, u: 1e-6, m: 1e-3, "": 1, k: 1e3, M: 1e6, G: 1e9, T: 1e12, P: 1e15, E: 1e18,
+  Ki: 2 ** 10, Mi: 2 ** 20, Gi: 2 ** 30, Ti: 2 ** 40, Pi: 2 ** 50, Ei: 2 ** 60,
+};
+function quantity(value) {
+  if (typeof value === "number") return value;
+  const match = /^([+-]?(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+))(?:(Ki|Mi|Gi|Ti|Pi|Ei|[numkMGTPE])|[eE]([+-]?[0-9]+))?$/.exec(String(value ?? ""));
+  if (!match) return NaN;
+  const scale = match[3] !== undefined ? 10 ** Number(match[3]) : suffixes[match[2] ?? ""];
+  return Number(match[1]) * scale;
 }
+const sameQuantity = (a, b) => {
+  const x = quantity(a);
+  const y = quantity(b);
+  return Number.isFinite(x) && Number.isFinite(y) && Math.abs(x - y) <= 1e-9 * Math.max(1, Math.abs(x));
+};
+
+// Every container of the pod: its containers, its init containers (a
+// sidecar is one, with restartPolicy Always) and its ephemeral ones.
+function allContainers(pod) {
+  return [
+    ...(pod.containers ?? []).map((c, i) => [`spec.template.spec.containers[${i}]`, c]),
+    ...(pod.initContainers ?? []).map((c, i) => [`spec.template.spec.initContainers[${i}]`, c]),
+    ...(pod.ephemeralContainers ?? []).map((c, i) => [`spec.template.spec.ephemeralContainers[${i}]`, c]),
+  ];
+}
+
 function recipeErrors(job) {
   if (job.kind !== "Job" || job.metadata?.name !== "latladder") return [];
   const errors = [];
@@ -116,6 +144,12 @@ function recipeErrors(job) {
   if (spec.backoffLimit !== undefined) {
     errors.push("spec.backoffLimit: set: the Job would fail, and stop every other pod, once that many pods failed");
   }
+  if (!(Number.isInteger(spec.activeDeadlineSeconds) && spec.activeDeadlineSeconds > 0)) {
+    errors.push("spec.activeDeadlineSeconds: not set: an index no node can take would pend for ever");
+  }
+  if (!pod.nodeSelector?.["kubernetes.io/arch"]) {
+    errors.push("spec.template.spec.nodeSelector: no kubernetes.io/arch: a pod could land on a node the image cannot run on");
+  }
   const apart = (pod.affinity?.podAntiAffinity?.requiredDuringSchedulingIgnoredDuringExecution ?? []).some(
     (term) =>
       term.topologyKey === "kubernetes.io/hostname" &&
@@ -127,17 +161,30 @@ function recipeErrors(job) {
       "spec.template.spec.affinity: no required pod anti-affinity on kubernetes.io/hostname over the pods' own labels: two pods could share a node",
     );
   }
-  (pod.containers ?? []).forEach((container, i) => {
-    const at = `spec.template.spec.containers[${i}]`;
+  const podSeccomp = pod.securityContext?.seccompProfile?.type;
+  for (const [at, container] of allContainers(pod)) {
     const requests = container.resources?.requests ?? {};
     const limits = container.resources?.limits ?? {};
+    // Guaranteed QoS: every container, init containers and sidecars too,
+    // with cpu and memory limits, and requests (where given) equal to them.
     for (const resource of ["cpu", "memory"]) {
-      if (limits[resource] === undefined || String(requests[resource] ?? limits[resource]) !== String(limits[resource])) {
+      if (limits[resource] === undefined || !sameQuantity(requests[resource] ?? limits[resource], limits[resource])) {
         errors.push(`${at}.resources: ${resource} requests and limits differ or are missing: not Guaranteed QoS`);
       }
     }
-    if (String(limits.cpu) !== "1") errors.push(`${at}.resources.limits.cpu: not one whole CPU (1)`);
-    if (!(toMebibytes(limits.memory) > 1024)) errors.push(`${at}.resources.limits.memory: not above the 1 GiB block`);
+    const seccomp = container.securityContext?.seccompProfile?.type ?? podSeccomp;
+    if (seccomp !== "RuntimeDefault" && seccomp !== "Localhost") {
+      errors.push(`${at}.securityContext.seccompProfile: not RuntimeDefault: the restricted Pod Security level refuses the pod`);
+    }
+  }
+  (pod.containers ?? []).forEach((container, i) => {
+    const at = `spec.template.spec.containers[${i}]`;
+    const limits = container.resources?.limits ?? {};
+    if (container.name !== "latladder") return;
+    if (!sameQuantity(limits.cpu, 1) && !sameQuantity(limits.cpu, 2)) {
+      errors.push(`${at}.resources.limits.cpu: not one whole CPU (1), or the two threads of one core (2)`);
+    }
+    if (!(quantity(limits.memory) > 2 ** 30)) errors.push(`${at}.resources.limits.memory: not above the 1 GiB block`);
     if (container.stdin) errors.push(`${at}.stdin: latladder would wait for Enter at the end`);
   });
   return errors;

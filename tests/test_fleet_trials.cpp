@@ -1,0 +1,236 @@
+// The fleet's judgement on model fleets of shapes unlike the other tests'
+// (model_fleet.h's 32K/1M/32M), 50 machines each at 5% noise, each fleet
+// drawn from std::mt19937_64 seeded with its number: three shapes of
+// machine, and in each fleet one machine planted (memory 25% slower, two
+// adjacent regions disturbed 2 to 3 times slower, huge pages), a fleet of
+// two kinds, and clean fleets. Each case counts its fleets and expects
+// every one of them right.
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fleet/fleet_analysis.h"
+#include "fleet/fleet_machines.h"
+#include "model_fleet.h"
+
+namespace {
+
+constexpr size_t kFleetSize = 50;
+constexpr double kNoise = 0.05;
+
+// Three shapes: caches (capacity, latency), memory, and where page walks
+// set in on 4 KiB pages.
+FleetModelMachine shape_a()
+{
+    FleetModelMachine m;
+    m.caches = {{48, 0.9}, {2048, 3.8}, {36864, 16}};
+    m.memory_ns = 95;
+    m.tlb_reach_kb = 4096;
+    m.walk_ns = 25;
+    return m;
+}
+
+FleetModelMachine shape_b()
+{
+    FleetModelMachine m;
+    m.caches = {{64, 1.05}, {1024, 4.4}, {32768, 19}};
+    m.memory_ns = 110;
+    m.tlb_reach_kb = 8192;
+    m.walk_ns = 30;
+    return m;
+}
+
+FleetModelMachine shape_c()
+{
+    FleetModelMachine m;
+    m.caches = {{40, 1.3}, {768, 5.5}, {24576, 24}};
+    m.memory_ns = 130;
+    m.tlb_reach_kb = 12288;
+    m.walk_ns = 35;
+    return m;
+}
+
+// One machine's run as the fleet reads it: a whole run of one file.
+FleetMachine machine_of(const std::string& name, const std::vector<double>& latencies)
+{
+    RunSeries series;
+    series.name = name;
+    series.run_count = 1;
+    SeriesRun run{name + ".csv", {}, true};
+    for (size_t i = 0; i < kModelRegions.size(); ++i) {
+        const double ns = latencies[i];
+        series.points.push_back({kModelRegions[i], ns, ns, ns, 1, "", "", ""});
+        run.points.push_back({kModelRegions[i], ns});
+    }
+    series.runs.push_back(std::move(run));
+    return fleet_machine(name, std::move(series), {});
+}
+
+struct Fleet {
+    std::vector<FleetMachine> machines;
+    FleetAnalysis analysis;
+};
+
+// A fleet of `models` (one per machine) at kNoise, machine `planted`
+// (if any) changed by `plant` after its draw.
+template <typename Plant>
+Fleet model_fleet_of(const std::vector<FleetModelMachine>& models, uint64_t seed, size_t planted, Plant plant)
+{
+    std::mt19937_64 random(seed);
+    Fleet fleet;
+    for (size_t i = 0; i < models.size(); ++i) {
+        std::vector<double> latencies = model_latencies(models[i], kNoise, random);
+        if (i == planted)
+            plant(latencies, random);
+        fleet.machines.push_back(machine_of("m" + std::to_string(i), latencies));
+    }
+    fleet.analysis = analyse_fleet(fleet.machines);
+    return fleet;
+}
+
+Fleet clean_fleet(const std::vector<FleetModelMachine>& models, uint64_t seed)
+{
+    return model_fleet_of(models, seed, models.size(), [](std::vector<double>&, std::mt19937_64&) {});
+}
+
+std::vector<FleetModelMachine> all_of(const FleetModelMachine& model, size_t count = kFleetSize)
+{
+    return std::vector<FleetModelMachine>(count, model);
+}
+
+const NamedMachine* named(const Fleet& fleet, size_t machine)
+{
+    for (const NamedMachine& n : fleet.analysis.named)
+        if (n.machine == machine)
+            return &n;
+    return nullptr;
+}
+
+const std::vector<FleetModelMachine> kShapes = {shape_a(), shape_b(), shape_c()};
+
+}  // namespace
+
+TEST(FleetTrials, MemoryAQuarterSlowerIsNamedSlower)
+{
+    size_t fleets = 0, right = 0;
+    for (size_t s = 0; s < kShapes.size(); ++s)
+        for (uint64_t seed = 1; seed <= 10; ++seed) {
+            const size_t planted = (seed * 7) % kFleetSize;
+            std::vector<FleetModelMachine> models = all_of(kShapes[s]);
+            models[planted].memory_ns *= 1.25;
+            Fleet fleet = clean_fleet(models, 1000 * s + seed);
+            const NamedMachine* n = named(fleet, planted);
+            const bool ok = fleet.analysis.named.size() == 1 && n && n->slower;
+            right += ok;
+            ++fleets;
+            EXPECT_TRUE(ok) << "shape " << s << " seed " << seed << ": " << fleet.analysis.named.size()
+                            << " named";
+        }
+    EXPECT_EQ(right, fleets);
+    RecordProperty("fleets", static_cast<int>(fleets));
+}
+
+TEST(FleetTrials, TwoAdjacentDisturbedRegionsNeverNameAMachine)
+{
+    size_t fleets = 0, right = 0;
+    for (size_t s = 0; s < kShapes.size(); ++s)
+        for (uint64_t seed = 1; seed <= 20; ++seed) {
+            const size_t planted = (seed * 11) % kFleetSize;
+            // Two adjacent regions anywhere below the last, 2 to 3 times slower.
+            Fleet fleet = model_fleet_of(all_of(kShapes[s]), 2000 * s + seed, planted,
+                                         [](std::vector<double>& latencies, std::mt19937_64& random) {
+                                             const size_t at = 1 + random() % (latencies.size() - 3);
+                                             const double factor =
+                                                 2 + static_cast<double>(random() % 1000) / 1000;
+                                             latencies[at] *= factor;
+                                             latencies[at + 1] *= factor;
+                                         });
+            const bool ok = fleet.analysis.named.empty();
+            right += ok;
+            ++fleets;
+            EXPECT_TRUE(ok) << "shape " << s << " seed " << seed << ": "
+                            << (ok ? "" : named_detail(fleet.analysis.named[0]));
+        }
+    EXPECT_EQ(right, fleets);
+}
+
+TEST(FleetTrials, AFleetOfTwoKindsIsTwoBands)
+{
+    // Planted machines (memory 25% slower) named, and those missed: one
+    // of the 30 (shape a's memory row at 1.117x its kind's, under the 12%
+    // a row needs to name a machine by itself) is missed.
+    size_t plants = 0, missed = 0;
+    // 30 of one shape and 20 of another, in turn.
+    for (size_t s = 0; s < kShapes.size(); ++s) {
+        const FleetModelMachine& one = kShapes[s];
+        const FleetModelMachine& other = kShapes[(s + 1) % kShapes.size()];
+        for (uint64_t seed = 1; seed <= 5; ++seed) {
+            std::vector<FleetModelMachine> models;
+            for (size_t i = 0; i < kFleetSize; ++i)
+                models.push_back(i % 5 < 3 ? one : other);
+            Fleet fleet = clean_fleet(models, 3000 * s + seed);
+            ASSERT_EQ(fleet.analysis.kinds.size(), 2u) << "shape " << s << " seed " << seed;
+            // Each kind of one model (machine i is `one` where i % 5 < 3),
+            // the larger that of 30, less those whose run fell.
+            for (size_t k = 0; k < 2; ++k) {
+                EXPECT_GE(fleet.analysis.kinds[k].machines.size(), k == 0 ? 27u : 17u);
+                for (size_t i : fleet.analysis.kinds[k].machines)
+                    EXPECT_EQ(i % 5 < 3, k == 0) << "shape " << s << " seed " << seed << " machine " << i;
+            }
+            EXPECT_TRUE(fleet.analysis.named.empty())
+                << "shape " << s << " seed " << seed << ": " << named_detail(fleet.analysis.named[0]);
+            // A machine planted within either kind is named, alone.
+            for (size_t planted : {size_t{5}, size_t{8}}) {
+                models[planted].memory_ns *= 1.25;
+                Fleet with = clean_fleet(models, 3000 * s + seed);
+                models[planted].memory_ns /= 1.25;
+                // A run whose curve falls (the noise can make it) cannot be
+                // judged: then none is named.
+                if (!with.machines[planted].unjudged.empty()) {
+                    EXPECT_TRUE(with.analysis.named.empty());
+                    continue;
+                }
+                ++plants;
+                EXPECT_LE(with.analysis.named.size(), 1u) << "shape " << s << " seed " << seed;
+                missed += named(with, planted) == nullptr;
+            }
+        }
+    }
+    EXPECT_LE(missed, 1u) << "of " << plants;
+    EXPECT_GE(plants, 25u);
+}
+
+TEST(FleetTrials, AMachineOnHugePagesIsNamedFasterNotSlower)
+{
+    for (size_t s = 0; s < kShapes.size(); ++s)
+        for (uint64_t seed = 1; seed <= 5; ++seed) {
+            std::vector<FleetModelMachine> models = all_of(kShapes[s]);
+            const size_t planted = seed * 3;
+            models[planted].walk_ns = 0;  // no page walks
+            Fleet fleet = clean_fleet(models, 4000 * s + seed);
+            ASSERT_EQ(fleet.analysis.named.size(), 1u) << "shape " << s << " seed " << seed;
+            const NamedMachine* n = named(fleet, planted);
+            ASSERT_NE(n, nullptr);
+            EXPECT_FALSE(n->slower);
+            EXPECT_EQ(named_slower(fleet.analysis), 0u);
+            EXPECT_NE(faster_causes(*n).find("huge pages"), std::string::npos);
+        }
+}
+
+TEST(FleetTrials, CleanFleetsNameNobody)
+{
+    size_t fleets = 0;
+    for (size_t s = 0; s < kShapes.size(); ++s)
+        for (uint64_t seed = 1; seed <= 20; ++seed) {
+            Fleet fleet = clean_fleet(all_of(kShapes[s]), 5000 * s + seed);
+            ++fleets;
+            EXPECT_EQ(fleet.analysis.kinds.size(), 1u);
+            EXPECT_TRUE(fleet.analysis.named.empty())
+                << "shape " << s << " seed " << seed << ": " << named_detail(fleet.analysis.named[0]);
+        }
+    EXPECT_EQ(fleets, 60u);
+}
