@@ -75,7 +75,7 @@ TEST(FleetStatistics, TheBandIsOfEachMachinesMedianNotItsFastestRun)
             const double median = model_latency(FleetModelMachine{}, region) * factor;
             series.points.push_back({region, median, median / 4, median * 1.1, 3, "", "", ""});
         }
-        machines.push_back(fleet_machine("m" + std::to_string(i), std::move(series), {}));
+        machines.push_back(fleet_machine(std::string("m").append(std::to_string(i)), std::move(series), {}));
     }
     FleetAnalysis analysis = analyse_fleet(machines);
     ASSERT_EQ(analysis.kinds.size(), 1u);

@@ -86,7 +86,7 @@ Fleet model_fleet_of(const std::vector<FleetModelMachine>& models, uint64_t seed
         std::vector<double> latencies = model_latencies(models[i], kNoise, random);
         if (i == planted)
             plant(latencies, random);
-        fleet.machines.push_back(machine_of("m" + std::to_string(i), latencies));
+        fleet.machines.push_back(machine_of(std::string("m").append(std::to_string(i)), latencies));
     }
     fleet.analysis = analyse_fleet(fleet.machines);
     return fleet;

@@ -186,11 +186,17 @@ std::string shape_text(const CacheShape& shape)
 {
     std::string text;
     for (size_t i = 0; i < shape.levels.size(); ++i) {
-        text += (i == 0 ? "" : ", ") + shape.levels[i] + " "
-            + (shape.capacities_kb[i] > 0 ? size_label(shape.capacities_kb[i])
-                                          : std::string("past the ladder"));
-        if (i == 0 && std::isfinite(shape.l1_ns))
-            text += " " + fleet_ns_text(shape.l1_ns) + " ns";
+        if (i > 0)
+            text += ", ";
+        text += shape.levels[i];
+        text += ' ';
+        text +=
+            shape.capacities_kb[i] > 0 ? size_label(shape.capacities_kb[i]) : std::string("past the ladder");
+        if (i == 0 && std::isfinite(shape.l1_ns)) {
+            text += ' ';
+            text += fleet_ns_text(shape.l1_ns);
+            text += " ns";
+        }
     }
     return text.empty() ? std::string("no cache seen") : text;
 }

@@ -83,9 +83,10 @@ std::string band_polygon(std::vector<BandEdge> edges)
         }
     std::string out;
     for (const BandEdge& e : edges)
-        out += (out.empty() ? "" : " ") + svg_number(e.x) + "," + svg_number(e.top);
+        out +=
+            std::string(out.empty() ? "" : " ").append(svg_number(e.x)).append(",").append(svg_number(e.top));
     for (auto e = edges.rbegin(); e != edges.rend(); ++e)
-        out += " " + svg_number(e->x) + "," + svg_number(e->bottom);
+        out += std::string(" ").append(svg_number(e->x)).append(",").append(svg_number(e->bottom));
     return out;
 }
 
@@ -402,7 +403,10 @@ std::string render_fleet_chart(const FleetInput& fleet, const FleetAnalysis& ana
             const SeriesStyle style = series_style(i);
             std::string points;
             for (const auto& [x, r] : ratios[i])
-                points += (points.empty() ? "" : " ") + svg_number(x) + "," + svg_number(ratio.y(r));
+                points += std::string(points.empty() ? "" : " ")
+                              .append(svg_number(x))
+                              .append(",")
+                              .append(svg_number(ratio.y(r)));
             svg += "<polyline class=\"series-ratio\" fill=\"none\" stroke=\"" + std::string(style.colour)
                 + "\" stroke-width=\"1.5\""
                 + (*style.dashes != '\0' ? " stroke-dasharray=\"" + std::string(style.dashes) + "\""
