@@ -5,7 +5,8 @@
 # another, the files given as a list (--files-from: 100,000 names are more
 # than a command line holds). With a second build folder, that build's
 # report and chart of the same files side by side (an older build, for the
-# figures before a change).
+# figures before a change), and whether each of their outputs is the same
+# bytes.
 #
 #   bench/fleet_files.sh BUILD_FOLDER [MACHINES [REPEATS [OTHER_BUILD]]]
 #
@@ -29,19 +30,25 @@ mkdir "$folder/results"
 find "$folder/results" -name '*.csv' | sort > "$folder/list"
 echo "== $(wc -l < "$folder/list") files, $(du -sk "$folder/results" | cut -f1) KiB, $(nproc) processors"
 
-commands=(
-    "xargs -a $folder/list cat"
-    "$build/latladder-report --fleet -o $folder/fleet.txt --files-from $folder/list"
-    "$build/latladder-report --fleet --format json -o $folder/fleet.json --files-from $folder/list"
-    "$build/latladder-report --fleet --regions -o $folder/regions.txt --files-from $folder/list"
-    "$build/latladder-plot --fleet -o $folder/fleet.svg --files-from $folder/list"
+# The report in each format, the band alone and the chart: OUTPUT and its
+# options.
+outputs=(
+    "fleet.txt --fleet"
+    "fleet.md --fleet --format markdown"
+    "fleet.csv --fleet --format csv"
+    "fleet.json --fleet --format json"
+    "regions.txt --fleet --regions"
 )
+commands=("xargs -a $folder/list cat")
+for output in "${outputs[@]}"; do
+    commands+=("$build/latladder-report ${output#* } -o $folder/${output%% *} --files-from $folder/list")
+done
+commands+=("$build/latladder-plot --fleet -o $folder/fleet.svg --files-from $folder/list")
 if [ -n "$other" ]; then
-    commands+=(
-        "$other/latladder-report --fleet -o $folder/other.txt @FILES"
-        "$other/latladder-report --fleet --regions -o $folder/other-regions.txt @FILES"
-        "$other/latladder-plot --fleet -o $folder/other.svg @FILES"
-    )
+    for output in "${outputs[@]}"; do
+        commands+=("$other/latladder-report ${output#* } -o $folder/other-${output%% *} @FILES")
+    done
+    commands+=("$other/latladder-plot --fleet -o $folder/other-fleet.svg @FILES")
 fi
 declare -A walls rss
 for ((r = 0; r < repeats; ++r)); do
@@ -68,5 +75,16 @@ for c in "${!commands[@]}"; do
     # shellcheck disable=SC2086
     printf '%-70s wall s: %s   max RSS KB: %s\n' "$name" "$(summary ${walls[$c]})" "$(summary ${rss[$c]})"
 done
+if [ -n "$other" ]; then
+    # The two builds' outputs, byte for byte.
+    for output in "${outputs[@]}" "fleet.svg"; do
+        file=${output%% *}
+        if cmp -s "$folder/$file" "$folder/other-$file"; then
+            echo "$file: the same bytes from both builds"
+        else
+            echo "$file: the builds differ"
+        fi
+    done
+fi
 echo "size of fleet.txt $(stat -c %s "$folder/fleet.txt"), fleet.json $(stat -c %s "$folder/fleet.json"), fleet.svg $(stat -c %s "$folder/fleet.svg") bytes"
 head -n 4 "$folder/fleet.txt" | cut -c1-160

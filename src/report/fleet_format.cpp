@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "caches/cache_sizes.h"
 #include "json_text.h"
@@ -100,7 +101,7 @@ LevelTable machine_levels(const FleetReportInput& input, Readers readers)
         reports.push_back({readers == Readers::kPeople ? shown_name(machine.name) : machine.name,
                            machine.run_count, machine.levels, std::nullopt, std::move(cut_off), false});
     }
-    LevelTable table = level_table(reports, input.capacities, input.capacities_kb);
+    LevelTable table = level_table(std::move(reports), input.capacities, input.capacities_kb);
     table.ratios = true;
     std::vector<const KindAnalysis*> kinds = kind_of_machines(input);
     const KindAnalysis* first = input.analysis.kinds.empty() ? nullptr : &input.analysis.kinds.front();
@@ -231,8 +232,8 @@ std::string people_report(const FleetReportInput& input, bool markdown)
     if (!input.fleet.machines.empty()) {
         // Appended as it is: the table of a large fleet is most of the report.
         out += "\n";
-        out += format_level_table(machine_levels(input, Readers::kPeople),
-                                  markdown ? ReportFormat::kMarkdown : ReportFormat::kText);
+        append_level_table(out, machine_levels(input, Readers::kPeople),
+                           markdown ? ReportFormat::kMarkdown : ReportFormat::kText);
     }
     return out;
 }
@@ -241,11 +242,14 @@ std::string csv_report(const FleetReportInput& input)
 {
     const FleetInput& fleet = input.fleet;
     const FleetAnalysis& analysis = input.analysis;
-    TextGrid grid;
+    // Each row written as it is made: a large fleet's rows are most of it.
+    std::vector<GridColumn> columns;
     for (const char* name :
          {"machine", "verdict", "detail", "level", "capacity_kb", "given_kb", "latency_ns",
           "fleet_latency_ns", "ratio", "first_region_kb", "last_region_kb", "regions", "missing"})
-        grid.columns.push_back({name, false});
+        columns.push_back({name, false});
+    std::string out;
+    append_csv_header(out, columns);
     std::vector<const KindAnalysis*> kinds = kind_of_machines(input);
     auto fleet_ns = [&](size_t machine, const std::string& level) {
         const KindAnalysis* kind = kinds[machine] ? kinds[machine]
@@ -259,7 +263,8 @@ std::string csv_report(const FleetReportInput& input)
     };
     for (size_t k = 0; k < analysis.kinds.size(); ++k)
         for (const FleetLevel& level : analysis.kinds[k].levels)
-            grid.rows.push_back(
+            append_csv_row(
+                out, columns,
                 {"", "fleet median",
                  (analysis.kinds.size() > 1 ? "kind " + std::to_string(k + 1) + ": " : std::string())
                      + std::to_string(level.with_latency) + " of " + machines_text(level.machines),
@@ -290,7 +295,8 @@ std::string csv_report(const FleetReportInput& input)
         for (const LevelRow& row : table.series[i].rows) {
             const LevelEstimate& level = row.level;
             const bool any = level.regions > 0;
-            grid.rows.push_back(
+            append_csv_row(
+                out, columns,
                 {fleet.machines[i].name, verdict[i], detail[i], level.name,
                  size_for(Readers::kPrograms, level.capacity_kb),
                  size_for(Readers::kPrograms, level.given_kb), ns_for(Readers::kPrograms, level.latency_ns),
@@ -300,9 +306,9 @@ std::string csv_report(const FleetReportInput& input)
                  std::to_string(level.regions), level.missing});
         }
     for (const UnreadMachine& machine : fleet.unread)
-        grid.rows.push_back(
-            {machine.name, "not read", machine.message, "", "", "", "", "", "", "", "", "", ""});
-    return grid_as_csv(grid);
+        append_csv_row(out, columns,
+                       {machine.name, "not read", machine.message, "", "", "", "", "", "", "", "", "", ""});
+    return out;
 }
 
 // Each region's band as a JSON object.
@@ -404,12 +410,6 @@ std::string json_report(const FleetReportInput& input)
             + ",\n      \"fleet_levels\": " + json_array(levels_json(kind), "      ") + "\n    }");
     const KindAnalysis empty{};
     const KindAnalysis& first = analysis.kinds.empty() ? empty : analysis.kinds.front();
-    std::string machine_levels_json = fleet.machines.empty()
-        ? std::string("null\n")
-        : format_level_table(machine_levels(input, Readers::kPrograms), ReportFormat::kJson);
-    // The level table's document, as the value of a field.
-    while (!machine_levels_json.empty() && machine_levels_json.back() == '\n')
-        machine_levels_json.pop_back();
     std::string out = "{\n  \"machines\": " + std::to_string(fleet.machines.size() + fleet.unread.size())
         + ",\n  \"judged\": " + std::to_string(analysis.judged.size())
         + ",\n  \"robust\": " + (any_robust(analysis) ? "true" : "false")
@@ -423,8 +423,14 @@ std::string json_report(const FleetReportInput& input)
         + ",\n  \"not_read\": " + json_array(unread, "  ") + ",\n  \"kinds\": " + json_array(kinds, "  ")
         + ",\n  \"regions\": " + json_array(bands_json(first), "  ")
         + ",\n  \"fleet_levels\": " + json_array(levels_json(first), "  ") + ",\n  \"levels\": ";
-    // The level table, most of a large fleet's document, appended as it is.
-    out += machine_levels_json;
+    // The level table's document as the value of a field, written into the
+    // report as it is made: it is most of a large fleet's document.
+    if (fleet.machines.empty())
+        out += "null";
+    else
+        append_level_table(out, machine_levels(input, Readers::kPrograms), ReportFormat::kJson);
+    while (out.back() == '\n')
+        out.pop_back();
     out += "\n}\n";
     return out;
 }

@@ -69,82 +69,109 @@ bool any_missing(const LevelTable& table)
     return false;
 }
 
-TextGrid level_grid(const LevelTable& table, Readers readers)
+// The level table's columns, and what decides its cells.
+struct LevelLayout {
+    bool people;
+    bool reasons;  // a column of why a level has no latency
+    bool clocks;   // a column of the clock each row's cycles are at
+    std::vector<GridColumn> columns;
+};
+
+LevelLayout level_layout(const LevelTable& table, Readers readers)
 {
-    bool people = readers == Readers::kPeople;
+    LevelLayout layout;
+    layout.people = readers == Readers::kPeople;
+    const bool people = layout.people;
     // For people a column of reasons only when a row has one; programs get
     // the same columns whatever the data.
-    bool reasons = !people || any_missing(table);
-    TextGrid grid;
-    grid.columns = {{"series", false}, {"level", false}, {people ? "capacity" : "capacity_kb", true}};
-    if (!people)
-        grid.columns.push_back({"given_kb", true});
-    grid.columns.push_back({people ? "ns" : "latency_ns", true});
-    if (table.cycles)
-        grid.columns.push_back({"cycles", true});
+    layout.reasons = !people || any_missing(table);
     // Programs read no notes: each row says the clock its cycles are at.
-    bool clocks = table.cycles && !people;
-    if (clocks)
-        grid.columns.push_back({"ghz", true});
+    layout.clocks = table.cycles && !people;
+    std::vector<GridColumn>& columns = layout.columns;
+    columns = {{"series", false}, {"level", false}, {people ? "capacity" : "capacity_kb", true}};
+    if (!people)
+        columns.push_back({"given_kb", true});
+    columns.push_back({people ? "ns" : "latency_ns", true});
+    if (table.cycles)
+        columns.push_back({"cycles", true});
+    if (layout.clocks)
+        columns.push_back({"ghz", true});
     if (table.ratios)
-        grid.columns.push_back({"ratio", true});
+        columns.push_back({"ratio", true});
     if (people) {
-        grid.columns.push_back({"regions", false});
+        columns.push_back({"regions", false});
     } else {
         for (const char* name : {"first_region_kb", "last_region_kb", "regions"})
-            grid.columns.push_back({name, true});
+            columns.push_back({name, true});
     }
-    if (reasons)
-        grid.columns.push_back({"missing", false});
+    if (layout.reasons)
+        columns.push_back({"missing", false});
     if (!people)
         for (const char* name :
              {"range_from_kb", "range_from_ns", "range_to_kb", "range_to_ns", "left_out_kb"})
-            grid.columns.push_back({name, true});
-    auto add_row = [&](const std::string& name, std::optional<double> ghz, const LevelRow& row) {
-        const LevelEstimate& level = row.level;
-        std::vector<std::string> cells = {name, level.name, size_for(readers, level.capacity_kb)};
-        if (!people)
-            cells.push_back(size_for(readers, level.given_kb));
-        cells.push_back(for_readers(readers, level.latency_ns, 2));
-        if (table.cycles)
-            cells.push_back(for_readers(readers, row.cycles, 1));
-        if (clocks)
-            cells.push_back(ghz ? json_number(*ghz) : "");
-        if (table.ratios)
-            cells.push_back(for_readers(readers, row.ratio, 2));
-        if (people) {
-            cells.push_back(regions_text(level));
-        } else {
-            bool any = level.regions > 0;
-            cells.push_back(any ? std::to_string(level.first_kb) : "");
-            cells.push_back(any ? std::to_string(level.last_kb) : "");
-            cells.push_back(std::to_string(level.regions));
+            columns.push_back({name, true});
+    return layout;
+}
+
+std::vector<std::string> level_cells(const LevelTable& table, const LevelLayout& layout,
+                                     const std::string& name, std::optional<double> ghz, const LevelRow& row)
+{
+    const bool people = layout.people;
+    const Readers readers = people ? Readers::kPeople : Readers::kPrograms;
+    const LevelEstimate& level = row.level;
+    std::vector<std::string> cells;
+    cells.reserve(layout.columns.size());
+    cells.push_back(name);
+    cells.push_back(level.name);
+    cells.push_back(size_for(readers, level.capacity_kb));
+    if (!people)
+        cells.push_back(size_for(readers, level.given_kb));
+    cells.push_back(for_readers(readers, level.latency_ns, 2));
+    if (table.cycles)
+        cells.push_back(for_readers(readers, row.cycles, 1));
+    if (layout.clocks)
+        cells.push_back(ghz ? json_number(*ghz) : "");
+    if (table.ratios)
+        cells.push_back(for_readers(readers, row.ratio, 2));
+    if (people) {
+        cells.push_back(regions_text(level));
+    } else {
+        bool any = level.regions > 0;
+        cells.push_back(any ? std::to_string(level.first_kb) : "");
+        cells.push_back(any ? std::to_string(level.last_kb) : "");
+        cells.push_back(std::to_string(level.regions));
+    }
+    if (layout.reasons)
+        cells.push_back(level.missing);
+    if (!people) {
+        bool range = level.range.from_kb > 0;
+        cells.push_back(range ? std::to_string(level.range.from_kb) : "");
+        cells.push_back(range ? json_number(level.range.from_ns) : "");
+        cells.push_back(range ? std::to_string(level.range.to_kb) : "");
+        cells.push_back(range ? json_number(level.range.to_ns) : "");
+        std::string left_out;  // "512 1024"
+        for (int64_t kb : level.left_out_kb) {
+            if (!left_out.empty())
+                left_out += ' ';
+            left_out += std::to_string(kb);
         }
-        if (reasons)
-            cells.push_back(level.missing);
-        if (!people) {
-            bool range = level.range.from_kb > 0;
-            cells.push_back(range ? std::to_string(level.range.from_kb) : "");
-            cells.push_back(range ? json_number(level.range.from_ns) : "");
-            cells.push_back(range ? std::to_string(level.range.to_kb) : "");
-            cells.push_back(range ? json_number(level.range.to_ns) : "");
-            std::string left_out;  // "512 1024"
-            for (int64_t kb : level.left_out_kb) {
-                if (!left_out.empty())
-                    left_out += ' ';
-                left_out += std::to_string(kb);
-            }
-            cells.push_back(left_out);
-        }
-        grid.rows.push_back(std::move(cells));
-    };
+        cells.push_back(left_out);
+    }
+    return cells;
+}
+
+// Calls `each(cells)` for each row of the level table in turn: the
+// series', then the pairs'. The cells are made as they are wanted, not
+// kept: a fleet's table is hundreds of thousands of rows.
+template <typename Each>
+void each_level_row(const LevelTable& table, const LevelLayout& layout, Each each)
+{
     for (const SeriesLevels& series : table.series)
         for (const LevelRow& row : series.rows)
-            add_row(series.name, series.ghz, row);
+            each(level_cells(table, layout, series.name, series.ghz, row));
     for (const PairLevels& pair : table.pairs)
         for (const LevelRow& row : pair.rows)
-            add_row(pair.name, pair.ghz, row);
-    return grid;
+            each(level_cells(table, layout, pair.name, pair.ghz, row));
 }
 
 TextGrid region_grid(const RegionTable& table, Readers readers)
@@ -189,30 +216,66 @@ TextGrid region_grid(const RegionTable& table, Readers readers)
     return grid;
 }
 
-std::string text_notes(const std::vector<std::string>& notes, bool markdown)
+void append_text_notes(std::string& out, const std::vector<std::string>& notes, bool markdown)
 {
-    std::string out;
     if (!notes.empty())
         out += '\n';
-    for (const std::string& note : notes)
-        out += markdown ? "- " + markdown_text(note) + "\n" : printable_text(note) + "\n";
-    return out;
+    for (const std::string& note : notes) {
+        if (markdown) {
+            out += "- ";
+            out += markdown_text(note);
+        } else {
+            out += printable_text(note);
+        }
+        out += '\n';
+    }
 }
 
 }  // namespace
 
-std::string format_level_table(const LevelTable& table, ReportFormat format)
+void append_level_table(std::string& out, const LevelTable& table, ReportFormat format)
 {
     switch (format) {
-    case ReportFormat::kText:
-        return grid_as_text(level_grid(table, Readers::kPeople)) + text_notes(table.notes, false);
-    case ReportFormat::kMarkdown:
-        return grid_as_markdown(level_grid(table, Readers::kPeople)) + text_notes(table.notes, true);
-    case ReportFormat::kCsv: return grid_as_csv(level_grid(table, Readers::kPrograms));
+    case ReportFormat::kText: {
+        const LevelLayout layout = level_layout(table, Readers::kPeople);
+        std::vector<size_t> widths = text_widths(layout.columns);
+        each_level_row(table, layout,
+                       [&](const std::vector<std::string>& cells) { widen_text_columns(widths, cells); });
+        append_text_header(out, layout.columns, widths);
+        each_level_row(table, layout, [&](const std::vector<std::string>& cells) {
+            append_text_row(out, layout.columns, widths, cells);
+        });
+        append_text_notes(out, table.notes, false);
+        return;
+    }
+    case ReportFormat::kMarkdown: {
+        const LevelLayout layout = level_layout(table, Readers::kPeople);
+        append_markdown_header(out, layout.columns);
+        each_level_row(table, layout, [&](const std::vector<std::string>& cells) {
+            append_markdown_row(out, layout.columns, cells);
+        });
+        append_text_notes(out, table.notes, true);
+        return;
+    }
+    case ReportFormat::kCsv: {
+        const LevelLayout layout = level_layout(table, Readers::kPrograms);
+        append_csv_header(out, layout.columns);
+        each_level_row(table, layout, [&](const std::vector<std::string>& cells) {
+            append_csv_row(out, layout.columns, cells);
+        });
+        return;
+    }
     case ReportFormat::kJson:
     case ReportFormat::kTidy: break;
     }
-    return level_table_json(table);
+    append_level_table_json(out, table);
+}
+
+std::string format_level_table(const LevelTable& table, ReportFormat format)
+{
+    std::string out;
+    append_level_table(out, table, format);
+    return out;
 }
 
 std::string format_region_table(const RegionTable& table, ReportFormat format)

@@ -11,6 +11,10 @@
 // "notes" array (JSON); CSV leaves the notes out.
 std::string format_level_table(const LevelTable& table, ReportFormat format);
 
+// The same appended to `out`, each row written as it is made: a fleet's
+// table is most of its report, and is not held as cells too.
+void append_level_table(std::string& out, const LevelTable& table, ReportFormat format);
+
 // The region table alone, with no notes.
 std::string format_region_table(const RegionTable& table, ReportFormat format);
 

@@ -79,6 +79,23 @@ std::string cell_object(const RegionCell& cell)
         + ", \"runs\": " + std::to_string(p.runs) + ", \"ratio\": " + worked_out(cell.ratio) + "}";
 }
 
+// Room for the document, a little more than it takes: reserved at once, a
+// large fleet's document is not copied as it grows (room never written to
+// is address space, not memory).
+size_t room_for_json(const LevelTable& table)
+{
+    size_t room = 1024;
+    for (const SeriesLevels& s : table.series) {
+        room += 192 + 2 * s.name.size();
+        for (const LevelRow& row : s.rows)
+            room += 448 + 2 * (row.level.name.size() + row.level.missing.size())
+                + 24 * row.level.left_out_kb.size();
+    }
+    for (const std::string& note : table.notes)
+        room += 16 + 2 * note.size();
+    return room;
+}
+
 }  // namespace
 
 std::string measured_number(const std::string& text, double value)
@@ -89,27 +106,39 @@ std::string measured_number(const std::string& text, double value)
     return json_number(error == std::errc() && stop == end ? parsed : value);
 }
 
-std::string level_table_json(const LevelTable& table)
+void append_level_table_json(std::string& out, const LevelTable& table)
 {
-    std::vector<std::string> capacities;
-    for (int64_t size_kb : table.capacities_kb)
-        capacities.push_back(std::to_string(size_kb));
-    std::string capacity_list = "[";
-    for (size_t i = 0; i < capacities.size(); ++i)
-        capacity_list += (i > 0 ? ", " : "") + capacities[i];
-    capacity_list += "]";
-
-    std::vector<std::string> series;
-    series.reserve(table.series.size());
-    for (const SeriesLevels& s : table.series) {
+    out.reserve(out.size() + room_for_json(table));
+    out += "{\n  \"report\": \"levels\",\n  \"capacities\": \"";
+    out += capacities_name(table.capacities);
+    out += "\",\n  \"capacities_kb\": ";
+    out += kb_list(table.capacities_kb);
+    out += ",\n  \"ghz\": ";
+    out += ghz_or_null(table.ghz);
+    // Each series written as it is made (as json_array lays the items out):
+    // a fleet's series are most of the document.
+    out += ",\n  \"series\": ";
+    if (table.series.empty())
+        out += "[]";
+    for (size_t i = 0; i < table.series.size(); ++i) {
+        const SeriesLevels& s = table.series[i];
         std::vector<std::string> levels;
         levels.reserve(s.rows.size());
         for (const LevelRow& row : s.rows)
             levels.push_back(level_object(row));
-        series.push_back("{\n      \"name\": " + json_string(s.name) + ",\n      \"runs\": "
-                         + std::to_string(s.runs) + ",\n      \"ghz\": " + ghz_or_null(s.ghz)
-                         + ",\n      \"huge_pages\": " + (s.huge_pages ? "true" : "false")
-                         + ",\n      \"levels\": " + json_array(levels, "      ") + "\n    }");
+        out += i == 0 ? "[\n    {\n      \"name\": " : ",\n    {\n      \"name\": ";
+        out += json_string(s.name);
+        out += ",\n      \"runs\": ";
+        out += std::to_string(s.runs);
+        out += ",\n      \"ghz\": ";
+        out += ghz_or_null(s.ghz);
+        out += ",\n      \"huge_pages\": ";
+        out += s.huge_pages ? "true" : "false";
+        out += ",\n      \"levels\": ";
+        out += json_array(levels, "      ");
+        out += "\n    }";
+        if (i + 1 == table.series.size())
+            out += "\n  ]";
     }
     std::vector<std::string> pairs;
     for (const PairLevels& p : table.pairs) {
@@ -121,15 +150,25 @@ std::string level_table_json(const LevelTable& table)
                         + ",\n      \"ghz\": " + ghz_or_null(p.ghz)
                         + ",\n      \"levels\": " + json_array(levels, "      ") + "\n    }");
     }
-    std::vector<std::string> notes;
-    notes.reserve(table.notes.size());
-    for (const std::string& note : table.notes)
-        notes.push_back(json_string(note));
-    return "{\n  \"report\": \"levels\",\n  \"capacities\": \""
-        + std::string(capacities_name(table.capacities)) + "\",\n  \"capacities_kb\": " + capacity_list
-        + ",\n  \"ghz\": " + ghz_or_null(table.ghz) + ",\n  \"series\": " + json_array(series, "  ")
-        + ",\n  \"page_walks\": " + json_array(pairs, "  ") + ",\n  \"notes\": " + json_array(notes, "  ")
-        + "\n}\n";
+    out += ",\n  \"page_walks\": ";
+    out += json_array(pairs, "  ");
+    out += ",\n  \"notes\": ";
+    if (table.notes.empty())
+        out += "[]";
+    for (size_t i = 0; i < table.notes.size(); ++i) {
+        out += i == 0 ? "[\n    " : ",\n    ";
+        out += json_string(table.notes[i]);
+        if (i + 1 == table.notes.size())
+            out += "\n  ]";
+    }
+    out += "\n}\n";
+}
+
+std::string level_table_json(const LevelTable& table)
+{
+    std::string out;
+    append_level_table_json(out, table);
+    return out;
 }
 
 std::string region_table_json(const RegionTable& table)

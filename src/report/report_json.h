@@ -6,6 +6,8 @@
 #include "report_table.h"
 
 std::string level_table_json(const LevelTable& table);
+// level_table_json(table) appended to `out`, each series as it is made.
+void append_level_table_json(std::string& out, const LevelTable& table);
 std::string region_table_json(const RegionTable& table);
 
 // A measured value as the file wrote it (`text`), with the fewest digits

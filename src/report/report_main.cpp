@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "caches/cache_sizes.h"
 #include "file_output/file_output.h"
@@ -144,7 +145,7 @@ int report(const Program& program, const std::vector<std::string>& args)
         for (const PairReport& pair : pairs)
             reports[pair.huge_pages].huge_pages = true;
         text = format_level_table(
-            level_table(reports, capacities.source, capacities.sizes_kb, pairs, program.folder),
+            level_table(std::move(reports), capacities.source, capacities.sizes_kb, pairs, program.folder),
             command.format);
     }
     std::string error =

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "caches/cache_sizes.h"
 #include "huge_page_hint.h"
@@ -206,7 +207,7 @@ std::vector<std::string> cut_off_notes(const std::string& name, const std::vecto
     return notes;
 }
 
-LevelTable level_table(const std::vector<SeriesReport>& reports, CapacitySource capacities,
+LevelTable level_table(std::vector<SeriesReport> reports, CapacitySource capacities,
                        const std::vector<int64_t>& capacities_kb, const std::vector<PairReport>& pairs,
                        const std::string& programs)
 {
@@ -223,8 +224,10 @@ LevelTable level_table(const std::vector<SeriesReport>& reports, CapacitySource 
     if (!clocks.empty())
         table.notes.push_back(clocks);
 
-    const std::vector<LevelEstimate> no_levels;
-    const std::vector<LevelEstimate>& first = reports.empty() ? no_levels : reports.front().report.levels;
+    // The first series' levels, kept apart: each series' levels are moved
+    // into the table as it is made.
+    const std::vector<LevelEstimate> first =
+        reports.empty() ? std::vector<LevelEstimate>{} : reports.front().report.levels;
     auto first_latency = [&first](const std::string& name) {
         for (const LevelEstimate& level : first)
             if (level.name == name)
@@ -233,23 +236,30 @@ LevelTable level_table(const std::vector<SeriesReport>& reports, CapacitySource 
     };
 
     table.series.reserve(reports.size());
-    for (const SeriesReport& report : reports) {
+    for (SeriesReport& report : reports) {
         SeriesLevels series{report.name, report.runs, report.ghz, report.huge_pages, {}};
         series.rows.reserve(report.report.levels.size());
-        for (LevelEstimate level : report.report.levels) {
+        for (LevelEstimate& level : report.report.levels) {
             if (!missing_latency(level).empty()) {
                 level.missing = missing_latency(level);
                 level.latency_ns = NAN;
             }
             double cycles = report.ghz ? level.latency_ns * *report.ghz : NAN;
             double to_first = table.ratios ? ratio(level.latency_ns, first_latency(level.name)) : NAN;
-            series.rows.push_back({level, cycles, to_first});
+            series.rows.push_back({std::move(level), cycles, to_first});
         }
-        for (const std::string& note : report.report.notes)
-            table.notes.push_back(report.name + ": " + note);
+        for (const std::string& note : report.report.notes) {
+            std::string line = report.name;
+            line += ": ";
+            line += note;
+            table.notes.push_back(std::move(line));
+        }
         for (std::string& note : cut_off_notes(report.name, report.run_files))
             table.notes.push_back(std::move(note));
         table.series.push_back(std::move(series));
+        // What the table now holds, given back as it goes: a fleet's reports
+        // are hundreds of thousands.
+        report.report = LevelReport{};
     }
     for (const PairReport& pair : pairs) {
         const SeriesReport& small = reports[pair.small_pages];

@@ -69,10 +69,11 @@ struct PairReport {
 };
 
 // The level table of `reports`, in order; the first is what the ratios
-// compare with. `pairs` name series of `reports`. The commands the notes
+// compare with. The reports' levels are moved into the table (a fleet's
+// are not held twice). `pairs` name series of `reports`. The commands the notes
 // suggest start from `programs`, the folder the report was run from as
 // typed ("build/"; "" for one found on PATH).
-LevelTable level_table(const std::vector<SeriesReport>& reports, CapacitySource capacities,
+LevelTable level_table(std::vector<SeriesReport> reports, CapacitySource capacities,
                        const std::vector<int64_t>& capacities_kb, const std::vector<PairReport>& pairs = {},
                        const std::string& programs = "");
 

@@ -8,78 +8,95 @@
 
 namespace {
 
-void pad(std::string& line, size_t count)
-{
-    line.append(count, ' ');
-}
-
-void end_line(std::string& out, std::string& line)
-{
-    while (!line.empty() && line.back() == ' ')
-        line.pop_back();
-    out += line;
-    out += '\n';
-    line.clear();
-}
-
 // A text cell that a spreadsheet would read as a formula starts with an
 // apostrophe, which makes it text there; numbers are left as they are. A
 // tab or CR, which would start one too, is U+FFFD by now (printable_text).
-std::string csv_cell(const std::string& cell, bool numeric)
+void append_csv_cell(std::string& out, const std::string& cell, bool numeric)
 {
     std::string text = printable_text(cell);
     if (!numeric && !text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos)
         text.insert(text.begin(), '\'');
-    if (text.find_first_of(",\"") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
+    if (text.find_first_of(",\"") == std::string::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
     for (char c : text) {
         if (c == '"')
-            quoted += '"';
-        quoted += c;
+            out += '"';
+        out += c;
     }
-    return quoted + "\"";
+    out += '"';
+}
+
+const std::string kNoCell;
+
+const std::string& cell_at(const std::vector<std::string>& cells, size_t c)
+{
+    return c < cells.size() ? cells[c] : kNoCell;
+}
+
+// One line of text: each cell as shown, padded to its column's width; no
+// space at the end.
+template <typename Cell>
+void append_text_line(std::string& out, const std::vector<GridColumn>& columns,
+                      const std::vector<size_t>& widths, Cell cell)
+{
+    const size_t start = out.size();
+    for (size_t c = 0; c < columns.size(); ++c) {
+        if (c > 0)
+            out.append(2, ' ');
+        std::string shown = printable_text(cell(c));
+        size_t room = widths[c] - std::min(widths[c], display_width(shown));
+        if (columns[c].numeric)
+            out.append(room, ' ');
+        out += shown;
+        if (!columns[c].numeric)
+            out.append(room, ' ');
+    }
+    while (out.size() > start && out.back() == ' ')
+        out.pop_back();
+    out += '\n';
 }
 
 }  // namespace
 
+std::vector<size_t> text_widths(const std::vector<GridColumn>& columns)
+{
+    std::vector<size_t> widths;
+    widths.reserve(columns.size());
+    for (const GridColumn& column : columns)
+        widths.push_back(display_width(printable_text(column.header)));
+    return widths;
+}
+
+void widen_text_columns(std::vector<size_t>& widths, const std::vector<std::string>& cells)
+{
+    for (size_t c = 0; c < widths.size() && c < cells.size(); ++c)
+        widths[c] = std::max(widths[c], display_width(printable_text(cells[c])));
+}
+
+void append_text_header(std::string& out, const std::vector<GridColumn>& columns,
+                        const std::vector<size_t>& widths)
+{
+    append_text_line(out, columns, widths, [&](size_t c) -> const std::string& { return columns[c].header; });
+}
+
+void append_text_row(std::string& out, const std::vector<GridColumn>& columns,
+                     const std::vector<size_t>& widths, const std::vector<std::string>& cells)
+{
+    append_text_line(out, columns, widths, [&](size_t c) -> const std::string& { return cell_at(cells, c); });
+}
+
 std::string grid_as_text(const TextGrid& grid)
 {
-    size_t columns = grid.columns.size();
-    std::vector<std::string> headers(columns);
-    std::vector<size_t> width(columns, 0);
-    for (size_t c = 0; c < columns; ++c) {
-        headers[c] = printable_text(grid.columns[c].header);
-        width[c] = display_width(headers[c]);
-    }
-    std::vector<std::vector<std::string>> rows;
-    rows.reserve(grid.rows.size());
-    for (const std::vector<std::string>& row : grid.rows) {
-        std::vector<std::string> shown(columns);
-        for (size_t c = 0; c < columns && c < row.size(); ++c) {
-            shown[c] = printable_text(row[c]);
-            width[c] = std::max(width[c], display_width(shown[c]));
-        }
-        rows.push_back(std::move(shown));
-    }
+    std::vector<size_t> widths = text_widths(grid.columns);
+    for (const std::vector<std::string>& row : grid.rows)
+        widen_text_columns(widths, row);
     std::string out;
-    std::string line;
-    auto add_row = [&](const std::vector<std::string>& cells) {
-        for (size_t c = 0; c < columns; ++c) {
-            if (c > 0)
-                pad(line, 2);
-            size_t room = width[c] - display_width(cells[c]);
-            if (grid.columns[c].numeric)
-                pad(line, room);
-            line += cells[c];
-            if (!grid.columns[c].numeric)
-                pad(line, room);
-        }
-        end_line(out, line);
-    };
-    add_row(headers);
-    for (const std::vector<std::string>& row : rows)
-        add_row(row);
+    append_text_header(out, grid.columns, widths);
+    for (const std::vector<std::string>& row : grid.rows)
+        append_text_row(out, grid.columns, widths, row);
     return out;
 }
 
@@ -96,48 +113,69 @@ std::string markdown_text(const std::string& text)
     return out;
 }
 
-std::string grid_as_markdown(const TextGrid& grid)
+void append_markdown_header(std::string& out, const std::vector<GridColumn>& columns)
 {
-    std::string out = "|";
-    for (const GridColumn& column : grid.columns) {
+    out += '|';
+    for (const GridColumn& column : columns) {
         out += ' ';
         out += markdown_text(column.header);
         out += " |";
     }
     out += "\n|";
-    for (const GridColumn& column : grid.columns)
+    for (const GridColumn& column : columns)
         out += column.numeric ? "---:|" : "---|";
     out += '\n';
-    for (const std::vector<std::string>& row : grid.rows) {
-        out += '|';
-        for (size_t c = 0; c < grid.columns.size(); ++c) {
-            out += ' ';
-            if (c < row.size())
-                out += markdown_text(row[c]);
-            out += " |";
-        }
-        out += '\n';
+}
+
+void append_markdown_row(std::string& out, const std::vector<GridColumn>& columns,
+                         const std::vector<std::string>& cells)
+{
+    out += '|';
+    for (size_t c = 0; c < columns.size(); ++c) {
+        out += ' ';
+        if (c < cells.size())
+            out += markdown_text(cells[c]);
+        out += " |";
     }
+    out += '\n';
+}
+
+std::string grid_as_markdown(const TextGrid& grid)
+{
+    std::string out;
+    append_markdown_header(out, grid.columns);
+    for (const std::vector<std::string>& row : grid.rows)
+        append_markdown_row(out, grid.columns, row);
     return out;
+}
+
+void append_csv_header(std::string& out, const std::vector<GridColumn>& columns)
+{
+    for (size_t c = 0; c < columns.size(); ++c) {
+        if (c > 0)
+            out += ',';
+        append_csv_cell(out, columns[c].header, false);
+    }
+    out += '\n';
+}
+
+void append_csv_row(std::string& out, const std::vector<GridColumn>& columns,
+                    const std::vector<std::string>& cells)
+{
+    for (size_t c = 0; c < columns.size(); ++c) {
+        if (c > 0)
+            out += ',';
+        if (c < cells.size())
+            append_csv_cell(out, cells[c], columns[c].numeric);
+    }
+    out += '\n';
 }
 
 std::string grid_as_csv(const TextGrid& grid)
 {
     std::string out;
-    for (size_t c = 0; c < grid.columns.size(); ++c) {
-        if (c > 0)
-            out += ',';
-        out += csv_cell(grid.columns[c].header, false);
-    }
-    out += '\n';
-    for (const std::vector<std::string>& row : grid.rows) {
-        for (size_t c = 0; c < grid.columns.size(); ++c) {
-            if (c > 0)
-                out += ',';
-            if (c < row.size())
-                out += csv_cell(row[c], grid.columns[c].numeric);
-        }
-        out += '\n';
-    }
+    append_csv_header(out, grid.columns);
+    for (const std::vector<std::string>& row : grid.rows)
+        append_csv_row(out, grid.columns, row);
     return out;
 }

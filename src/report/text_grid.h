@@ -1,6 +1,9 @@
-// A table of cells written as aligned text, a Markdown pipe table or CSV.
+// A table of cells written as aligned text, a Markdown pipe table or CSV:
+// whole, or row by row into the output as the rows are made, for a table
+// too large to hold as cells and as text at once.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -33,3 +36,20 @@ std::string grid_as_csv(const TextGrid& grid);
 
 // `text` as a line of Markdown prose, escaped as cells are.
 std::string markdown_text(const std::string& text);
+
+// The same, a row at a time, appended to `out`; a row with fewer cells than
+// columns has empty cells at its end. Text needs each column's width before
+// its first line: the headers' (text_widths), widened by every row's cells
+// (widen_text_columns), then the header and the rows written in turn.
+std::vector<size_t> text_widths(const std::vector<GridColumn>& columns);
+void widen_text_columns(std::vector<size_t>& widths, const std::vector<std::string>& cells);
+void append_text_header(std::string& out, const std::vector<GridColumn>& columns,
+                        const std::vector<size_t>& widths);
+void append_text_row(std::string& out, const std::vector<GridColumn>& columns,
+                     const std::vector<size_t>& widths, const std::vector<std::string>& cells);
+void append_markdown_header(std::string& out, const std::vector<GridColumn>& columns);
+void append_markdown_row(std::string& out, const std::vector<GridColumn>& columns,
+                         const std::vector<std::string>& cells);
+void append_csv_header(std::string& out, const std::vector<GridColumn>& columns);
+void append_csv_row(std::string& out, const std::vector<GridColumn>& columns,
+                    const std::vector<std::string>& cells);
