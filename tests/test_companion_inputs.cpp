@@ -336,14 +336,18 @@ TEST_F(CompanionInputs, ControlCharactersInNamesAreShownEscapedInEveryMessage)
                   name + ": cannot create a file beside " + (folder_ / "no\\x1b[2J\\nfolder/out").string()
                       + ": No such file or directory\n");
     }
-    // The report's notes show each control character as U+FFFD, as every
-    // table and note does.
+    // The report's notes show a name as messages do; its JSON gives it as
+    // it is.
     ProcessResult report = run_process({REPORT_BIN, "--label", "odd", odd});
-    const std::string fffd = "\xEF\xBF\xBD";
-    EXPECT_NE(report.out.find("\nodd: " + (folder_ / ("a" + fffd + "b" + fffd + "[2J.csv")).string()
-                              + " is cut off: it stops at 4K"),
-              std::string::npos)
+    EXPECT_NE(
+        report.out.find("\nodd: " + (folder_ / "a\\nb\\x1b[2J.csv").string() + " is cut off: it stops at 4K"),
+        std::string::npos)
         << report.out;
+    ProcessResult json = run_process({REPORT_BIN, "--format", "json", "--label", "odd\n", odd});
+    EXPECT_NE(json.out.find("\"name\": \"odd\\n\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"odd\\n: " + (folder_ / "a\\nb\\u001b[2J.csv").string() + " is cut off: "),
+              std::string::npos)
+        << json.out;
 }
 
 TEST_F(CompanionInputs, NamesThatDifferGiveMessagesThatDiffer)

@@ -380,17 +380,31 @@ TEST_F(FleetCommand, FasterMachinesAreListedApartAndFailOnlyWhenAsked)
 
 TEST_F(FleetCommand, NamesAreShownEscapedAndTellTwoMachinesApart)
 {
-    std::vector<std::string> runs = model_fleet(6, 0.05, 3);
+    // The machine named "new<TAB>line" has memory 40% slower: it is named.
+    std::vector<std::string> runs = model_fleet(6, 0.05, 3, {{5, Planted::kSlowMemory}});
     std::vector<std::string> files = fleet_files(runs);
-    std::vector<std::string> args =
-        with({"--fleet"}, std::vector<std::string>(files.begin(), files.begin() + 4));
+    std::vector<std::string> args = std::vector<std::string>(files.begin(), files.begin() + 4);
     for (const std::string& more : {std::string("--series"), std::string("new\nline"), files[4],
                                     std::string("--series"), std::string("new\tline"), files[5]})
         args.push_back(more);
-    ProcessResult result = report(args);
+    ProcessResult result = report(with({"--fleet"}, args));
     ASSERT_EQ(result.exit_status, 0) << result.err;
     EXPECT_NE(result.out.find("\nnew\\nline  L1 "), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("\nnew\\tline  L1 "), std::string::npos);
+    EXPECT_NE(result.out.find("\n  new\\tline: "), std::string::npos);
+    ProcessResult csv = report(with({"--fleet", "--format", "csv"}, args));
+    EXPECT_NE(csv.out.find("\nnew\\nline,within,"), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find("\nnew\\tline,named slower,"), std::string::npos);
+    // JSON gives the names as they are (its strings escape them).
+    ProcessResult json = report(with({"--fleet", "--format", "json"}, args));
+    EXPECT_NE(json.out.find("\"name\": \"new\\nline\""), std::string::npos);
+    EXPECT_EQ(json.out.find("new\\\\"), std::string::npos) << "a name escaped twice";
+    // The chart's legend and the tooltips of the named machine's points.
+    const std::string svg_path = (folder_ / "names.svg").string();
+    ASSERT_EQ(plot(with({"--fleet", "-o", svg_path}, args)).exit_status, 0);
+    const std::string svg = read(svg_path);
+    EXPECT_NE(svg.find(">new\\tline<"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("<title>new\\tline, "), std::string::npos);
 }
 
 TEST_F(FleetCommand, AMachinesFilesAreItsOwnOnlyOnceItIsRead)

@@ -389,8 +389,11 @@ TEST(ReportFormat, AnyBytesInALabelGiveValidJsonAndCleanText)
 
     SeriesReport series = zen3();
     series.name = label;
+    // JSON gives the name as it is, in the notes too, each ill-formed
+    // sequence as U+FFFD; the table for people and CSV shows it escaped.
+    LevelTable exact = level_table({series}, CapacitySource::kCurve, {}, {}, "", TableNames::kAsGiven);
     LevelTable levels = level_table({series}, CapacitySource::kCurve, {});
-    JsonRead read = read_json(format_level_table(levels, ReportFormat::kJson));
+    JsonRead read = read_json(format_level_table(exact, ReportFormat::kJson));
     ASSERT_EQ(read.error, "");
     EXPECT_EQ(read.value["series"][0]["name"].text, decoded);
     EXPECT_EQ(read.value["notes"][1].text.substr(0, decoded.size()), decoded);
@@ -400,10 +403,10 @@ TEST(ReportFormat, AnyBytesInALabelGiveValidJsonAndCleanText)
     ASSERT_EQ(regions.error, "");
     EXPECT_EQ(regions.value["series"][0]["name"].text, decoded);
 
-    // Elsewhere each control character is U+FFFD too; the rest stays.
-    const std::string shown = "a" + fffd + "\"b\\" + fffd + "|*" + fffd + fffd + "/" + fffd + fffd + fffd
-        + fffd + " \xC3\xA9\xE2\x98\x83\xF0\x9F\x98\x80" + fffd;
-    EXPECT_EQ(printable_text(label), shown);
+    // Elsewhere each control character is escaped as messages escape it (on
+    // POSIX the backslash too), each ill-formed sequence U+FFFD.
+    const std::string shown = "a\\x01\"b\\\\\\t|*\\x7f" + fffd + "/" + fffd + fffd + fffd + fffd
+        + " \xC3\xA9\xE2\x98\x83\xF0\x9F\x98\x80\\u009b";
     for (ReportFormat format : {ReportFormat::kText, ReportFormat::kMarkdown, ReportFormat::kCsv}) {
         std::string out = format_level_table(levels, format);
         EXPECT_EQ(valid_utf8(out), out);
@@ -412,17 +415,90 @@ TEST(ReportFormat, AnyBytesInALabelGiveValidJsonAndCleanText)
                 << static_cast<int>(c);
         EXPECT_EQ(out.find("\xC2\x9B"), std::string::npos) << "a C1 control character is left";
     }
+#ifndef _WIN32
     // Each format's own escaping; text columns align by the cells a
-    // terminal shows (21 for the name as shown: 20 characters, the emoji
-    // two cells wide), not bytes.
+    // terminal shows (34 for the name as shown, the emoji two cells wide),
+    // not bytes.
     std::string text = format_level_table(levels, ReportFormat::kText);
     EXPECT_NE(text.find("\n" + shown + "  L1 "), std::string::npos) << text;
-    EXPECT_NE(text.find("series" + std::string(21 - 6 + 2, ' ') + "level"), std::string::npos) << text;
+    EXPECT_NE(text.find("series" + std::string(34 - 6 + 2, ' ') + "level"), std::string::npos) << text;
     EXPECT_NE(
-        format_level_table(levels, ReportFormat::kMarkdown).find("| a" + fffd + "\"b\\\\" + fffd + "\\|\\*"),
+        format_level_table(levels, ReportFormat::kMarkdown).find("| a\\\\x01\"b\\\\\\\\\\\\t\\|\\*\\\\x7f"),
         std::string::npos);
-    EXPECT_NE(format_level_table(levels, ReportFormat::kCsv).find("\n\"a" + fffd + "\"\"b\\"),
+    EXPECT_NE(format_level_table(levels, ReportFormat::kCsv).find("\n\"a\\x01\"\"b\\\\\\t|*"),
               std::string::npos);
+#endif
+}
+
+TEST(ReportFormat, DistinctNamesGiveDistinctTextInEveryTableAndNote)
+{
+    // Names that control characters shown as U+FFFD would make alike (a line
+    // end, a tab), and the text of an escape beside the character it stands
+    // for: each is shown as messages show it, in the level table's cells,
+    // its notes (a run cut off, a pair refused), the region table's
+    // headers and the tidy table; JSON gives it as it is.
+    struct Case {
+        std::string name;
+        std::string shown;  // on POSIX; Windows leaves the backslash as it is
+    };
+    const std::vector<Case> cases = {
+        {"a\nb", "a\\nb"},       {"a\tb", "a\\tb"},
+        {"a\rb", "a\\rb"},       {"a\\nb", "a\\\\nb"},
+        {"\x1b[2J", "\\x1b[2J"}, {"\\x1b[2J", "\\\\x1b[2J"},
+        {"c\\d", "c\\\\d"},      {"e\xC2\x85", "e\\u0085"},
+        {"f\x7f", "f\\x7f"},     {std::string("g\0h", 3), "g\\x00h"},
+        {"plain", "plain"},
+    };
+    for (const Case& c : cases) {
+#ifdef _WIN32
+        if (c.name.find('\\') != std::string::npos)
+            continue;
+#endif
+        SeriesReport odd = zen3();
+        odd.name = c.name;
+        odd.run_files = {{c.name + ".csv", {{2, 1.5}}, false}};
+        SeriesReport other = zen3();
+        other.name = "other";
+        PairReport refused{0, 1, {}};
+        refused.walks.refused = "they differ";
+        LevelTable table = level_table({odd, other}, CapacitySource::kCurve, {}, {refused});
+        const std::string text = format_level_table(table, ReportFormat::kText);
+        EXPECT_NE(text.find("\n" + c.shown + "  "), std::string::npos) << text;
+        EXPECT_NE(text.find("\n" + c.shown + ": " + c.shown + ".csv is cut off: "), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("\n" + c.shown + " vs other: they differ; no page-walk rows"), std::string::npos)
+            << text;
+        EXPECT_NE(
+            format_level_table(table, ReportFormat::kMarkdown).find("| " + markdown_text(c.shown) + " |"),
+            std::string::npos);
+        EXPECT_NE(format_level_table(table, ReportFormat::kCsv).find("\n" + c.shown + ",L1,"),
+                  std::string::npos);
+
+        LevelTable exact =
+            level_table({odd, other}, CapacitySource::kCurve, {}, {refused}, "", TableNames::kAsGiven);
+        JsonRead json = read_json(format_level_table(exact, ReportFormat::kJson));
+        ASSERT_EQ(json.error, "");
+        EXPECT_EQ(json.value["series"][0]["name"].text, c.name);
+        EXPECT_EQ(json.value["page_walks"][0]["name"].text, c.name + " vs other");
+        bool cut_off = false;
+        for (const JsonValue& note : json.value["notes"].items)
+            cut_off = cut_off
+                || note.text
+                    == c.name + ": " + c.name
+                        + ".csv is cut off: it stops at 2K, before 1G, "
+                          "without latladder's closing prompt; memory is reported only "
+                          "if the curve shows it";
+        EXPECT_TRUE(cut_off) << "JSON's note names the series and its file as they are";
+
+        RunSeries region_series = merge_runs(c.name, {run({{2, "1.5"}})});
+        RegionTable regions = region_table({region_series});
+        EXPECT_NE(format_region_table(regions, ReportFormat::kText).find(c.shown + " median"),
+                  std::string::npos);
+        EXPECT_NE(format_region_table(regions, ReportFormat::kCsv).find(c.shown + " median_ns"),
+                  std::string::npos);
+        TidyTable tidy = format_tidy_table({region_series});
+        EXPECT_NE(tidy.text.find("\n" + c.shown + ",1,2,"), std::string::npos) << tidy.text;
+    }
 }
 
 TEST(ReportFormat, MarkdownEscapesEachCharacterThatCouldStartMarkup)

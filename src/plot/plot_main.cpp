@@ -9,6 +9,7 @@
 #include "caches/cache_sizes.h"
 #include "file_output/file_output.h"
 #include "fleet_plot.h"
+#include "program/message_text.h"
 #include "program/program_run.h"
 #include "plot_options.h"
 #include "page_pairs.h"
@@ -109,7 +110,7 @@ int plot(const Program& program, const std::vector<std::string>& args)
     series.reserve(loaded->size());
     for (size_t i = 0; i < loaded->size(); ++i) {
         RunSeries& s = (*loaded)[i];
-        series.push_back({s.name, std::move(s.points), command.series[i].merged, s.run_count});
+        series.push_back({shown_name(s.name), std::move(s.points), command.series[i].merged, s.run_count});
     }
 
     std::string error = write_chart(command.out, output, render_chart(series, chart));

@@ -7,6 +7,7 @@
 
 #include "caches/cache_sizes.h"
 #include "json_text.h"
+#include "program/message_text.h"
 #include "report_format.h"
 #include "report_table.h"
 #include "fleet/fleet_kinds.h"
@@ -16,13 +17,6 @@
 namespace {
 
 enum class Readers { kPeople, kPrograms };
-
-// A machine's name as people read it, as messages give it: a control
-// character escaped, so that two names differ as they are shown.
-std::string shown_name(const std::string& name)
-{
-    return escaped_text(name);
-}
 
 std::string ns_for(Readers readers, double ns)
 {
@@ -87,7 +81,7 @@ std::string kind_text(const KindAnalysis& kind, const FleetInput& fleet)
 
 // Each machine's level rows as the report gives them, its ratio to the
 // fleet's median of the level (its kind's).
-LevelTable machine_levels(const FleetReportInput& input, Readers readers)
+LevelTable machine_levels(const FleetReportInput& input, TableNames names)
 {
     std::vector<SeriesReport> reports;
     reports.reserve(input.fleet.machines.size());
@@ -98,10 +92,10 @@ LevelTable machine_levels(const FleetReportInput& input, Readers readers)
         for (const SeriesRun& run : machine.runs)
             if (!run.points.empty())
                 cut_off.push_back(run);
-        reports.push_back({readers == Readers::kPeople ? shown_name(machine.name) : machine.name,
-                           machine.run_count, machine.levels, std::nullopt, std::move(cut_off), false});
+        reports.push_back(
+            {machine.name, machine.run_count, machine.levels, std::nullopt, std::move(cut_off), false});
     }
-    LevelTable table = level_table(std::move(reports), input.capacities, input.capacities_kb);
+    LevelTable table = level_table(std::move(reports), input.capacities, input.capacities_kb, {}, "", names);
     table.ratios = true;
     std::vector<const KindAnalysis*> kinds = kind_of_machines(input);
     const KindAnalysis* first = input.analysis.kinds.empty() ? nullptr : &input.analysis.kinds.front();
@@ -179,11 +173,11 @@ Verdicts verdicts(const FleetReportInput& input)
     for (size_t i : analysis.unjudged) {
         std::string line = shown_name(fleet.machines[i].name) + ": ";
         for (size_t k = 0; k < fleet.machines[i].unjudged.size(); ++k)
-            line += (k == 0 ? "" : "; ") + fleet.machines[i].unjudged[k];
+            line += (k == 0 ? "" : "; ") + shown_name(fleet.machines[i].unjudged[k]);
         v.unjudged.push_back(line);
     }
     for (const UnreadMachine& machine : fleet.unread)
-        v.unread.push_back(machine.message);
+        v.unread.push_back(shown_name(machine.message));
     return v;
 }
 
@@ -232,7 +226,7 @@ std::string people_report(const FleetReportInput& input, bool markdown)
     if (!input.fleet.machines.empty()) {
         // Appended as it is: the table of a large fleet is most of the report.
         out += "\n";
-        append_level_table(out, machine_levels(input, Readers::kPeople),
+        append_level_table(out, machine_levels(input, TableNames::kShown),
                            markdown ? ReportFormat::kMarkdown : ReportFormat::kText);
     }
     return out;
@@ -288,16 +282,16 @@ std::string csv_report(const FleetReportInput& input)
         verdict[i] = "cannot be judged";
         detail[i].clear();
         for (const std::string& why : fleet.machines[i].unjudged)
-            detail[i] += (detail[i].empty() ? "" : "; ") + why;
+            detail[i] += (detail[i].empty() ? "" : "; ") + shown_name(why);
     }
-    LevelTable table = machine_levels(input, Readers::kPrograms);
+    LevelTable table = machine_levels(input, TableNames::kAsGiven);
     for (size_t i = 0; i < table.series.size(); ++i)
         for (const LevelRow& row : table.series[i].rows) {
             const LevelEstimate& level = row.level;
             const bool any = level.regions > 0;
             append_csv_row(
                 out, columns,
-                {fleet.machines[i].name, verdict[i], detail[i], level.name,
+                {shown_name(fleet.machines[i].name), verdict[i], detail[i], level.name,
                  size_for(Readers::kPrograms, level.capacity_kb),
                  size_for(Readers::kPrograms, level.given_kb), ns_for(Readers::kPrograms, level.latency_ns),
                  ns_for(Readers::kPrograms, fleet_ns(i, level.name)),
@@ -307,7 +301,8 @@ std::string csv_report(const FleetReportInput& input)
         }
     for (const UnreadMachine& machine : fleet.unread)
         append_csv_row(out, columns,
-                       {machine.name, "not read", machine.message, "", "", "", "", "", "", "", "", "", ""});
+                       {shown_name(machine.name), "not read", shown_name(machine.message), "", "", "", "", "",
+                        "", "", "", "", ""});
     return out;
 }
 
@@ -428,7 +423,7 @@ std::string json_report(const FleetReportInput& input)
     if (fleet.machines.empty())
         out += "null";
     else
-        append_level_table(out, machine_levels(input, Readers::kPrograms), ReportFormat::kJson);
+        append_level_table(out, machine_levels(input, TableNames::kAsGiven), ReportFormat::kJson);
     while (out.back() == '\n')
         out.pop_back();
     out += "\n}\n";

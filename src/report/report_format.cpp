@@ -6,6 +6,7 @@
 
 #include "caches/cache_sizes.h"
 #include "json_text.h"
+#include "program/message_text.h"
 #include "report_json.h"
 #include "text_grid.h"
 #include "text/utf8_text.h"
@@ -180,7 +181,7 @@ TextGrid region_grid(const RegionTable& table, Readers readers)
     TextGrid grid;
     grid.columns.push_back({people ? "region" : "region_kb", true});
     for (size_t s = 0; s < table.series.size(); ++s) {
-        const std::string& name = table.series[s];
+        const std::string name = shown_name(table.series[s]);
         for (const char* field : {"median", "lowest", "highest"})
             grid.columns.push_back({name + " " + field + (people ? "" : "_ns"), true});
         grid.columns.push_back({name + " runs", true});
@@ -188,7 +189,7 @@ TextGrid region_grid(const RegionTable& table, Readers readers)
             grid.columns.push_back({name + " ratio", true});
     }
     for (const std::string& pair : table.pairs)
-        grid.columns.push_back({pair + (people ? " page walks" : " page_walks_ns"), true});
+        grid.columns.push_back({shown_name(pair) + (people ? " page walks" : " page_walks_ns"), true});
     auto value = [readers](const std::string& text, double ns) {
         return readers == Readers::kPeople ? text : measured_number(text, ns);
     };
@@ -296,8 +297,8 @@ TidyTable format_tidy_table(const std::vector<RunSeries>& series)
     grid.columns = {{"series", false}, {"run", true}, {"region_kb", true}, {"latency_ns", true}};
     for (const RunSeries& s : series) {
         auto add = [&](size_t run, int64_t region_kb, double latency_ns) {
-            grid.rows.push_back(
-                {s.name, std::to_string(run), std::to_string(region_kb), json_number(latency_ns)});
+            grid.rows.push_back({shown_name(s.name), std::to_string(run), std::to_string(region_kb),
+                                 json_number(latency_ns)});
         };
         if (s.runs.size() != s.run_count && !(s.runs.empty() && s.run_count == 1))
             return {"", s.name + ": its runs as read are not known, so the tidy table cannot give them"};

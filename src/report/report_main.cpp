@@ -145,7 +145,8 @@ int report(const Program& program, const std::vector<std::string>& args)
         for (const PairReport& pair : pairs)
             reports[pair.huge_pages].huge_pages = true;
         text = format_level_table(
-            level_table(std::move(reports), capacities.source, capacities.sizes_kb, pairs, program.folder),
+            level_table(std::move(reports), capacities.source, capacities.sizes_kb, pairs, program.folder,
+                        command.format == ReportFormat::kJson ? TableNames::kAsGiven : TableNames::kShown),
             command.format);
     }
     std::string error =

@@ -11,8 +11,15 @@
 #include "huge_page_hint.h"
 #include "page_walks_report.h"
 #include "results/read_input.h"
+#include "program/message_text.h"
 
 namespace {
+
+// A name as the table gives it.
+std::string name_text(TableNames names, std::string_view name)
+{
+    return names == TableNames::kShown ? shown_name(name) : std::string(name);
+}
 
 // `value` over `base`, where both are latencies that make a ratio.
 double ratio(double value, double base)
@@ -48,11 +55,12 @@ constexpr int64_t kOneGiBKb = 1048576;
 
 // "capacities: as given, 32K and 512K" for one series' capacities; with
 // `name`, "NAME as given, 32K and 512K".
-std::string series_capacity_text(const SeriesReport& report, const SeriesCapacityOption& option)
+std::string series_capacity_text(const SeriesReport& report, const SeriesCapacityOption& option,
+                                 TableNames names)
 {
-    std::string text = report.name + " ";
+    std::string text = name_text(names, report.name) + " ";
     if (!report.capacities_from.empty())
-        return text + "those of " + report.capacities_from + ", its huge-page pair";
+        return text + "those of " + name_text(names, report.capacities_from) + ", its huge-page pair";
     switch (option.source) {
     case CapacitySource::kMachine: return text + "this machine's caches, " + size_list(option.sizes_kb);
     case CapacitySource::kGiven: return text + "as given, " + size_list(option.sizes_kb);
@@ -64,7 +72,7 @@ std::string series_capacity_text(const SeriesReport& report, const SeriesCapacit
 // One line for the capacities of every series: the table's when they
 // share them, else which series had which.
 std::string capacities_line(const std::vector<SeriesReport>& reports, CapacitySource capacities,
-                            const std::vector<int64_t>& capacities_kb)
+                            const std::vector<int64_t>& capacities_kb, TableNames names)
 {
     const SeriesCapacityOption table{capacities, capacities_kb};
     bool differ = false;
@@ -75,7 +83,8 @@ std::string capacities_line(const std::vector<SeriesReport>& reports, CapacitySo
         return capacity_note(capacities, capacities_kb);
     std::string line = "capacities: ";
     for (size_t i = 0; i < reports.size(); ++i)
-        line += (i > 0 ? "; " : "") + series_capacity_text(reports[i], reports[i].capacities.value_or(table));
+        line += (i > 0 ? "; " : "")
+            + series_capacity_text(reports[i], reports[i].capacities.value_or(table), names);
     return line;
 }
 
@@ -92,7 +101,7 @@ std::string ghz_text(double ghz)
 }
 
 // When the series have clocks of more than one rate: each series' clock.
-std::string clock_note(const std::vector<SeriesReport>& reports)
+std::string clock_note(const std::vector<SeriesReport>& reports, TableNames names)
 {
     bool differ = false;
     for (const SeriesReport& report : reports)
@@ -101,7 +110,7 @@ std::string clock_note(const std::vector<SeriesReport>& reports)
         return "";
     std::string note = "cycles: each series at its own clock: ";
     for (size_t i = 0; i < reports.size(); ++i)
-        note += (i > 0 ? ", " : "") + reports[i].name + " at "
+        note += (i > 0 ? ", " : "") + name_text(names, reports[i].name) + " at "
             + (reports[i].ghz ? ghz_text(*reports[i].ghz) : std::string("no clock"));
     return note;
 }
@@ -116,7 +125,7 @@ std::vector<std::string> run_file_names(const SeriesReport& report)
 }
 
 std::string memory_note(const std::vector<SeriesReport>& reports, const std::vector<PairReport>& pairs,
-                        const LevelTable& table, const std::string& programs)
+                        const LevelTable& table, const std::string& programs, TableNames names)
 {
     // The series on huge pages whose memory row is memory's own: those of
     // the pairs that stand, and those marked with no series to pair with.
@@ -145,12 +154,14 @@ std::string memory_note(const std::vector<SeriesReport>& reports, const std::vec
             return kMemoryNote + huge_page_commands(place, "", {});
         return kMemoryNote + huge_page_commands(place, reports.front().name, run_file_names(reports.front()));
     }
-    std::string names;
-    for (size_t i = 0; i < huge.size(); ++i)
-        names += (i == 0 ? "" : i + 1 == huge.size() ? " and " : ", ") + reports[huge[i]].name;
+    std::string huge_names;
+    for (size_t i = 0; i < huge.size(); ++i) {
+        huge_names += i == 0 ? "" : i + 1 == huge.size() ? " and " : ", ";
+        huge_names += name_text(names, reports[huge[i]].name);
+    }
     return "memory: what a load costs past the caches; on 4 KiB pages page-table walks included, on huge "
            "pages next to none: the memory row of "
-        + names + (huge.size() == 1 ? " is" : " each is") + " memory's own latency";
+        + huge_names + (huge.size() == 1 ? " is" : " each is") + " memory's own latency";
 }
 
 std::string pair_note(const PairLevels& pair, bool noise_assumed)
@@ -182,7 +193,8 @@ std::string missing_latency(const LevelEstimate& level)
     return level.regions == 0 ? "no region falls in the level" : "no latency the curve can stand behind";
 }
 
-std::vector<std::string> cut_off_notes(const std::string& name, const std::vector<SeriesRun>& runs)
+std::vector<std::string> cut_off_notes(const std::string& name, const std::vector<SeriesRun>& runs,
+                                       TableNames names)
 {
     std::vector<std::string> notes;
     for (const SeriesRun& run : runs) {
@@ -192,7 +204,7 @@ std::vector<std::string> cut_off_notes(const std::string& name, const std::vecto
         bool early = largest < kOneGiBKb;
         if (!early && run.closed)
             continue;
-        std::string note = name + ": " + input_name(run.file) + " is cut off: ";
+        std::string note = name + ": " + name_text(names, input_name(run.file)) + " is cut off: ";
         if (run.points.empty())
             note += run.closed ? "it has no result" : "it has no result and no closing prompt of latladder's";
         else if (early)
@@ -209,18 +221,18 @@ std::vector<std::string> cut_off_notes(const std::string& name, const std::vecto
 
 LevelTable level_table(std::vector<SeriesReport> reports, CapacitySource capacities,
                        const std::vector<int64_t>& capacities_kb, const std::vector<PairReport>& pairs,
-                       const std::string& programs)
+                       const std::string& programs, TableNames names)
 {
     LevelTable table;
     table.capacities = capacities;
     table.capacities_kb = capacities_kb;
     for (const SeriesReport& report : reports)
         table.cycles = table.cycles || report.ghz.has_value();
-    std::string clocks = clock_note(reports);
+    std::string clocks = clock_note(reports, names);
     if (clocks.empty() && !reports.empty())
         table.ghz = reports.front().ghz;
     table.ratios = reports.size() >= 2;
-    table.notes.push_back(capacities_line(reports, capacities, table.capacities_kb));
+    table.notes.push_back(capacities_line(reports, capacities, table.capacities_kb, names));
     if (!clocks.empty())
         table.notes.push_back(clocks);
 
@@ -237,7 +249,7 @@ LevelTable level_table(std::vector<SeriesReport> reports, CapacitySource capacit
 
     table.series.reserve(reports.size());
     for (SeriesReport& report : reports) {
-        SeriesLevels series{report.name, report.runs, report.ghz, report.huge_pages, {}};
+        SeriesLevels series{name_text(names, report.name), report.runs, report.ghz, report.huge_pages, {}};
         series.rows.reserve(report.report.levels.size());
         for (LevelEstimate& level : report.report.levels) {
             if (!missing_latency(level).empty()) {
@@ -249,12 +261,12 @@ LevelTable level_table(std::vector<SeriesReport> reports, CapacitySource capacit
             series.rows.push_back({std::move(level), cycles, to_first});
         }
         for (const std::string& note : report.report.notes) {
-            std::string line = report.name;
+            std::string line = series.name;
             line += ": ";
             line += note;
             table.notes.push_back(std::move(line));
         }
-        for (std::string& note : cut_off_notes(report.name, report.run_files))
+        for (std::string& note : cut_off_notes(series.name, report.run_files, names))
             table.notes.push_back(std::move(note));
         table.series.push_back(std::move(series));
         // What the table now holds, given back as it goes: a fleet's reports
@@ -264,9 +276,17 @@ LevelTable level_table(std::vector<SeriesReport> reports, CapacitySource capacit
     for (const PairReport& pair : pairs) {
         const SeriesReport& small = reports[pair.small_pages];
         const SeriesReport& huge = reports[pair.huge_pages];
-        PairLevels levels{small.name + " vs " + huge.name, small.name, huge.name, small.ghz, {}};
+        PairLevels levels{name_text(names, small.name) + " vs " + name_text(names, huge.name),
+                          name_text(names, small.name),
+                          name_text(names, huge.name),
+                          small.ghz,
+                          {}};
         if (!pair.walks.refused.empty()) {
-            table.notes.push_back(levels.name + ": " + pair.walks.refused + "; no page-walk rows");
+            // The refusal names the two series as a message does: shown whole
+            // as one.
+            table.notes.push_back(
+                name_text(names, small.name + " vs " + huge.name + ": " + pair.walks.refused)
+                + "; no page-walk rows");
             table.pairs.push_back(std::move(levels));
             continue;
         }
@@ -276,7 +296,7 @@ LevelTable level_table(std::vector<SeriesReport> reports, CapacitySource capacit
             table.notes.push_back(levels.name + ": " + pair.walks.at_1g_note);
         table.pairs.push_back(std::move(levels));
     }
-    table.notes.push_back(memory_note(reports, pairs, table, programs));
+    table.notes.push_back(memory_note(reports, pairs, table, programs, names));
     return table;
 }
 

@@ -68,22 +68,31 @@ struct PairReport {
     PageWalks walks;
 };
 
+// How a table gives the names of series and files: as people read them, and
+// CSV (shown_name: escaped as messages are, so that two names never look
+// alike), or as they are (JSON, whose strings escape what they must).
+enum class TableNames { kShown, kAsGiven };
+
 // The level table of `reports`, in order; the first is what the ratios
 // compare with. The reports' levels are moved into the table (a fleet's
 // are not held twice). `pairs` name series of `reports`. The commands the notes
 // suggest start from `programs`, the folder the report was run from as
-// typed ("build/"; "" for one found on PATH).
+// typed ("build/"; "" for one found on PATH). Its names, in its rows and
+// in its notes, are given as `names` says: shown here, once, and written
+// out as they are.
 LevelTable level_table(std::vector<SeriesReport> reports, CapacitySource capacities,
                        const std::vector<int64_t>& capacities_kb, const std::vector<PairReport>& pairs = {},
-                       const std::string& programs = "");
+                       const std::string& programs = "", TableNames names = TableNames::kShown);
 
 // Why `level` has no latency ("" when it has one): the estimate's reason,
 // or, where it gives none, that no region falls in the level.
 std::string missing_latency(const LevelEstimate& level);
 
 // A note for each run of `series` that is cut off: it stops before 1 GiB or
-// lacks latladder's closing prompt ("NAME: run.csv is cut off: ...").
-std::vector<std::string> cut_off_notes(const std::string& name, const std::vector<SeriesRun>& runs);
+// lacks latladder's closing prompt ("NAME: run.csv is cut off: ..."), NAME
+// as it is and the files' names as `names` says.
+std::vector<std::string> cut_off_notes(const std::string& name, const std::vector<SeriesRun>& runs,
+                                       TableNames names = TableNames::kShown);
 
 // `series` with one point per region: a region that its one run gave twice
 // merged as two runs would be (several runs are merged so already).

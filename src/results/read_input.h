@@ -15,7 +15,7 @@ struct InputText {
 
 // The name a file goes by in messages: "<stdin>" for "-", else the name as
 // given (a message escapes what it holds as it is written; a table or note
-// shows control characters as U+FFFD).
+// shows it escaped so too, shown_name).
 std::string input_name(const std::string& file);
 
 // The bytes of a file as UTF-8 text: UTF-8 with or without a byte-order
