@@ -53,6 +53,12 @@ TEST(ReportHints, AHugePageRunGoesBesideTheUsersOwnRun)
          {"huge.csv"},
          "taskset -c N ./latladder-huge </dev/null | tee huge-pages.csv (N a quiet core, the one huge.csv "
          "ran on), then ./latladder-report huge.csv huge-pages.csv --huge-pages huge"},
+        {"a file whose name holds a line end, a tab, a quote and a C1 control: in $'...', as text",
+         {"", CapacitySource::kCurve, {}},
+         {"a\nb\t'c\\\xC2\x85.csv"},
+         "taskset -c N latladder-huge </dev/null | tee huge.csv (N a quiet core, the one "
+         "$'a\\nb\\t\\'c\\\\\\xc2\\x85.csv' ran on), then latladder-report $'a\\nb\\t\\'c\\\\\\xc2\\x85.csv' "
+         "huge.csv --huge-pages huge"},
         {"several series, or standard input: no run is named",
          {"build/", CapacitySource::kGiven, {32, 512}},
          {},

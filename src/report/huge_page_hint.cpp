@@ -1,12 +1,68 @@
 #include "huge_page_hint.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "caches/cache_sizes.h"
 
 namespace {
 
-// `word` as a POSIX shell reads it back.
+// The bytes of the control character (U+0000 to U+001F, U+007F to U+009F)
+// that starts at `at` in `word`; 0 where none does.
+size_t control_at(const std::string& word, size_t at)
+{
+    auto byte = static_cast<unsigned char>(word[at]);
+    if (byte < 0x20 || byte == 0x7F)
+        return 1;
+    if (byte != 0xC2 || at + 1 >= word.size())
+        return 0;
+    auto next = static_cast<unsigned char>(word[at + 1]);
+    return next >= 0x80 && next <= 0x9F ? 2 : 0;
+}
+
+bool has_control(const std::string& word)
+{
+    for (size_t i = 0; i < word.size(); ++i)
+        if (control_at(word, i) > 0)
+            return true;
+    return false;
+}
+
+// `word` in $'...', its control characters written as \n, \t, \r, else
+// each byte as \xHH: text the report shows as it is, which the shell reads
+// back as the word.
+std::string dollar_quoted(const std::string& word)
+{
+    std::string quoted = "$'";
+    for (size_t i = 0; i < word.size(); ++i) {
+        const char c = word[i];
+        const size_t control = control_at(word, i);
+        if (c == '\\' || c == '\'') {
+            quoted += '\\';
+            quoted += c;
+        } else if (c == '\n') {
+            quoted += "\\n";
+        } else if (c == '\t') {
+            quoted += "\\t";
+        } else if (c == '\r') {
+            quoted += "\\r";
+        } else if (control > 0) {
+            for (size_t k = 0; k < control; ++k) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\x%02x",
+                              static_cast<unsigned>(static_cast<unsigned char>(word[i + k])));
+                quoted += escape;
+            }
+            i += control - 1;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+// `word` as a POSIX shell reads it back; one with a control character as
+// $'...' (POSIX.1-2024, and bash, ksh and zsh before it).
 std::string shell_word(const std::string& word)
 {
     std::string w = !word.empty() && word.front() == '-' ? std::string("./") : std::string();
@@ -15,6 +71,8 @@ std::string shell_word(const std::string& word)
         && w.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._/+,:@%-")
             == std::string::npos)
         return w;
+    if (has_control(w))
+        return dollar_quoted(w);
     std::string quoted = "'";
     for (char c : w)
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
