@@ -80,8 +80,8 @@ std::string cell_object(const RegionCell& cell)
 }
 
 // Room for the document, a little more than it takes: reserved at once, a
-// large fleet's document is not copied as it grows (room never written to
-// is address space, not memory).
+// large fleet's document is not copied as it grows (pages of it never
+// written to are not resident).
 size_t room_for_json(const LevelTable& table)
 {
     size_t room = 1024;
