@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "caches/cache_sizes.h"
-#include "results/level_estimate.h"
+#include "level_model/level_estimate.h"
 #include "results/read_input.h"
 #include "results/result_file.h"
 

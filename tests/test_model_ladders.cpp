@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "model_ladder.h"
-#include "results/level_estimate.h"
+#include "level_model/level_estimate.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "results/level_estimate.h"
+#include "level_model/level_estimate.h"
 #include "results/page_pair.h"
 
 namespace {
