@@ -45,7 +45,7 @@ constexpr double kMemoryReach = 4.0;
 // in order. Of a few values, none NaN or 0 (whose sign the order leaves
 // open), it is the one with that many below it, counted without a branch
 // to mispredict; else nth_element finds it.
-double median_of(std::vector<double>& values)
+double upper_median(std::vector<double>& values)
 {
     constexpr size_t kFewValues = 64;
     const size_t middle_at = values.size() / 2;
@@ -101,7 +101,7 @@ double fit_noise(const std::vector<LadderPoint>& points, const std::vector<size_
                  const LevelsFit& fit, const std::vector<double>& capacities, std::vector<double>& distances)
 {
     fit_distances(points, used, fit, capacities, distances);
-    return distances.empty() ? 0 : kMedianToDeviation * median_of(distances);
+    return distances.empty() ? 0 : kMedianToDeviation * upper_median(distances);
 }
 
 // The noise the steps are judged with: the larger of the `distances`' (as
@@ -122,7 +122,7 @@ double step_noise(std::vector<double>& distances, double neighbours, double most
         if (finite && below <= distances.size() / 2)
             return most_noise;
     }
-    double noise = std::max(distances.empty() ? 0 : kMedianToDeviation * median_of(distances), neighbours);
+    double noise = std::max(distances.empty() ? 0 : kMedianToDeviation * upper_median(distances), neighbours);
     return std::clamp(std::isfinite(noise) ? noise : kLeastNoise, kLeastNoise, most_noise);
 }
 
@@ -139,7 +139,7 @@ double neighbour_noise(const std::vector<LadderPoint>& points)
         double line = (1 - w) * std::log(points[i - 1].latency_ns) + w * std::log(points[i + 1].latency_ns);
         distances.push_back(std::fabs(std::log(points[i].latency_ns) - line));
     }
-    return distances.empty() ? 0 : kMedianToDeviation * median_of(distances) / kNeighbourSpread;
+    return distances.empty() ? 0 : kMedianToDeviation * upper_median(distances) / kNeighbourSpread;
 }
 
 // Whether the levels from `below` to `above` are next to each other in the
@@ -204,7 +204,7 @@ void judge_steps(const JudgedLadder& ladder, Verdict& verdict, double most_noise
                     ? "not seen in this run: no region past " + size_text(largest)
                     : low == 0 ? "no region up to " + size_text(capacities[i])
                                : "no region between " + size_text(low) + " and " + size_text(capacities[i]);
-            } else if (count < kLeastRegions) {
+            } else if (count < kLeastLevelRegions) {
                 missing = "one region only, "
                     + size_text(
                               *std::upper_bound(sums.regions.begin(), sums.regions.end(), verdict.fit.low[f]))
@@ -217,12 +217,12 @@ void judge_steps(const JudgedLadder& ladder, Verdict& verdict, double most_noise
                     + "; memory shows only from " + size_text(kMemoryReach * verdict.fit.low[f])
                     + ", 4 times the " + level_name(last - 1) + "'s " + size_text(verdict.fit.low[f]);
             } else if (!(latency > 0)) {
-                missing = "its fitted latency, " + ns_text(latency) + " ns, is not above 0";
+                missing = "its fitted latency, " + sentence_ns(latency) + " ns, is not above 0";
             } else if (shown < levels
                        && latency * verdict.band <= verdict.fit.latency[verdict.fitted_as[shown]]) {
-                missing = "the curve falls here: its fitted latency, " + ns_text(latency)
+                missing = "the curve falls here: its fitted latency, " + sentence_ns(latency)
                     + " ns, is below the " + level_name(shown) + "'s "
-                    + ns_text(verdict.fit.latency[verdict.fitted_as[shown]]) + " ns";
+                    + sentence_ns(verdict.fit.latency[verdict.fitted_as[shown]]) + " ns";
             } else if (shown < levels
                        && latency < verdict.band * verdict.fit.latency[verdict.fitted_as[shown]]) {
                 if (adjacent(verdict, shown, i)) {
@@ -231,7 +231,7 @@ void judge_steps(const JudgedLadder& ladder, Verdict& verdict, double most_noise
                     again = true;
                 } else {
                     missing = "no step above the " + level_name(shown) + "'s "
-                        + ns_text(verdict.fit.latency[verdict.fitted_as[shown]]) + " ns";
+                        + sentence_ns(verdict.fit.latency[verdict.fitted_as[shown]]) + " ns";
                 }
             } else {
                 shown = i;
@@ -357,7 +357,7 @@ void rest_on_levels_below(Verdict& verdict, size_t levels)
                 continue;
             verdict.missing[i] = "it rests on the " + level_name(j)
                 + "'s share, whose regions do not agree with one latency: over their range it moves from "
-                + ns_text(lowest) + " to " + ns_text(highest) + " ns";
+                + sentence_ns(lowest) + " to " + sentence_ns(highest) + " ns";
         }
     }
 }
@@ -422,7 +422,7 @@ void judge_with_noise(const JudgedLadder& ladder, const std::vector<double>& cap
                 double r = static_cast<double>(p.region_kb);
                 alone.push_back((p.latency_ns * r - verdict.fit.known[f]) / (r - low));
             }
-            const double typical = median_of(alone);
+            const double typical = upper_median(alone);
             size_t farthest = level_used.end;
             double farthest_off = 0;
             for (size_t q = level_used.first; q < level_used.end; ++q) {

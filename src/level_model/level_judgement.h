@@ -11,7 +11,7 @@
 #include "level_fit.h"
 
 // A level shows its own latency over at least this many regions.
-inline constexpr size_t kLeastRegions = 2;
+inline constexpr size_t kLeastLevelRegions = 2;
 
 // The ladder as every judgement of one estimate takes it: its points and
 // what of them does not change from one judgement to the next.

@@ -65,7 +65,7 @@ std::string left_out_note(const LevelEstimate& level, const std::vector<LadderPo
         auto at = point_at(kb);
         bool near_top = last - at < 2 && kb != level.first_kb;
         bool rising = at != points.begin() && at->latency_ns > (at - 1)->latency_ns;
-        std::string text = size_label(kb) + " (" + ns_text(at->latency_ns) + " ns)";
+        std::string text = size_label(kb) + " (" + sentence_ns(at->latency_ns) + " ns)";
         if (level.capacity_kb > 0 && near_top && rising && at->latency_ns <= ceiling)
             top.push_back(text);
         else

@@ -19,7 +19,7 @@ std::string size_text(double kb)
     return size_label(static_cast<int64_t>(kb));
 }
 
-std::string ns_text(double ns)
+std::string sentence_ns(double ns)
 {
     char text[48];
     std::snprintf(text, sizeof text,
@@ -32,5 +32,5 @@ std::string ns_text(double ns)
 
 std::string at_text(double ns, int64_t region_kb)
 {
-    return ns_text(ns) + " ns at " + size_label(region_kb);
+    return sentence_ns(ns) + " ns at " + size_label(region_kb);
 }

@@ -12,7 +12,7 @@ std::string level_name(size_t index);
 std::string size_text(double kb);
 
 // A latency in a sentence: "100", "3.0", "0.85".
-std::string ns_text(double ns);
+std::string sentence_ns(double ns);
 
 // A region's latency in a sentence: "33.7 ns at 768K".
 std::string at_text(double ns, int64_t region_kb);
