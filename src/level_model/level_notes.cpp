@@ -9,6 +9,9 @@ namespace {
 
 const char* const kRepeat = "the run was disturbed there; repeat it and merge the runs with --series";
 const char* const kTellApart = "a huge-page run tells them apart";
+const std::string kMayBeDisturbed = ": it may be disturbed; repeat the run and merge the runs with --series";
+const std::string kRunsDisturbed = ": the runs were disturbed there";
+const std::string kRunsAgree = "; the runs agree there";
 
 // "32K", "32K and 512K", "32K, 512K and 9M".
 std::string list_text(const std::vector<std::string>& items)
@@ -82,6 +85,51 @@ std::string left_out_note(const LevelEstimate& level, const std::vector<LadderPo
             + (top.size() == 1 ? ", at the top of the level, is" : ", at the top of the level, are")
             + " slower than its other regions show, left out of its latency: a walk over about a cache's "
               "size already misses it now and then";
+    return note;
+}
+
+std::string curve_left_out_note(const LevelEstimate& level, const std::vector<LadderPoint>& points,
+                                const std::vector<LeftOutRegion>& left_out)
+{
+    std::vector<std::string> parts;
+    for (const std::string* tail : {&kMayBeDisturbed, &kRunsDisturbed, &kRunsAgree}) {
+        std::vector<std::string> above, below, differ;
+        for (const LeftOutRegion& out : left_out) {
+            if (std::find(level.left_out_kb.begin(), level.left_out_kb.end(), out.region_kb)
+                == level.left_out_kb.end())
+                continue;
+            auto at =
+                std::lower_bound(points.begin(), points.end(), out.region_kb,
+                                 [](const LadderPoint& p, int64_t region) { return p.region_kb < region; });
+            bool merged = at->runs > 1;
+            const std::string* its = out.why == LeftOut::kRunsDisagree ? &kRunsDisturbed
+                : merged && out.runs_agree                             ? &kRunsAgree
+                                                                       : &kMayBeDisturbed;
+            if (its != tail)
+                continue;
+            std::string text = size_label(out.region_kb) + " (" + sentence_ns(at->latency_ns) + " ns)";
+            (out.why == LeftOut::kRunsDisagree          ? differ
+                 : out.why == LeftOut::kAboveNeighbours ? above
+                                                        : below)
+                .push_back(text);
+        }
+        std::vector<std::string> said;
+        if (!above.empty())
+            said.push_back(list_text(above) + (above.size() == 1 ? " is" : " are")
+                           + " above both neighbours by more than the levels' curve allows");
+        if (!below.empty())
+            said.push_back(list_text(below) + (below.size() == 1 ? " is" : " are")
+                           + " below both neighbours by more than the levels' curve allows");
+        if (!differ.empty())
+            said.push_back(list_text(differ) + ": the runs differ there beyond their spread elsewhere");
+        if (!said.empty())
+            parts.push_back(list_text(said) + ", left out of its latency" + *tail);
+    }
+    if (parts.empty())
+        return "";
+    std::string note = level.name + ": ";
+    for (size_t i = 0; i < parts.size(); ++i)
+        note += (i == 0 ? "" : "; ") + parts[i];
     return note;
 }
 

@@ -1,0 +1,218 @@
+#include "level_curve.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+// The ways tried for each cache, the hard step first: from a share that
+// falls off well before the capacity (one way) to one that barely bends.
+constexpr std::array<double, 11> kSoftness = {kHardStep, 1, 2, 3, 4, 6, 8, 12, 16, 24, 32};
+// Rounds of the search, one cache's softness at a time.
+constexpr int kSoftnessRounds = 2;
+// A pivot below this share of the largest is a level the points cannot tell.
+constexpr double kSingular = 1e-12;
+
+double clamp_log(const CurveLevel& level, double r)
+{
+    return std::log2(std::clamp(r, level.low, level.high));
+}
+
+// Where each level starts and ends, and where its latency is given.
+void place_levels(CurveFit& fit, const std::vector<LadderPoint>& points, const std::vector<size_t>& used,
+                  size_t least_rising)
+{
+    const size_t caches = fit.capacities.size();
+    const double first = static_cast<double>(points[used.front()].region_kb);
+    const double largest = static_cast<double>(points[used.back()].region_kb);
+    fit.levels.assign(caches + 1, CurveLevel{});
+    for (size_t i = 0; i <= caches; ++i) {
+        CurveLevel& level = fit.levels[i];
+        level.low = i == 0 ? first : fit.capacities[i - 1];
+        level.high = i < caches ? fit.capacities[i] : std::max(largest, level.low);
+        level.at = i == caches && fit.top_is_memory ? level.high
+                                                    : std::sqrt(std::max(level.low, first) * level.high);
+        size_t inside = 0;
+        for (size_t k : used) {
+            double r = static_cast<double>(points[k].region_kb);
+            inside += r > level.low && r <= level.high ? 1 : 0;
+        }
+        level.may_rise = i > 0 && inside >= least_rising;
+    }
+}
+
+// The share of the loads each level serves at `r`, into `shares`.
+void shares_at(const CurveFit& fit, double r, std::vector<double>& shares)
+{
+    const size_t caches = fit.capacities.size();
+    shares.assign(caches + 1, 0.0);
+    double below = 0;
+    for (size_t i = 0; i < caches; ++i) {
+        double served = std::max(below, served_up_to(fit, i, r));
+        shares[i] = served - below;
+        below = served;
+    }
+    shares[caches] = 1 - below;
+}
+
+// Least squares for the latencies and rises at the fit's softnesses, over
+// the points `used`; the error into fit.error. A rise fitted below 0 is
+// taken out and the rest fitted again.
+void solve(CurveFit& fit, const std::vector<LadderPoint>& points, const std::vector<size_t>& used)
+{
+    const size_t levels = fit.levels.size();
+    std::vector<double> shares, row;
+    for (;;) {
+        // The columns: each level's latency, then each rising level's rise.
+        std::vector<size_t> rise_of(levels, SIZE_MAX);
+        size_t columns = levels;
+        for (size_t i = 0; i < levels; ++i)
+            if (fit.levels[i].may_rise)
+                rise_of[i] = columns++;
+        std::vector<double> normal(columns * columns, 0.0), right(columns, 0.0);
+        row.assign(columns, 0.0);
+        for (size_t k : used) {
+            double r = static_cast<double>(points[k].region_kb), y = points[k].latency_ns;
+            shares_at(fit, r, shares);
+            for (size_t i = 0; i < levels; ++i) {
+                row[i] = shares[i] / y;
+                if (rise_of[i] != SIZE_MAX)
+                    row[rise_of[i]] =
+                        shares[i] * (clamp_log(fit.levels[i], r) - std::log2(fit.levels[i].at)) / y;
+            }
+            for (size_t a = 0; a < columns; ++a) {
+                right[a] += row[a];
+                for (size_t b = 0; b < columns; ++b)
+                    normal[a * columns + b] += row[a] * row[b];
+            }
+        }
+        // Gaussian elimination with partial pivoting.
+        double largest = 0;
+        for (size_t a = 0; a < columns; ++a)
+            largest = std::max(largest, normal[a * columns + a]);
+        std::vector<size_t> order(columns);
+        for (size_t a = 0; a < columns; ++a)
+            order[a] = a;
+        bool singular = !(largest > 0);
+        for (size_t col = 0; col < columns && !singular; ++col) {
+            size_t pivot = col;
+            for (size_t a = col + 1; a < columns; ++a)
+                if (std::fabs(normal[a * columns + col]) > std::fabs(normal[pivot * columns + col]))
+                    pivot = a;
+            if (!(std::fabs(normal[pivot * columns + col]) > kSingular * largest)) {
+                singular = true;
+                break;
+            }
+            if (pivot != col) {
+                for (size_t b = 0; b < columns; ++b)
+                    std::swap(normal[col * columns + b], normal[pivot * columns + b]);
+                std::swap(right[col], right[pivot]);
+            }
+            for (size_t a = col + 1; a < columns; ++a) {
+                double factor = normal[a * columns + col] / normal[col * columns + col];
+                for (size_t b = col; b < columns; ++b)
+                    normal[a * columns + b] -= factor * normal[col * columns + b];
+                right[a] -= factor * right[col];
+            }
+        }
+        if (singular) {
+            fit.solved = false;
+            fit.error = std::numeric_limits<double>::infinity();
+            return;
+        }
+        std::vector<double> x(columns, 0.0);
+        for (size_t col = columns; col-- > 0;) {
+            double sum = right[col];
+            for (size_t b = col + 1; b < columns; ++b)
+                sum -= normal[col * columns + b] * x[b];
+            x[col] = sum / normal[col * columns + col];
+        }
+        bool again = false;
+        for (size_t i = 0; i < levels; ++i) {
+            fit.levels[i].latency = x[i];
+            fit.levels[i].rise = rise_of[i] == SIZE_MAX ? 0 : x[rise_of[i]];
+            if (fit.levels[i].rise < 0) {
+                fit.levels[i].may_rise = false;
+                fit.levels[i].rise = 0;
+                again = true;
+            }
+        }
+        if (again)
+            continue;
+        fit.solved = true;
+        fit.error = 0;
+        for (size_t k : used) {
+            double off = 1 - curve_at(fit, static_cast<double>(points[k].region_kb)) / points[k].latency_ns;
+            fit.error += off * off;
+        }
+        return;
+    }
+}
+
+}  // namespace
+
+double served_up_to(const CurveFit& fit, size_t cache, double r)
+{
+    const double c = fit.capacities[cache], ways = fit.softness[cache];
+    if (ways == kHardStep)
+        return std::min(1.0, c / r);
+    // Lines land in the sets at random: a set's count X is Poisson with
+    // mean `lambda`, and a set keeps min(X, ways) of them.
+    // E[min(X, W)] = lambda P(X <= W - 2) + W P(X >= W).
+    const double lambda = ways * r / c;
+    const int w = static_cast<int>(ways);
+    double term = std::exp(-lambda), below_w1 = 0, below_w2 = 0;  // P(X <= W - 1), P(X <= W - 2)
+    for (int k = 0; k < w; ++k) {
+        if (k == w - 1)
+            below_w2 = below_w1;
+        below_w1 += term;
+        term *= lambda / (k + 1);
+    }
+    return std::min(1.0, below_w2 + (ways / lambda) * (1 - below_w1));
+}
+
+double level_latency_at(const CurveFit& fit, size_t level, double r)
+{
+    const CurveLevel& l = fit.levels[level];
+    return l.latency + l.rise * (clamp_log(l, r) - std::log2(l.at));
+}
+
+double curve_at(const CurveFit& fit, double r)
+{
+    std::vector<double> shares;
+    shares_at(fit, r, shares);
+    double total = 0;
+    for (size_t i = 0; i < shares.size(); ++i)
+        if (shares[i] > 0)
+            total += shares[i] * level_latency_at(fit, i, r);
+    return total;
+}
+
+CurveFit fit_curve(const std::vector<LadderPoint>& points, const std::vector<size_t>& used,
+                   const std::vector<double>& capacities, bool top_is_memory, size_t least_rising)
+{
+    CurveFit fit;
+    fit.capacities = capacities;
+    fit.softness.assign(capacities.size(), kHardStep);
+    fit.top_is_memory = top_is_memory;
+    if (used.empty())
+        return fit;
+    place_levels(fit, points, used, least_rising);
+    const std::vector<CurveLevel> placed = fit.levels;
+    solve(fit, points, used);
+    CurveFit best = fit;
+    for (int round = 0; round < kSoftnessRounds; ++round)
+        for (size_t i = 0; i < capacities.size(); ++i)
+            for (double p : kSoftness) {
+                if (p == best.softness[i])
+                    continue;
+                CurveFit tried = best;
+                tried.softness[i] = p;
+                tried.levels = placed;
+                solve(tried, points, used);
+                if (tried.solved && (!best.solved || tried.error < best.error))
+                    best = std::move(tried);
+            }
+    return best;
+}
