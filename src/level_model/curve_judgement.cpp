@@ -56,34 +56,35 @@ double runs_range(const LadderPoint& p)
 
 }  // namespace
 
+double typical_runs_range(const std::vector<LadderPoint>& points)
+{
+    std::vector<double> ranges;
+    for (const LadderPoint& p : points)
+        if (double range = runs_range(p); std::isfinite(range))
+            ranges.push_back(range);
+    return upper_median(std::move(ranges));
+}
+
+bool runs_differ(const LadderPoint& point, double typical)
+{
+    double range = runs_range(point);
+    return std::isfinite(range) && range > kRunsSpreadSteps * typical && range > kLeastNoise;
+}
+
 double curve_latency(const CurveVerdict& curve, size_t level)
 {
     return level_latency_at(curve.fit, level, curve.fit.levels[level].at);
 }
 
-CurveVerdict judge_curve(const JudgedLadder& ladder, const Verdict& verdict, bool top_is_memory)
-{
-    CurveVerdict curve;
-    const std::vector<LadderPoint>& points = ladder.points;
-    // The capacities of the levels fitted with regions of their own.
-    std::vector<double> capacities;
-    curve.curve_level.assign(verdict.kept.size() + 1, SIZE_MAX);
-    for (size_t f = 0; f <= verdict.kept.size(); ++f) {
-        if (verdict.fit.count[f] == 0)
-            continue;
-        curve.curve_level[f] = capacities.size();
-        if (f < verdict.kept.size())
-            capacities.push_back(verdict.kept[f]);
-    }
-    if (points.size() < 2 || capacities.empty())
-        return curve;
-    // What merged runs' ranges are at most regions.
-    std::vector<double> ranges;
-    for (const LadderPoint& p : points)
-        if (double range = runs_range(p); std::isfinite(range))
-            ranges.push_back(range);
-    const double typical_range = upper_median(ranges);
+namespace {
 
+// The curve judged over `ladder` at `capacities`, the levels in `rising`
+// allowed to rise inside themselves.
+CurveVerdict judge_with(const JudgedLadder& ladder, const std::vector<double>& capacities, bool top_is_memory,
+                        const std::vector<char>& rising, CurveVerdict curve)
+{
+    const std::vector<LadderPoint>& points = ladder.points;
+    const double typical_range = typical_runs_range(points);
     std::vector<size_t> used(points.size());
     for (size_t k = 0; k < points.size(); ++k)
         used[k] = k;
@@ -95,19 +96,19 @@ CurveVerdict judge_curve(const JudgedLadder& ladder, const Verdict& verdict, boo
     for (const LadderPoint& p : points)
         ++in_level[level_of(static_cast<double>(p.region_kb))];
     std::vector<double> off(points.size()), allowed(points.size());
+    curve.left_out.clear();
     for (;;) {
-        curve.fit = fit_curve(points, used, capacities, top_is_memory, kLeastRising);
+        curve.fit = fit_curve(points, used, capacities, top_is_memory, rising, kLeastRising);
         if (!curve.fit.solved)
             return curve;
-        std::vector<double> distances;
         for (size_t k = 0; k < points.size(); ++k) {
             double r = static_cast<double>(points[k].region_kb);
             off[k] = points[k].latency_ns / curve_at(curve.fit, r) - 1;
         }
-        for (size_t k : used)
-            distances.push_back(std::fabs(off[k]));
-        double noise = std::max(kMedianToDeviation * upper_median(distances), ladder.neighbours);
-        curve.noise = std::clamp(std::isfinite(noise) ? noise : kMostNoise, kLeastNoise, kMostNoise);
+        // The noise: the regions' distance from the line through their
+        // neighbours, which no misfit of the curve widens.
+        curve.noise = std::clamp(std::isfinite(ladder.neighbours) ? ladder.neighbours : kMostNoise,
+                                 kLeastNoise, kMostNoise);
         for (size_t k = 0; k < points.size(); ++k)
             allowed[k] = kAgreeSteps * curve.noise
                 + kStepShift * steepness(curve.fit, static_cast<double>(points[k].region_kb));
@@ -124,15 +125,14 @@ CurveVerdict judge_curve(const JudgedLadder& ladder, const Verdict& verdict, boo
             if (left_in_level[level] >= kMostLeftOut
                 || left_in_level[level] + 1 > in_level[level] / kLeftOutShare)
                 continue;
-            double range = runs_range(points[k]);
-            bool runs_disagree =
-                std::isfinite(range) && range > kRunsSpreadSteps * typical_range && range > kLeastNoise;
-            // Its neighbours among the regions still used.
-            double before = q > 0 ? points[used[q - 1]].latency_ns : 0;
-            double after = q + 1 < used.size() ? points[used[q + 1]].latency_ns : 0;
+            bool runs_disagree = runs_differ(points[k], typical_range);
+            // Its neighbours among the regions still used; the first and
+            // the last have one.
             double y = points[k].latency_ns, band = 1 + allowed[k];
-            bool above = q > 0 && q + 1 < used.size() && y > band * std::max(before, after);
-            bool below = q > 0 && q + 1 < used.size() && y * band < std::min(before, after);
+            double before = q > 0 ? points[used[q - 1]].latency_ns : points[used[q + 1]].latency_ns;
+            double after = q + 1 < used.size() ? points[used[q + 1]].latency_ns : before;
+            bool above = used.size() > 2 && y > band * std::max(before, after);
+            bool below = used.size() > 2 && y * band < std::min(before, after);
             if (!(above || below || runs_disagree))
                 continue;
             double by = std::fabs(off[k]) / allowed[k];
@@ -146,9 +146,8 @@ CurveVerdict judge_curve(const JudgedLadder& ladder, const Verdict& verdict, boo
         }
         if (worst == points.size())
             break;
-        double range = runs_range(points[worst]);
         curve.left_out.push_back({points[worst].region_kb, why,
-                                  std::isfinite(range) && !(range > kRunsSpreadSteps * typical_range)});
+                                  points[worst].runs > 1 && !runs_differ(points[worst], typical_range)});
         ++left_in_level[level_of(static_cast<double>(points[worst].region_kb))];
         std::erase(used, worst);
     }
@@ -164,5 +163,41 @@ CurveVerdict judge_curve(const JudgedLadder& ladder, const Verdict& verdict, boo
         if (!(latency > 0) || (i > 0 && !(latency > curve_latency(curve, i - 1) * (1 + 2 * curve.noise))))
             curve.carried[i] = 0;
     }
+    curve.all_carried =
+        std::all_of(curve.carried.begin(), curve.carried.end(), [](char c) { return c != 0; });
     return curve;
+}
+
+}  // namespace
+
+CurveVerdict judge_curve(const JudgedLadder& ladder, const Verdict& verdict, bool top_is_memory,
+                         bool huge_pages)
+{
+    CurveVerdict curve;
+    // The capacities of the levels fitted with regions of their own.
+    std::vector<double> capacities;
+    curve.curve_level.assign(verdict.kept.size() + 1, SIZE_MAX);
+    for (size_t f = 0; f <= verdict.kept.size(); ++f) {
+        if (verdict.fit.count[f] == 0)
+            continue;
+        curve.curve_level[f] = capacities.size();
+        if (f < verdict.kept.size())
+            capacities.push_back(verdict.kept[f]);
+    }
+    if (ladder.points.size() < 2 || capacities.empty())
+        return curve;
+    // Memory may rise with the region (its tiers; on 4 KiB pages the page
+    // walks): its latency is the one at the largest region.
+    std::vector<char> rising(capacities.size() + 1, 0);
+    rising.back() = top_is_memory ? 1 : 0;
+    curve = judge_with(ladder, capacities, top_is_memory, rising, std::move(curve));
+    // On huge pages a cache whose regions rise inside it rises on its own
+    // (a large cache's far slices): it is fitted with its rise. On 4 KiB
+    // pages page walks may make that rise, and nothing tells them apart.
+    if (curve.all_carried || !huge_pages || !curve.fit.solved)
+        return curve;
+    for (size_t i = 0; i < capacities.size(); ++i)
+        rising[i] = curve.carried[i] == 0 ? 1 : 0;
+    CurveVerdict rises = judge_with(ladder, capacities, top_is_memory, rising, curve);
+    return rises.all_carried ? rises : curve;
 }

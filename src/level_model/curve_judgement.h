@@ -29,11 +29,20 @@ struct CurveVerdict {
     std::vector<size_t> curve_level;  // of each fitted level of the verdict: its level in `fit`
     std::vector<char> carried;  // of each level in `fit`: its regions all lie within what the curve allows
     std::vector<LeftOutRegion> left_out;  // ascending
-    double noise = 0;                     // the regions' distance from the curve, as a fraction
+    double noise = 0;                     // the curve's, as a fraction
+    bool all_carried = false;             // every level in `fit`
 };
 
+// Merged runs: their typical range at a region, as a fraction of the
+// median (0 with no region of several runs), and whether they differ at
+// `point` beyond it, so that the data shows a disturbance there.
+double typical_runs_range(const std::vector<LadderPoint>& points);
+bool runs_differ(const LadderPoint& point, double typical);
+
 // The curve fitted at the capacities `verdict` kept, over `ladder`.
-CurveVerdict judge_curve(const JudgedLadder& ladder, const Verdict& verdict, bool top_is_memory);
+// `huge_pages`: a rise inside a cache is no page walks', and is fitted.
+CurveVerdict judge_curve(const JudgedLadder& ladder, const Verdict& verdict, bool top_is_memory,
+                         bool huge_pages);
 
 // The level latency the curve gives level `level` of `curve.fit`.
 double curve_latency(const CurveVerdict& curve, size_t level);

@@ -7,8 +7,8 @@
 namespace {
 
 // The ways tried for each cache, the hard step first: from a share that
-// falls off well before the capacity (one way) to one that barely bends.
-constexpr std::array<double, 11> kSoftness = {kHardStep, 1, 2, 3, 4, 6, 8, 12, 16, 24, 32};
+// falls off well before the capacity (two ways) to one that barely bends.
+constexpr std::array<double, 10> kSoftness = {kHardStep, 2, 3, 4, 6, 8, 12, 16, 24, 32};
 // Rounds of the search, one cache's softness at a time.
 constexpr int kSoftnessRounds = 2;
 // A pivot below this share of the largest is a level the points cannot tell.
@@ -21,7 +21,7 @@ double clamp_log(const CurveLevel& level, double r)
 
 // Where each level starts and ends, and where its latency is given.
 void place_levels(CurveFit& fit, const std::vector<LadderPoint>& points, const std::vector<size_t>& used,
-                  size_t least_rising)
+                  const std::vector<char>& rising, size_t least_rising)
 {
     const size_t caches = fit.capacities.size();
     const double first = static_cast<double>(points[used.front()].region_kb);
@@ -31,14 +31,19 @@ void place_levels(CurveFit& fit, const std::vector<LadderPoint>& points, const s
         CurveLevel& level = fit.levels[i];
         level.low = i == 0 ? first : fit.capacities[i - 1];
         level.high = i < caches ? fit.capacities[i] : std::max(largest, level.low);
-        level.at = i == caches && fit.top_is_memory ? level.high
-                                                    : std::sqrt(std::max(level.low, first) * level.high);
         size_t inside = 0;
+        double lowest = 0, highest = 0;  // of the points inside
         for (size_t k : used) {
             double r = static_cast<double>(points[k].region_kb);
-            inside += r > level.low && r <= level.high ? 1 : 0;
+            if (r > level.low && r <= level.high) {
+                lowest = inside++ == 0 ? r : lowest;
+                highest = r;
+            }
         }
-        level.may_rise = i > 0 && inside >= least_rising;
+        level.at = i == caches && fit.top_is_memory ? level.high
+            : inside > 0                            ? std::sqrt(lowest * highest)
+                                                    : level.low;
+        level.may_rise = i > 0 && i < rising.size() && rising[i] != 0 && inside >= least_rising;
     }
 }
 
@@ -190,7 +195,8 @@ double curve_at(const CurveFit& fit, double r)
 }
 
 CurveFit fit_curve(const std::vector<LadderPoint>& points, const std::vector<size_t>& used,
-                   const std::vector<double>& capacities, bool top_is_memory, size_t least_rising)
+                   const std::vector<double>& capacities, bool top_is_memory, const std::vector<char>& rising,
+                   size_t least_rising)
 {
     CurveFit fit;
     fit.capacities = capacities;
@@ -198,7 +204,7 @@ CurveFit fit_curve(const std::vector<LadderPoint>& points, const std::vector<siz
     fit.top_is_memory = top_is_memory;
     if (used.empty())
         return fit;
-    place_levels(fit, points, used, least_rising);
+    place_levels(fit, points, used, rising, least_rising);
     const std::vector<CurveLevel> placed = fit.levels;
     solve(fit, points, used);
     CurveFit best = fit;

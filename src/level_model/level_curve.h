@@ -43,7 +43,9 @@ double curve_at(const CurveFit& fit, double r);
 double level_latency_at(const CurveFit& fit, size_t level, double r);
 
 // The curve over the points `used` (indices into `points`, ascending; the
-// points ascending), for the `capacities` (ascending). A level with
-// `least_rising` of the points or more inside it, past the first, may rise.
+// points ascending), for the `capacities` (ascending). The levels marked in
+// `rising` (one per cache, then the level past the last) may rise inside
+// themselves where `least_rising` of the points or more lie inside them.
 CurveFit fit_curve(const std::vector<LadderPoint>& points, const std::vector<size_t>& used,
-                   const std::vector<double>& capacities, bool top_is_memory, size_t least_rising);
+                   const std::vector<double>& capacities, bool top_is_memory, const std::vector<char>& rising,
+                   size_t least_rising);

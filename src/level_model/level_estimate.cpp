@@ -76,10 +76,10 @@ LevelReport estimate_levels(const std::vector<LadderPoint>& ladder, const std::v
     Verdict verdict = judge_levels(judged, capacities, !open_top);
     // The curve real hierarchies follow, at the capacities the verdict kept:
     // a level whose regions it carries shows the curve's latency.
-    CurveVerdict curve = judge_curve(judged, verdict, !open_top);
+    CurveVerdict curve = judge_curve(judged, verdict, !open_top, options.huge_pages);
     auto carried = [&curve, &verdict](size_t i) {
         size_t f = verdict.fitted_as[i];
-        if (f > verdict.kept.size() || curve.curve_level[f] == SIZE_MAX || curve.carried.empty())
+        if (f > verdict.kept.size() || curve.curve_level[f] == SIZE_MAX || !curve.all_carried)
             return false;
         Finding kind = verdict.found[i].kind;
         return (kind == Finding::kLatency || kind == Finding::kDisagrees || kind == Finding::kRestsOn)
@@ -139,7 +139,7 @@ LevelReport estimate_levels(const std::vector<LadderPoint>& ladder, const std::v
                                                 static_cast<int64_t>(given[i]), options.huge_pages));
 
     if (capacities != judged_at)
-        curve = judge_curve(judged, verdict, !open_top);
+        curve = judge_curve(judged, verdict, !open_top, options.huge_pages);
 
     const size_t levels = capacities.size() + 1;
     std::vector<LeftOutRegion> curve_left_out;  // of the levels the curve carries

@@ -7,8 +7,7 @@
 
 namespace {
 
-const char* const kRepeat = "the run was disturbed there; repeat it and merge the runs with --series";
-const char* const kTellApart = "a huge-page run tells them apart";
+const char* const kTellApart = "a huge-page run tells the TLB's reach apart";
 const std::string kMayBeDisturbed = ": it may be disturbed; repeat the run and merge the runs with --series";
 const std::string kRunsDisturbed = ": the runs were disturbed there";
 const std::string kRunsAgree = "; the runs agree there";
@@ -46,8 +45,17 @@ std::string fall_note(const std::vector<LadderPoint>& points, const std::vector<
     }
     if (!from)
         return "";
-    return "the curve falls from " + at_text(from->latency_ns, from->region_kb) + " to "
-        + at_text(to->latency_ns, to->region_kb) + ": " + kRepeat;
+    std::string note = "the curve falls from " + at_text(from->latency_ns, from->region_kb) + " to "
+        + at_text(to->latency_ns, to->region_kb);
+    // Merged runs show whether they were disturbed there: their range at
+    // either region against their spread elsewhere.
+    if (from->runs < 2 || to->runs < 2)
+        return note + ": it may be disturbed; repeat the run and merge the runs with --series";
+    const double typical = typical_runs_range(points);
+    auto differ = [typical](const LadderPoint& p) { return runs_differ(p, typical); };
+    if (differ(*from) || differ(*to))
+        return note + ": the runs differ there beyond their spread elsewhere; they were disturbed there";
+    return note + "; the runs agree there";
 }
 
 std::string left_out_note(const LevelEstimate& level, const std::vector<LadderPoint>& points)
@@ -77,14 +85,15 @@ std::string left_out_note(const LevelEstimate& level, const std::vector<LadderPo
     std::string note;
     if (!disturbed.empty())
         note = level.name + ": " + list_text(disturbed) + (disturbed.size() == 1 ? " lies" : " lie")
-            + " off the level's other regions beyond the noise, left out of its latency: the run was "
-              "disturbed there (repeat it and merge the runs with --series), or the level does not end "
-              "where its capacity says";
+            + " off the level's other regions beyond the noise, left out of its latency: it may be disturbed "
+              "(repeat the run and merge the runs with --series), or the level does not end where its "
+              "capacity says";
     if (!top.empty())
         note += (note.empty() ? level.name + ": " : "; ") + list_text(top)
             + (top.size() == 1 ? ", at the top of the level, is" : ", at the top of the level, are")
             + " slower than its other regions show, left out of its latency: a walk over about a cache's "
-              "size already misses it now and then";
+              "size may already miss it now and then, or the run may be disturbed there (repeat it and merge "
+              "the runs with --series)";
     return note;
 }
 
@@ -136,10 +145,11 @@ std::string curve_left_out_note(const LevelEstimate& level, const std::vector<La
 std::string smaller_note(const std::string& name, int64_t found_kb, int64_t given_kb, bool huge_pages)
 {
     std::string note = name + ": the curve shows about " + size_label(found_kb) + " of it, not the "
-        + size_label(given_kb) + " given; ";
+        + size_label(given_kb) + " given: ";
     if (huge_pages)
-        return note + "that is what this run had";
-    return note + "a smaller share of the cache, or the TLB's reach; " + kTellApart;
+        return note + "a smaller share of the cache, or a step softer than the levels' curve";
+    return note + "a smaller share of the cache, a step softer than the levels' curve, or the TLB's reach; "
+        + kTellApart;
 }
 
 std::string found_steps_note(const std::vector<int64_t>& found_kb)
