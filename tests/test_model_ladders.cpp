@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ void score(const ModelMachine& m, const LevelReport& report, const std::string& 
         if (truth > 0 && std::fabs(level.latency_ns / truth - 1) <= 0.10)
             continue;
         ++counts.off;
+        if (std::getenv("SHOW_OFF"))
+            std::printf("  off: %s: %s %f truth %f\n", what.c_str(), level.name.c_str(), level.latency_ns, truth);
         if (counts.worst.empty())
             counts.worst = what + ": " + level.name + " " + std::to_string(level.latency_ns) + " ns, truth "
                 + std::to_string(truth);

@@ -97,8 +97,12 @@ CurveVerdict judge_with(const JudgedLadder& ladder, const std::vector<double>& c
         ++in_level[level_of(static_cast<double>(p.region_kb))];
     std::vector<double> off(points.size()), allowed(points.size());
     curve.left_out.clear();
+    const CurveLadder table = curve_ladder(points, capacities, top_is_memory);
+    // The softness is searched once; the fits that leave regions out keep it.
+    bool searched = false;
     for (;;) {
-        curve.fit = fit_curve(points, used, capacities, top_is_memory, rising, kLeastRising);
+        curve.fit = fit_curve(table, used, rising, kLeastRising, searched ? &curve.fit.softness : nullptr);
+        searched = true;
         if (!curve.fit.solved)
             return curve;
         for (size_t k = 0; k < points.size(); ++k) {

@@ -47,14 +47,21 @@ void place_levels(CurveFit& fit, const std::vector<LadderPoint>& points, const s
     }
 }
 
-// The share of the loads each level serves at `r`, into `shares`.
-void shares_at(const CurveFit& fit, double r, std::vector<double>& shares)
+double served_at(const CurveLadder& ladder, size_t cache, size_t softness, size_t point)
 {
-    const size_t caches = fit.capacities.size();
-    shares.assign(caches + 1, 0.0);
+    return ladder.served[(cache * kSoftness.size() + softness) * ladder.points->size() + point];
+}
+
+// The share of the loads each level serves at point `k`, into `shares`
+// (one per level): the caches at the softnesses `chosen` (indices into
+// kSoftness).
+void shares_at(const CurveLadder& table, const std::vector<size_t>& chosen, size_t k,
+               std::vector<double>& shares)
+{
+    const size_t caches = chosen.size();
     double below = 0;
     for (size_t i = 0; i < caches; ++i) {
-        double served = std::max(below, served_up_to(fit, i, r));
+        double served = std::max(below, served_at(table, i, chosen[i], k));
         shares[i] = served - below;
         below = served;
     }
@@ -64,10 +71,18 @@ void shares_at(const CurveFit& fit, double r, std::vector<double>& shares)
 // Least squares for the latencies and rises at the fit's softnesses, over
 // the points `used`; the error into fit.error. A rise fitted below 0 is
 // taken out and the rest fitted again.
-void solve(CurveFit& fit, const std::vector<LadderPoint>& points, const std::vector<size_t>& used)
+void solve(CurveFit& fit, const std::vector<LadderPoint>& points, const std::vector<size_t>& used,
+           const CurveLadder& table, const std::vector<size_t>& chosen)
 {
     const size_t levels = fit.levels.size();
-    std::vector<double> shares, row;
+    std::vector<double> shares(levels), row, logs(levels), lows(levels), highs(levels);
+    for (size_t i = 0; i < levels; ++i) {
+        logs[i] = std::log2(fit.levels[i].at);
+        lows[i] = std::log2(fit.levels[i].low);
+        highs[i] = std::log2(fit.levels[i].high);
+    }
+    // Where each level's own latency is at point k: its rise times this.
+    auto rise_at = [&](size_t i, size_t k) { return std::clamp(table.logs[k], lows[i], highs[i]) - logs[i]; };
     for (;;) {
         // The columns: each level's latency, then each rising level's rise.
         std::vector<size_t> rise_of(levels, SIZE_MAX);
@@ -78,20 +93,22 @@ void solve(CurveFit& fit, const std::vector<LadderPoint>& points, const std::vec
         std::vector<double> normal(columns * columns, 0.0), right(columns, 0.0);
         row.assign(columns, 0.0);
         for (size_t k : used) {
-            double r = static_cast<double>(points[k].region_kb), y = points[k].latency_ns;
-            shares_at(fit, r, shares);
+            double y = points[k].latency_ns;
+            shares_at(table, chosen, k, shares);
             for (size_t i = 0; i < levels; ++i) {
                 row[i] = shares[i] / y;
                 if (rise_of[i] != SIZE_MAX)
-                    row[rise_of[i]] =
-                        shares[i] * (clamp_log(fit.levels[i], r) - std::log2(fit.levels[i].at)) / y;
+                    row[rise_of[i]] = row[i] * rise_at(i, k);
             }
             for (size_t a = 0; a < columns; ++a) {
                 right[a] += row[a];
-                for (size_t b = 0; b < columns; ++b)
+                for (size_t b = a; b < columns; ++b)
                     normal[a * columns + b] += row[a] * row[b];
             }
         }
+        for (size_t a = 0; a < columns; ++a)
+            for (size_t b = 0; b < a; ++b)
+                normal[a * columns + b] = normal[b * columns + a];
         // Gaussian elimination with partial pivoting.
         double largest = 0;
         for (size_t a = 0; a < columns; ++a)
@@ -148,7 +165,12 @@ void solve(CurveFit& fit, const std::vector<LadderPoint>& points, const std::vec
         fit.solved = true;
         fit.error = 0;
         for (size_t k : used) {
-            double off = 1 - curve_at(fit, static_cast<double>(points[k].region_kb)) / points[k].latency_ns;
+            double model = 0;
+            shares_at(table, chosen, k, shares);
+            for (size_t i = 0; i < levels; ++i)
+                if (shares[i] > 0)
+                    model += shares[i] * (fit.levels[i].latency + fit.levels[i].rise * rise_at(i, k));
+            double off = 1 - model / points[k].latency_ns;
             fit.error += off * off;
         }
         return;
@@ -185,40 +207,83 @@ double level_latency_at(const CurveFit& fit, size_t level, double r)
 
 double curve_at(const CurveFit& fit, double r)
 {
-    std::vector<double> shares;
-    shares_at(fit, r, shares);
-    double total = 0;
-    for (size_t i = 0; i < shares.size(); ++i)
-        if (shares[i] > 0)
-            total += shares[i] * level_latency_at(fit, i, r);
+    const size_t caches = fit.capacities.size();
+    double total = 0, below = 0;
+    for (size_t i = 0; i <= caches; ++i) {
+        double served = i < caches ? std::max(below, served_up_to(fit, i, r)) : 1;
+        if (served > below)
+            total += (served - below) * level_latency_at(fit, i, r);
+        below = served;
+    }
     return total;
 }
 
-CurveFit fit_curve(const std::vector<LadderPoint>& points, const std::vector<size_t>& used,
-                   const std::vector<double>& capacities, bool top_is_memory, const std::vector<char>& rising,
-                   size_t least_rising)
+CurveLadder curve_ladder(const std::vector<LadderPoint>& points, const std::vector<double>& capacities,
+                         bool top_is_memory)
 {
+    CurveLadder ladder;
+    ladder.points = &points;
+    ladder.capacities = capacities;
+    ladder.top_is_memory = top_is_memory;
+    ladder.served.resize(capacities.size() * kSoftness.size() * points.size());
+    ladder.logs.reserve(points.size());
+    for (const LadderPoint& p : points)
+        ladder.logs.push_back(std::log2(static_cast<double>(p.region_kb)));
+    CurveFit one;
+    one.capacities = capacities;
+    one.softness.assign(capacities.size(), kHardStep);
+    for (size_t c = 0; c < capacities.size(); ++c)
+        for (size_t w = 0; w < kSoftness.size(); ++w) {
+            one.softness[c] = kSoftness[w];
+            for (size_t k = 0; k < points.size(); ++k)
+                ladder.served[(c * kSoftness.size() + w) * points.size() + k] =
+                    served_up_to(one, c, static_cast<double>(points[k].region_kb));
+        }
+    return ladder;
+}
+
+CurveFit fit_curve(const CurveLadder& ladder, const std::vector<size_t>& used,
+                   const std::vector<char>& rising, size_t least_rising, const std::vector<double>* softness)
+{
+    const std::vector<LadderPoint>& points = *ladder.points;
+    const size_t caches = ladder.capacities.size();
     CurveFit fit;
-    fit.capacities = capacities;
-    fit.softness.assign(capacities.size(), kHardStep);
-    fit.top_is_memory = top_is_memory;
+    fit.capacities = ladder.capacities;
+    fit.softness.assign(caches, kHardStep);
+    fit.top_is_memory = ladder.top_is_memory;
     if (used.empty())
         return fit;
     place_levels(fit, points, used, rising, least_rising);
+    std::vector<size_t> chosen(caches, 0);  // the hard step
+    if (softness) {
+        for (size_t i = 0; i < caches; ++i)
+            chosen[i] = static_cast<size_t>(std::find(kSoftness.begin(), kSoftness.end(), (*softness)[i])
+                                            - kSoftness.begin())
+                % kSoftness.size();
+        fit.softness = *softness;
+        solve(fit, points, used, ladder, chosen);
+        return fit;
+    }
     const std::vector<CurveLevel> placed = fit.levels;
-    solve(fit, points, used);
+    solve(fit, points, used, ladder, chosen);
     CurveFit best = fit;
+    std::vector<size_t> best_chosen = chosen;
     for (int round = 0; round < kSoftnessRounds; ++round)
-        for (size_t i = 0; i < capacities.size(); ++i)
-            for (double p : kSoftness) {
-                if (p == best.softness[i])
+        for (size_t i = 0; i < caches; ++i)
+            for (size_t w = 0; w < kSoftness.size(); ++w) {
+                if (w == best_chosen[i])
                     continue;
+                chosen = best_chosen;
+                chosen[i] = w;
                 CurveFit tried = best;
-                tried.softness[i] = p;
                 tried.levels = placed;
-                solve(tried, points, used);
-                if (tried.solved && (!best.solved || tried.error < best.error))
+                solve(tried, points, used, ladder, chosen);
+                if (tried.solved && (!best.solved || tried.error < best.error)) {
                     best = std::move(tried);
+                    best_chosen = chosen;
+                }
             }
+    for (size_t i = 0; i < caches; ++i)
+        best.softness[i] = kSoftness[best_chosen[i]];
     return best;
 }

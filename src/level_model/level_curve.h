@@ -42,10 +42,25 @@ double curve_at(const CurveFit& fit, double r);
 // The latency of level `level`'s own loads at region `r`.
 double level_latency_at(const CurveFit& fit, size_t level, double r);
 
-// The curve over the points `used` (indices into `points`, ascending; the
-// points ascending), for the `capacities` (ascending). The levels marked in
-// `rising` (one per cache, then the level past the last) may rise inside
-// themselves where `least_rising` of the points or more lie inside them.
-CurveFit fit_curve(const std::vector<LadderPoint>& points, const std::vector<size_t>& used,
-                   const std::vector<double>& capacities, bool top_is_memory, const std::vector<char>& rising,
-                   size_t least_rising);
+// A ladder as the curve's fits take it: its points, the capacities, and
+// what the caches up to each serve at each point for each softness the
+// fits try, worked out once.
+struct CurveLadder {
+    const std::vector<LadderPoint>* points = nullptr;  // ascending
+    std::vector<double> capacities;                    // ascending
+    bool top_is_memory = true;
+    std::vector<double> served;  // [(cache * softnesses + softness) * points + point]
+    std::vector<double> logs;    // of each point's region, base 2
+};
+
+CurveLadder curve_ladder(const std::vector<LadderPoint>& points, const std::vector<double>& capacities,
+                         bool top_is_memory);
+
+// The curve over the points `used` (indices into the ladder's points,
+// ascending). The levels marked in `rising` (one per cache, then the level
+// past the last) may rise inside themselves where `least_rising` of the
+// points or more lie inside them. The softness of each cache is searched,
+// or, with `softness` (one per cache, as CurveFit::softness), taken as it is.
+CurveFit fit_curve(const CurveLadder& ladder, const std::vector<size_t>& used,
+                   const std::vector<char>& rising, size_t least_rising,
+                   const std::vector<double>* softness = nullptr);
