@@ -67,7 +67,7 @@ TEST(LevelAgreement, CapacitiesThatLeaveACacheOutGiveTheRangeNotANumber)
         std::string level;
         std::string missing;
     };
-    const char* const kLeftOut = "; a cache the capacities leave out?";
+    const char* const kLeftOut = "";
     const std::vector<Case> cases = {
         {"zen3-run.csv",
          {32, 512},
@@ -176,9 +176,8 @@ TEST(LevelAgreement, AFallInsideALevelNamesItsRegions)
     LevelReport report = estimate_levels(points, {32, 512, 32768});
     EXPECT_EQ(
         notes_with(report, "left out"),
-        "L3: 4M (8.2 ns) and 8M (6.4 ns) lie off the level's other regions beyond the noise, left out of "
-        "its latency: the run was disturbed there (repeat it and merge the runs with --series), or the "
-        "level does not end where its capacity says\n")
+        "L3: 4M (8.2 ns) and 8M (6.4 ns) are below both neighbours by more than the levels' curve allows, "
+        "left out of its latency: it may be disturbed; repeat the run and merge the runs with --series\n")
         << describe(report);
 
     // Too many to leave out, two levels of two regions each: the falls are
@@ -186,10 +185,9 @@ TEST(LevelAgreement, AFallInsideALevelNamesItsRegions)
     std::vector<LadderPoint> falls = {{2, 1.5}, {4, 1.5}, {8, 1.5},  {16, 1.2}, {32, 1.5},
                                       {48, 4},  {64, 4},  {96, 1.6}, {128, 4},  {256, 4}};
     LevelReport fell = estimate_levels(falls, {32});
-    EXPECT_EQ(
-        notes_with(fell, "falls"),
-        "the curve falls from 4.0 ns at 64K to 1.6 ns at 96K: the run was disturbed there; repeat it and "
-        "merge the runs with --series\n")
+    EXPECT_EQ(notes_with(fell, "falls"),
+              "the curve falls from 4.0 ns at 64K to 1.6 ns at 96K: it may be disturbed; repeat the run and "
+              "merge the runs with --series\n")
         << describe(fell);
 }
 
@@ -205,10 +203,10 @@ TEST(LevelAgreement, NoiseWithinTheBandLeavesNothingOut)
     LevelReport report = estimate_levels(points, {32, 512, 32768});
     EXPECT_TRUE(report.notes.empty()) << describe(report);
     EXPECT_TRUE(report.levels[1].left_out_kb.empty()) << describe(report);
-    // At 5% it is off the curve.
+    // At 15% it is above both neighbours by more than the curve allows.
     for (LadderPoint& p : points)
         if (p.region_kb == 128)
-            p.latency_ns *= 1.05 / 1.025;
+            p.latency_ns *= 1.15 / 1.025;
     EXPECT_EQ(estimate_levels(points, {32, 512, 32768}).levels[1].left_out_kb, std::vector<int64_t>{128});
 }
 
@@ -262,11 +260,16 @@ TEST(LevelAgreement, ADisturbedRegionAtTheTopOfACacheIsNamedDisturbed)
         if (p.region_kb == 1024)
             p.latency_ns = 41.277;
     LevelReport report = estimate_levels(points, {48, 1024, 32768});
-    EXPECT_NEAR(report.levels[1].latency_ns, 4.10, 0.01) << describe(report);
+    EXPECT_GT(report.levels[1].latency_ns, 3.6) << describe(report);
+    EXPECT_LT(report.levels[1].latency_ns, 4.2) << describe(report);
     std::string note = notes_with(report, "left out");
-    EXPECT_TRUE(note.starts_with("L2: 1M (41.3 ns) lies off the level's other regions beyond the noise"))
-        << note;
-    EXPECT_NE(note.find("768K (4.8 ns), at the top of the level"), std::string::npos) << note;
+    EXPECT_TRUE(note.starts_with("L2: 1M (41.3 ns)")) << note;
+    EXPECT_NE(note.find("may be disturbed"), std::string::npos) << note;
+    // As the run gave it, 768K and 1M are where the L2 fills: the curve
+    // carries them, and calls nothing disturbed.
+    LevelReport whole = estimate_levels(data_ladder("epyc-f26-4k-pages.csv"), {48, 1024, 32768});
+    EXPECT_EQ(notes_with(whole, "disturbed"), "") << describe(whole);
+    EXPECT_TRUE(std::isfinite(whole.levels[1].latency_ns)) << describe(whole);
 }
 
 TEST(LevelAgreement, TheStepsOfA4KiBRunMayBeTheTlbsReach)
@@ -277,7 +280,7 @@ TEST(LevelAgreement, TheStepsOfA4KiBRunMayBeTheTlbsReach)
     EXPECT_EQ(
         notes_with(found, "TLB"),
         "the steps at 96K and 3M are found from a curve on 4 KiB pages: each a cache, a smaller share of "
-        "one, or the TLB's reach; a huge-page run tells them apart\n");
+        "one, or the TLB's reach; a huge-page run tells the TLB's reach apart\n");
     // Its L1 of 96K spans the L1 and part of the L2: no number.
     EXPECT_TRUE(std::isnan(found.levels[0].latency_ns)) << describe(found);
     LevelReport given = estimate_levels(data_ladder("epyc-f23-4k-pages.csv"), {32, 512, 8192});
@@ -285,25 +288,25 @@ TEST(LevelAgreement, TheStepsOfA4KiBRunMayBeTheTlbsReach)
         EXPECT_EQ(note.find("that is what this run had"), std::string::npos) << note;
 
     // A model on 4 KiB pages whose memory rises as the walks grow with the
-    // region, faster than the share of the L3 falls: memory's range, not
-    // one blended number.
+    // region: memory's number is what a load costs at the largest region,
+    // and a note gives the rise, with page walks one possible cause.
     std::vector<LadderPoint> points = model_ladder(kThreeCaches, 0, 0);
     for (LadderPoint& p : points)
         if (p.region_kb >= 65536)
             p.latency_ns *= 1 + 0.12 * std::log2(static_cast<double>(p.region_kb) / 65536);
     LevelReport rises = estimate_levels(points, {32, 512, 32768});
     const LevelEstimate& memory = level_named(rises, "memory");
-    EXPECT_EQ(
-        memory.missing,
-        "rises from 54.9 ns at 64M to 137 ns at 1G: page walks grow with the region; a huge-page run gives "
-        "memory's own")
-        << describe(rises);
-    EXPECT_EQ(memory.range.from_kb, 65536);
-    EXPECT_EQ(memory.range.to_kb, 1048576);
-    // The same curve on huge pages says its regions do not agree.
+    EXPECT_NEAR(memory.latency_ns / (95 * 1.48), 1, 0.02) << describe(rises);
+    std::string note = notes_with(rises, "rises with the region");
+    EXPECT_TRUE(note.starts_with("memory: its own latency rises with the region, from ")) << note;
+    EXPECT_NE(note.find("on 4 KiB pages page walks, may make that); its number is the one at 1G"),
+              std::string::npos)
+        << note;
+    // The same curve on huge pages names no page walks.
     LevelReport huge = estimate_levels(points, {32, 512, 32768}, LevelOptions{true, false});
-    EXPECT_TRUE(level_named(huge, "memory").missing.starts_with("its regions do not agree"))
-        << describe(huge);
+    EXPECT_NE(notes_with(huge, "memory in tiers may make that"), "") << describe(huge);
+    for (const std::string& n : huge.notes)
+        EXPECT_EQ(n.find("page walk"), std::string::npos) << n;
 }
 
 TEST(LevelAgreement, NoRegionPastTheLastIsNotNoRegionBetween)

@@ -22,6 +22,9 @@ constexpr size_t kLeastRising = 4;
 // kLeftOutShare of them.
 constexpr size_t kMostLeftOut = 2;
 constexpr size_t kLeftOutShare = 3;
+// The first or the last region, with one neighbour, is left out only of a
+// level of this many regions or more.
+constexpr size_t kLeastForEdge = 5;
 // Merged runs disagree at a region beyond their spread when their range
 // there is kRunsSpreadSteps times their typical one, and kLeastNoise or more.
 constexpr double kRunsSpreadSteps = 3.0;
@@ -133,6 +136,9 @@ CurveVerdict judge_with(const JudgedLadder& ladder, const std::vector<double>& c
             // Its neighbours among the regions still used; the first and
             // the last have one.
             double y = points[k].latency_ns, band = 1 + allowed[k];
+            bool edge = q == 0 || q + 1 == used.size();
+            if (edge && in_level[level] < kLeastForEdge)
+                continue;
             double before = q > 0 ? points[used[q - 1]].latency_ns : points[used[q + 1]].latency_ns;
             double after = q + 1 < used.size() ? points[used[q + 1]].latency_ns : before;
             bool above = used.size() > 2 && y > band * std::max(before, after);
@@ -158,6 +164,10 @@ CurveVerdict judge_with(const JudgedLadder& ladder, const std::vector<double>& c
     std::sort(curve.left_out.begin(), curve.left_out.end(),
               [](const LeftOutRegion& a, const LeftOutRegion& b) { return a.region_kb < b.region_kb; });
     curve.carried.assign(capacities.size() + 1, 1);
+    // A level shows its latency over two regions or more of its own.
+    for (size_t i = 0; i <= capacities.size(); ++i)
+        if (in_level[i] - left_in_level[i] < kLeastLevelRegions)
+            curve.carried[i] = 0;
     for (size_t k : used)
         if (std::fabs(off[k]) > allowed[k])
             curve.carried[level_of(static_cast<double>(points[k].region_kb))] = 0;

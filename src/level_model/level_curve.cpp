@@ -9,6 +9,8 @@ namespace {
 // The ways tried for each cache, the hard step first: from a share that
 // falls off well before the capacity (two ways) to one that barely bends.
 constexpr std::array<double, 10> kSoftness = {kHardStep, 2, 3, 4, 6, 8, 12, 16, 24, 32};
+// A softness replaces the one kept where it cuts the error to this share.
+constexpr double kSofterFit = 0.8;
 // Rounds of the search, one cache's softness at a time.
 constexpr int kSoftnessRounds = 2;
 // A pivot below this share of the largest is a level the points cannot tell.
@@ -278,7 +280,10 @@ CurveFit fit_curve(const CurveLadder& ladder, const std::vector<size_t>& used,
                 CurveFit tried = best;
                 tried.levels = placed;
                 solve(tried, points, used, ladder, chosen);
-                if (tried.solved && (!best.solved || tried.error < best.error)) {
+                // A softer step than the one kept must pay for itself: it
+                // cuts the error by kSofterFit, not by what noise gives.
+                bool better = w == 0 ? tried.error < best.error : tried.error < kSofterFit * best.error;
+                if (tried.solved && (!best.solved || better)) {
                     best = std::move(tried);
                     best_chosen = chosen;
                 }

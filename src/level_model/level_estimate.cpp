@@ -20,6 +20,9 @@ constexpr double kLadderTopKb = 1048576;
 // A given cache whose regions disagree is tried at most at this many
 // smaller regions.
 constexpr size_t kTriedRegions = 16;
+// A level's own latency rises inside it, and is noted, where it grows by
+// more than this many times the curve's noise over its regions.
+constexpr double kRiseSteps = 3.0;
 
 }  // namespace
 
@@ -143,6 +146,7 @@ LevelReport estimate_levels(const std::vector<LadderPoint>& ladder, const std::v
 
     const size_t levels = capacities.size() + 1;
     std::vector<LeftOutRegion> curve_left_out;  // of the levels the curve carries
+    std::vector<std::string> rises;             // their notes, of those that rise inside themselves
     for (size_t i = 0; i < levels; ++i) {
         bool top = i + 1 == levels;
         bool memory = top && !open_top;
@@ -189,9 +193,18 @@ LevelReport estimate_levels(const std::vector<LadderPoint>& ladder, const std::v
                 level.left_out_kb.push_back(p.region_kb);
             }
         }
-        if (on_curve)
-            level.latency_ns = curve_latency(curve, curve.curve_level[f]);
-        else if (level.missing.empty() && fitted)
+        if (on_curve) {
+            const size_t c = curve.curve_level[f];
+            level.latency_ns = curve_latency(curve, c);
+            if (curve.fit.levels[c].rise > 0 && level.regions > 0) {
+                LevelRise rise{
+                    level.first_kb, level_latency_at(curve.fit, c, static_cast<double>(level.first_kb)),
+                    level.last_kb, level_latency_at(curve.fit, c, static_cast<double>(level.last_kb)),
+                    static_cast<int64_t>(curve.fit.levels[c].at)};
+                if (rise.to_ns > rise.from_ns * (1 + kRiseSteps * curve.noise))
+                    rises.push_back(rise_note(level.name, rise, options.huge_pages));
+            }
+        } else if (level.missing.empty() && fitted)
             level.latency_ns = verdict.fit.latency[f];
         report.levels.push_back(level);
     }
@@ -202,6 +215,7 @@ LevelReport estimate_levels(const std::vector<LadderPoint>& ladder, const std::v
             + size_text(kLadderTopKb);
         report.levels.push_back(memory);
     }
+    report.notes.insert(report.notes.end(), rises.begin(), rises.end());
     // Regions left out of a level that has no latency are what its reason
     // shows: a fall from or to them is noted as any other.
     std::vector<int64_t> left_out;

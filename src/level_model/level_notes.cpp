@@ -142,6 +142,16 @@ std::string curve_left_out_note(const LevelEstimate& level, const std::vector<La
     return note;
 }
 
+std::string rise_note(const std::string& name, const LevelRise& rise, bool huge_pages)
+{
+    std::string causes = name != "memory" ? "a large cache's far slices may make that"
+        : huge_pages                      ? "memory in tiers may make that"
+                                          : "memory in tiers, and on 4 KiB pages page walks, may make that";
+    return name + ": its own latency rises with the region, from " + at_text(rise.from_ns, rise.from_kb)
+        + " to " + at_text(rise.to_ns, rise.to_kb) + " (" + causes + "); its number is the one at "
+        + size_label(rise.at_kb);
+}
+
 std::string smaller_note(const std::string& name, int64_t found_kb, int64_t given_kb, bool huge_pages)
 {
     std::string note = name + ": the curve shows about " + size_label(found_kb) + " of it, not the "

@@ -28,6 +28,20 @@ std::string left_out_note(const LevelEstimate& level, const std::vector<LadderPo
 std::string curve_left_out_note(const LevelEstimate& level, const std::vector<LadderPoint>& points,
                                 const std::vector<LeftOutRegion>& left_out);
 
+// What the curve shows of a level whose own latency rises with the region.
+struct LevelRise {
+    int64_t from_kb;
+    double from_ns;
+    int64_t to_kb;
+    double to_ns;
+    int64_t at_kb;  // where its number is
+};
+
+// "memory: its own latency rises with the region, from ... to ...", with
+// what may make it so: memory's tiers, on 4 KiB pages page walks; a large
+// cache's far slices.
+std::string rise_note(const std::string& name, const LevelRise& rise, bool huge_pages);
+
 // For a capacity found smaller than given: "L3: the curve shows about 9M
 // of it, not the 32M given; ...", on huge pages the run's share, on 4 KiB
 // pages that or the TLB's reach.
