@@ -136,13 +136,19 @@ CurveVerdict judge_with(const JudgedLadder& ladder, const std::vector<double>& c
             // Its neighbours among the regions still used; the first and
             // the last have one.
             double y = points[k].latency_ns, band = 1 + allowed[k];
-            bool edge = q == 0 || q + 1 == used.size();
-            if (edge && in_level[level] < kLeastForEdge)
-                continue;
-            double before = q > 0 ? points[used[q - 1]].latency_ns : points[used[q + 1]].latency_ns;
-            double after = q + 1 < used.size() ? points[used[q + 1]].latency_ns : before;
-            bool above = used.size() > 2 && y > band * std::max(before, after);
-            bool below = used.size() > 2 && y * band < std::min(before, after);
+            // The first and the last region have one neighbour: the curve
+            // falls from the first, or to the last, beyond what it allows.
+            bool above = false, below = false;
+            if (used.size() < 3) {
+            } else if (q == 0) {
+                above = in_level[level] >= kLeastForEdge && y > band * points[used[q + 1]].latency_ns;
+            } else if (q + 1 == used.size()) {
+                below = in_level[level] >= kLeastForEdge && y * band < points[used[q - 1]].latency_ns;
+            } else {
+                double before = points[used[q - 1]].latency_ns, after = points[used[q + 1]].latency_ns;
+                above = y > band * std::max(before, after);
+                below = y * band < std::min(before, after);
+            }
             if (!(above || below || runs_disagree))
                 continue;
             double by = std::fabs(off[k]) / allowed[k];

@@ -13,8 +13,9 @@
 
 // Why a region was left out of the curve's fit.
 enum class LeftOut {
-    kAboveNeighbours,  // above both neighbours by more than the curve allows
-    kBelowNeighbours,  // below both: the curve falls to it and rises again
+    kAboveNeighbours,  // above both neighbours (the first region: above the next) beyond what the curve
+                       // allows
+    kBelowNeighbours,  // below both (the last region: below the one before it)
     kRunsDisagree,     // merged runs that disagree there beyond their spread elsewhere
 };
 
@@ -22,6 +23,7 @@ struct LeftOutRegion {
     int64_t region_kb;
     LeftOut why;
     bool runs_agree = false;  // merged runs agree there: it is the machine's, not one run's
+    bool edge = false;        // the ladder's first or last region: one neighbour
 };
 
 struct CurveVerdict {

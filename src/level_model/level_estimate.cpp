@@ -197,10 +197,17 @@ LevelReport estimate_levels(const std::vector<LadderPoint>& ladder, const std::v
             const size_t c = curve.curve_level[f];
             level.latency_ns = curve_latency(curve, c);
             if (curve.fit.levels[c].rise > 0 && level.regions > 0) {
-                LevelRise rise{
-                    level.first_kb, level_latency_at(curve.fit, c, static_cast<double>(level.first_kb)),
-                    level.last_kb, level_latency_at(curve.fit, c, static_cast<double>(level.last_kb)),
-                    static_cast<int64_t>(curve.fit.levels[c].at)};
+                // From its first region to its last the fit stands on.
+                const CurveLevel& fitted_level = curve.fit.levels[c];
+                auto last = std::upper_bound(
+                    points.begin(), points.end(), fitted_level.high,
+                    [](double kb, const LadderPoint& p) { return kb < static_cast<double>(p.region_kb); });
+                int64_t to_kb = last == points.begin() ? level.last_kb : std::prev(last)->region_kb;
+                to_kb = std::min(to_kb, level.last_kb);
+                LevelRise rise{level.first_kb,
+                               level_latency_at(curve.fit, c, static_cast<double>(level.first_kb)), to_kb,
+                               level_latency_at(curve.fit, c, static_cast<double>(to_kb)),
+                               static_cast<int64_t>(fitted_level.at)};
                 if (rise.to_ns > rise.from_ns * (1 + kRiseSteps * curve.noise))
                     rises.push_back(rise_note(level.name, rise, options.huge_pages));
             }

@@ -102,7 +102,7 @@ std::string curve_left_out_note(const LevelEstimate& level, const std::vector<La
 {
     std::vector<std::string> parts;
     for (const std::string* tail : {&kMayBeDisturbed, &kRunsDisturbed, &kRunsAgree}) {
-        std::vector<std::string> above, below, differ;
+        std::vector<std::string> above, below, differ, edge;
         for (const LeftOutRegion& out : left_out) {
             if (std::find(level.left_out_kb.begin(), level.left_out_kb.end(), out.region_kb)
                 == level.left_out_kb.end())
@@ -117,10 +117,11 @@ std::string curve_left_out_note(const LevelEstimate& level, const std::vector<La
             if (its != tail)
                 continue;
             std::string text = size_label(out.region_kb) + " (" + sentence_ns(at->latency_ns) + " ns)";
-            (out.why == LeftOut::kRunsDisagree          ? differ
-                 : out.why == LeftOut::kAboveNeighbours ? above
-                                                        : below)
-                .push_back(text);
+            std::vector<std::string>& said_as = out.why == LeftOut::kRunsDisagree ? differ
+                : out.edge                                                        ? edge
+                : out.why == LeftOut::kAboveNeighbours                            ? above
+                                                                                  : below;
+            said_as.push_back(text);
         }
         std::vector<std::string> said;
         if (!above.empty())
@@ -129,6 +130,10 @@ std::string curve_left_out_note(const LevelEstimate& level, const std::vector<La
         if (!below.empty())
             said.push_back(list_text(below) + (below.size() == 1 ? " is" : " are")
                            + " below both neighbours by more than the levels' curve allows");
+        if (!edge.empty())
+            said.push_back(
+                list_text(edge) + (edge.size() == 1 ? " is" : " are")
+                + " where the curve falls, off its one neighbour by more than the levels' curve allows");
         if (!differ.empty())
             said.push_back(list_text(differ) + ": the runs differ there beyond their spread elsewhere");
         if (!said.empty())
