@@ -114,9 +114,9 @@ TEST(ReportCapacities, JsonAndCsvCarryTheRangeAndTheRegionsLeftOut)
               std::string::npos)
         << json.out;
     ProcessResult csv =
-        report({"--format", "csv", "--cache-sizes", "32K,512K,16M", data("epyc-vm-run-1.csv")});
+        report({"--format", "csv", "--cache-sizes", "32K,512K,8M", data("epyc-f23-4k-pages.csv")});
     ASSERT_EQ(csv.exit_status, 0) << csv.err;
-    EXPECT_NE(csv.out.find("\nepyc-vm-run-1,memory,,,164.373,10240,1048576,12,,,,,,524288 1048576\n"),
+    EXPECT_NE(csv.out.find("\nepyc-f23-4k-pages,L3,3584,8192,19.2355,600,3072,6,,,,,,600\n"),
               std::string::npos)
         << csv.out;
 }
