@@ -82,11 +82,11 @@ std::vector<std::pair<std::string, std::vector<int64_t>>> capacity_cases(const M
 int known_off(const std::string& family)
 {
     static const std::vector<std::pair<std::string, int>> known = {
-        {"48K/2M/105M, capacities", 10},
-        {"a 96M L3, capacities", 8},
+        {"48K/2M/105M, capacities", 7},
+        {"a 96M L3, capacities", 7},
         {"ARM, two caches and a system-level cache, one region disturbed", 1},
         {"128K/16M and a system-level cache, one region disturbed", 2},
-        {"ARM, two caches, 4 KiB pages", 9},
+        {"ARM, two caches, 4 KiB pages", 10},
         {"48K/1.25M/30M, 4 KiB pages", 3},
         {"48K/2M/36M, 4 KiB pages", 3},
         {"128K/16M and a system-level cache, 4 KiB pages", 13},

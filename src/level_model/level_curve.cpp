@@ -11,6 +11,8 @@ namespace {
 constexpr std::array<double, 10> kSoftness = {kHardStep, 2, 3, 4, 6, 8, 12, 16, 24, 32};
 // A softness replaces the one kept where it cuts the error to this share.
 constexpr double kSofterFit = 0.8;
+// Memory's own latency may rise from this many times the last cache on.
+constexpr double kMemoryRiseFrom = 4;
 // Rounds of the search, one cache's softness at a time.
 constexpr int kSoftnessRounds = 2;
 // A pivot below this share of the largest is a level the points cannot tell.
@@ -32,6 +34,11 @@ void place_levels(CurveFit& fit, const std::vector<LadderPoint>& points, const s
     for (size_t i = 0; i <= caches; ++i) {
         CurveLevel& level = fit.levels[i];
         level.low = i == 0 ? first : fit.capacities[i - 1];
+        // Memory's own latency rises only where it serves most loads: from
+        // kMemoryRiseFrom times the last cache on (its tiers, and page walks,
+        // are the large regions'); below, the step into it is the caches'.
+        if (i == caches && fit.top_is_memory && i > 0)
+            level.low = std::min(kMemoryRiseFrom * level.low, std::max(largest, level.low));
         level.high = i < caches ? fit.capacities[i] : std::max(largest, level.low);
         size_t inside = 0;
         double lowest = 0, highest = 0;  // of the points inside

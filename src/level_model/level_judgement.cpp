@@ -432,10 +432,19 @@ void judge_with_noise(const JudgedLadder& ladder, const std::vector<double>& cap
                 double r = static_cast<double>(p.region_kb);
                 double model = verdict.fit.known[f] / r + typical * (1 - low / r);
                 double off = std::fabs(std::log(p.latency_ns / model));
+                // The ladder's last region above the level is where it may
+                // rise (memory's tiers): that is no disturbance to leave out.
+                if (i + 1 == levels && top_is_memory && used[q] + 1 == points.size() && p.latency_ns > model)
+                    continue;
                 if (farthest == level_used.end || off > farthest_off) {
                     farthest = q;
                     farthest_off = off;
                 }
+            }
+            if (farthest == level_used.end) {
+                if (!stepped)
+                    verdict.range[i] = range_of(regions_of(ladder, inside));
+                continue;
             }
             int64_t region = points[used[farthest]].region_kb;
             std::erase_if(used, [&points, region](size_t k) { return points[k].region_kb == region; });
