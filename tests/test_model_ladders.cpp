@@ -87,8 +87,8 @@ int known_off(const std::string& family)
         {"ARM, two caches and a system-level cache, one region disturbed", 1},
         {"128K/16M and a system-level cache, one region disturbed", 2},
         {"ARM, two caches, 4 KiB pages", 10},
-        {"48K/1.25M/30M, 4 KiB pages", 3},
-        {"48K/2M/36M, 4 KiB pages", 3},
+        {"48K/1.25M/30M, 4 KiB pages", 1},
+        {"48K/2M/36M, 4 KiB pages", 2},
         {"128K/16M and a system-level cache, 4 KiB pages", 13},
     };
     for (const auto& [name, off] : known)
