@@ -71,16 +71,22 @@ std::string left_out_note(const LevelEstimate& level, const std::vector<LadderPo
     // disturbed.
     auto last = point_at(level.last_kb);
     double ceiling = last + 1 < points.end() ? (last + 1)->latency_ns : 0;
-    std::vector<std::string> top, disturbed;
+    std::vector<std::string> top, disturbed, off;
     for (int64_t kb : level.left_out_kb) {
         auto at = point_at(kb);
         bool near_top = last - at < 2 && kb != level.first_kb;
         bool rising = at != points.begin() && at->latency_ns > (at - 1)->latency_ns;
         std::string text = size_label(kb) + " (" + sentence_ns(at->latency_ns) + " ns)";
+        // Above or below both neighbours: what no curve of levels makes.
+        bool alone = at != points.begin() && at + 1 != points.end()
+            && ((at->latency_ns > (at - 1)->latency_ns && at->latency_ns > (at + 1)->latency_ns)
+                || (at->latency_ns < (at - 1)->latency_ns && at->latency_ns < (at + 1)->latency_ns));
         if (level.capacity_kb > 0 && near_top && rising && at->latency_ns <= ceiling)
             top.push_back(text);
-        else
+        else if (alone)
             disturbed.push_back(text);
+        else
+            off.push_back(text);
     }
     std::string note;
     if (!disturbed.empty())
@@ -88,6 +94,11 @@ std::string left_out_note(const LevelEstimate& level, const std::vector<LadderPo
             + " off the level's other regions beyond the noise, left out of its latency: it may be disturbed "
               "(repeat the run and merge the runs with --series), or the level does not end where its "
               "capacity says";
+    if (!off.empty())
+        note += (note.empty() ? level.name + ": " : "; ") + list_text(off)
+            + (off.size() == 1 ? " lies" : " lie")
+            + " off the level's other regions beyond the noise, left out of its latency: a step softer than "
+              "the levels' curve, or a level that does not end where its capacity says, may make that";
     if (!top.empty())
         note += (note.empty() ? level.name + ": " : "; ") + list_text(top)
             + (top.size() == 1 ? ", at the top of the level, is" : ", at the top of the level, are")
