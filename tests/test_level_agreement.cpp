@@ -3,6 +3,7 @@
 // off, falls inside a level, and the TLB's step on 4 KiB pages.
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -319,4 +320,87 @@ TEST(LevelAgreement, NoRegionPastTheLastIsNotNoRegionBetween)
     points.push_back({1024, 90});
     points.push_back({2048, 90});
     EXPECT_EQ(estimate_levels(points, {32, 512}).levels[1].missing, "no region between 32K and 512K");
+}
+
+TEST(LevelAgreement, ALevelRestsOnTheShareBelowWhicheverWayItMoves)
+{
+    // The level above one whose regions disagree has no number when, over
+    // the lower level's range, its own fit moves beyond the band either way:
+    // up (the L3 on zen3-run.csv at the L2 of machine D), down (memory on a
+    // cut f23 run), or down from a small L2 share.
+    struct Case {
+        const char* file;
+        size_t regions;  // the first this many; 0: all
+        std::vector<int64_t> capacities;
+        std::string level;
+    };
+    const std::vector<Case> cases = {
+        {"zen3-run.csv", 0, {48, 1024, 32768}, "L3"},
+        {"epyc-f23-huge-pages.csv", 34, {32, 512, 8192}, "memory"},
+        {"epyc-f26-4k-pages.csv", 13, {32, 512, 32768}, "L3"},
+    };
+    for (const Case& c : cases) {
+        std::vector<LadderPoint> points = data_ladder(c.file);
+        if (c.regions > 0)
+            points.resize(c.regions);
+        LevelReport report = estimate_levels(points, c.capacities);
+        const LevelEstimate& level = level_named(report, c.level);
+        EXPECT_TRUE(std::isnan(level.latency_ns)) << c.file << ": " << describe(report);
+        EXPECT_TRUE(level.missing.starts_with("it rests on the ")) << c.file << ": " << describe(report);
+    }
+}
+
+TEST(LevelAgreement, OnlyTheLastTwoRegionsOfACacheAreItsTop)
+{
+    // Found from the curve of machine D's huge-page run, the L3 ends at 12M:
+    // 8M, two regions below its top and far off its neighbours, is no
+    // cache filling, and the note does not say it is.
+    LevelReport report = estimate_levels(data_ladder("epyc-f26-huge-pages.csv"), {});
+    std::string note = notes_with(report, "L3: ");
+    EXPECT_TRUE(note.starts_with("L3: 8M (19.1 ns) lies off the level's other regions")) << note;
+    EXPECT_EQ(note.find("8M (19.1 ns) and 12M"), std::string::npos) << note;
+    EXPECT_NE(note.find("12M (22.4 ns), at the top of the level"), std::string::npos) << note;
+}
+
+TEST(LevelAgreement, MergedRunsShowWhereTheyWereDisturbed)
+{
+    // Three runs merged, each region's runs within 1% of its median, one L3
+    // region 1.6x its neighbours: where the runs agree there it is no
+    // disturbance; where they differ there beyond their spread elsewhere,
+    // they were disturbed, and the note says so.
+    std::vector<LadderPoint> points = model_ladder(kThreeCaches, 0, 0);
+    for (LadderPoint& p : points) {
+        if (p.region_kb == 4096)
+            p.latency_ns *= 1.6;
+        p.runs = 3;
+        p.lowest_ns = p.latency_ns * 0.995;
+        p.highest_ns = p.latency_ns * 1.005;
+    }
+    LevelReport agree = estimate_levels(points, {32, 512, 32768});
+    std::string note = notes_with(agree, "4M");
+    EXPECT_NE(note.find("4M ("), std::string::npos) << describe(agree);
+    EXPECT_EQ(note.find("disturbed"), std::string::npos) << note;
+    EXPECT_NE(note.find("the runs agree there"), std::string::npos) << note;
+
+    for (LadderPoint& p : points)
+        if (p.region_kb == 4096) {
+            p.lowest_ns = p.latency_ns / 1.6;
+            p.highest_ns = p.latency_ns * 1.1;
+        }
+    LevelReport differ = estimate_levels(points, {32, 512, 32768});
+    note = notes_with(differ, "4M");
+    EXPECT_NE(note.find("the runs differ there beyond their spread elsewhere"), std::string::npos)
+        << describe(differ);
+    EXPECT_NE(note.find("the runs were disturbed there"), std::string::npos) << note;
+    EXPECT_NEAR(level_named(differ, "L3").latency_ns, 15, 0.3) << describe(differ);
+
+    // A single run's region above both neighbours: it may be disturbed.
+    for (LadderPoint& p : points) {
+        p.runs = 1;
+        p.lowest_ns = p.highest_ns = std::numeric_limits<double>::quiet_NaN();
+    }
+    note = notes_with(estimate_levels(points, {32, 512, 32768}), "4M");
+    EXPECT_NE(note.find("it may be disturbed; repeat the run and merge the runs with --series"),
+              std::string::npos)
+        << note;
 }

@@ -814,3 +814,36 @@ TEST(LevelEstimate, RealRunsStoppedAnywhereStayHonest)
                     << what << ": " << describe(report);
             }
 }
+
+TEST(LevelEstimate, ACapacityMovedBelowTheOneGivenKeepsTwoRegionsOnEachSide)
+{
+    // Every real run, cut after each of its regions, at capacities of
+    // several machines: a cache found smaller than given has two regions or
+    // more, and so has the level above it, or the capacity stays as given.
+    const std::vector<std::vector<int64_t>> capacities = {
+        {32, 512, 32768}, {32, 512, 16384}, {32, 256, 16384}, {48, 1024, 32768}, {32, 512, 8192}};
+    const std::vector<std::string> files = {"zen3-run.csv",          "epyc-vm-run-1.csv",
+                                            "epyc-vm-run-2.csv",     "epyc-vm-run-3.csv",
+                                            "epyc-f23-4k-pages.csv", "epyc-f23-huge-pages.csv",
+                                            "epyc-f26-4k-pages.csv", "epyc-f26-huge-pages.csv"};
+    size_t moved = 0;
+    for (const std::string& file : files)
+        for (const std::vector<int64_t>& given : capacities) {
+            std::vector<LadderPoint> whole = real_ladder(file);
+            for (size_t count = 4; count <= whole.size(); ++count) {
+                std::vector<LadderPoint> points(whole.begin(),
+                                                whole.begin() + static_cast<std::ptrdiff_t>(count));
+                LevelReport report = estimate_levels(points, given);
+                for (size_t i = 0; i + 1 < report.levels.size(); ++i) {
+                    const LevelEstimate& level = report.levels[i];
+                    if (level.given_kb == 0 || level.capacity_kb == level.given_kb)
+                        continue;
+                    ++moved;
+                    EXPECT_GE(level.regions, 2u) << file << " to " << count << ": " << describe(report);
+                    EXPECT_GE(report.levels[i + 1].regions, 2u)
+                        << file << " to " << count << ": " << describe(report);
+                }
+            }
+        }
+    EXPECT_GT(moved, 0u);
+}
