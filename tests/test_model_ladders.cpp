@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model_families.h"
 #include "model_ladder.h"
 #include "level_model/level_estimate.h"
 
@@ -167,5 +168,51 @@ TEST(ModelLadders, TheRightCapacitiesGiveEveryLevelWithinFivePercent)
                         << shape.name << ", noise " << noise << ", seed " << seed << ": " << level.name;
                 }
             }
+    }
+}
+
+// The families of tests/model_families.h: what is untrue of the model, and
+// how many levels the right capacities give within 5% of it, counted so
+// that a change shows (build/tests/model_families prints the whole table).
+TEST(ModelFamilies, NotesAndReasonsAreTrueOfTheModelThatMadeTheLadder)
+{
+    struct Known {
+        std::string family;
+        int numbers_off, untrue, within_five;  // of 168 levels with the right capacities
+    };
+    // Where a step falls off more softly than the curve's shares do, the
+    // difference can be taken for memory's rise, and a soft L2 step moves
+    // the L2's number; the "L4" of a run cut off at 64M is memory's blend.
+    const std::vector<Known> known = {
+        {"six shapes, hard steps", 0, 1, 168},      {"steps over three regions", 38, 33, 151},
+        {"steps over two regions", 0, 13, 167},     {"an L3 30% slower at its top", 2, 12, 158},
+        {"memory past 256M 60% slower", 5, 0, 126}, {"memory past 512M 60% slower", 2, 1, 126},
+        {"cut off after 64M", 43, 0, 152},
+    };
+    std::vector<Family> families = model_families();
+    ASSERT_EQ(families.size(), known.size());
+    for (size_t i = 0; i < families.size(); ++i) {
+        FamilyScore score = score_whole_family(families[i]);
+        std::string first = score.untrue_texts.empty() ? "" : score.untrue_texts.front();
+        EXPECT_EQ(families[i].name, known[i].family);
+        EXPECT_EQ(score.numbers_off, known[i].numbers_off) << families[i].name << ": " << first;
+        EXPECT_EQ(score.untrue, known[i].untrue) << families[i].name << ": " << first;
+        EXPECT_EQ(score.within_five, known[i].within_five) << families[i].name;
+    }
+}
+
+TEST(ModelFamilies, OnHugePagesNothingIsPutDownToPageWalks)
+{
+    for (const Family& family : model_families()) {
+        FamilyMachine m = family.machines.front();
+        for (double noise : {0.0, 0.05}) {
+            LevelReport report =
+                estimate_levels(family_ladder(m, noise, 1), family_capacities(m), LevelOptions{true, false});
+            for (const LevelEstimate& level : report.levels)
+                EXPECT_EQ(level.missing.find("page walk"), std::string::npos)
+                    << family.name << ": " << level.missing;
+            for (const std::string& note : report.notes)
+                EXPECT_EQ(note.find("page walk"), std::string::npos) << family.name << ": " << note;
+        }
     }
 }
