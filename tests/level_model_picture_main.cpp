@@ -78,11 +78,11 @@ int main(int argc, char** argv)
     std::printf("<text x=\"%.0f\" y=\"24\" font-size=\"15\">The level model over %s, at %s</text>\n", kLeft,
                 std::string(argv[1]).substr(std::string(argv[1]).rfind('/') + 1).c_str(), argv[2]);
     // The grid: every fourth power of two of the regions, and the latencies.
-    for (double kb = kLowestKb; kb <= kHighestKb; kb *= 4)
+    for (int64_t kb = static_cast<int64_t>(kLowestKb); kb <= static_cast<int64_t>(kHighestKb); kb *= 4)
         std::printf("<line x1=\"%.1f\" y1=\"%.0f\" x2=\"%.1f\" y2=\"%.0f\" stroke=\"#ddd\"/>"
                     "<text x=\"%.1f\" y=\"%.0f\" text-anchor=\"middle\">%s</text>\n",
-                    x_of(kb), kTop, x_of(kb), kHeight - kBottom, x_of(kb), kHeight - kBottom + 16,
-                    size_label(static_cast<int64_t>(kb)).c_str());
+                    x_of(static_cast<double>(kb)), kTop, x_of(static_cast<double>(kb)), kHeight - kBottom,
+                    x_of(static_cast<double>(kb)), kHeight - kBottom + 16, size_label(kb).c_str());
     for (double ns : {1.0, 2.0, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0})
         std::printf("<line x1=\"%.0f\" y1=\"%.1f\" x2=\"%.0f\" y2=\"%.1f\" stroke=\"#ddd\"/>"
                     "<text x=\"%.0f\" y=\"%.1f\" text-anchor=\"end\">%g</text>\n",
