@@ -404,3 +404,19 @@ TEST(LevelAgreement, MergedRunsShowWhereTheyWereDisturbed)
               std::string::npos)
         << note;
 }
+
+TEST(LevelAgreement, RegionsThatRiseGentlyMayBePageWalksOnlyOn4KiBPages)
+{
+    // epyc-vm-run-2.csv at machine D's L2 of 1M: its regions rise from 64K
+    // to 1M, more than one latency makes. On 4 KiB pages page walks may be
+    // part of it; on huge pages the row gives the range alone.
+    std::vector<LadderPoint> points = data_ladder("epyc-vm-run-2.csv");
+    const std::string range =
+        "its regions rise from 2.9 ns at 64K to 9.6 ns at 1M, more than one latency of the L2 makes";
+    LevelReport small = estimate_levels(points, {48, 1024, 32768});
+    EXPECT_EQ(small.levels[1].missing,
+              range + "; on 4 KiB pages page walks may add to this; a huge-page run tells")
+        << describe(small);
+    LevelReport huge = estimate_levels(points, {48, 1024, 32768}, LevelOptions{true, false});
+    EXPECT_EQ(huge.levels[1].missing, range) << describe(huge);
+}
