@@ -1,6 +1,7 @@
 // A level's number only where its own regions agree with it: capacities
 // that leave a cache out or put one where there is none, single regions far
 // off, falls inside a level, and the TLB's step on 4 KiB pages.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "model_ladder.h"
+#include "caches/cache_sizes.h"
+#include "level_model/curve_judgement.h"
 #include "level_model/level_estimate.h"
 #include "results/read_input.h"
 #include "results/result_file.h"
@@ -419,4 +422,62 @@ TEST(LevelAgreement, RegionsThatRiseGentlyMayBePageWalksOnlyOn4KiBPages)
         << describe(small);
     LevelReport huge = estimate_levels(points, {48, 1024, 32768}, LevelOptions{true, false});
     EXPECT_EQ(huge.levels[1].missing, range) << describe(huge);
+}
+
+TEST(LevelAgreement, NoRegionOnWhichMergedRunsAgreeIsCalledDisturbed)
+{
+    // Runs merged as --series merges them: the median of each region, and
+    // the fastest and slowest run. Three runs of machine B; and three runs
+    // agreeing within 0.3% everywhere, made of one run whose single region
+    // (8M of machine D's huge-page run, 5M of zen3-run.csv) a run alone
+    // may call disturbed. A note that names a region as disturbed, or as
+    // maybe disturbed, names only regions whose runs differ there beyond
+    // their spread elsewhere.
+    auto merge = [](const std::vector<std::vector<LadderPoint>>& runs) {
+        std::vector<LadderPoint> merged;
+        for (size_t k = 0; k < runs[0].size(); ++k) {
+            std::vector<double> ns;
+            for (const std::vector<LadderPoint>& run : runs)
+                ns.push_back(run[k].latency_ns);
+            std::sort(ns.begin(), ns.end());
+            merged.push_back({runs[0][k].region_kb, ns[ns.size() / 2], ns.size(), ns.front(), ns.back()});
+        }
+        return merged;
+    };
+    auto agreeing = [](const std::vector<LadderPoint>& run) {
+        std::vector<std::vector<LadderPoint>> runs(3, run);
+        for (size_t k = 0; k < run.size(); ++k) {
+            runs[0][k].latency_ns *= 1 - 0.003 * static_cast<double>(k % 3) / 2;
+            runs[2][k].latency_ns *= 1 + 0.003 * static_cast<double>((k + 1) % 3) / 2;
+        }
+        return runs;
+    };
+    struct Case {
+        const char* what;
+        std::vector<LadderPoint> merged;
+        std::vector<int64_t> capacities;
+    };
+    const std::vector<Case> cases = {
+        {"machine B",
+         merge({data_ladder("epyc-vm-run-1.csv"), data_ladder("epyc-vm-run-2.csv"),
+                data_ladder("epyc-vm-run-3.csv")}),
+         {32, 512, 16384}},
+        {"machine D, huge pages", merge(agreeing(data_ladder("epyc-f26-huge-pages.csv"))), {}},
+        {"zen3", merge(agreeing(data_ladder("zen3-run.csv"))), {32, 512, 8192}},
+    };
+    size_t named = 0;
+    for (const Case& c : cases) {
+        const double typical = typical_runs_range(c.merged);
+        LevelReport report = estimate_levels(c.merged, c.capacities);
+        for (const std::string& note : report.notes) {
+            for (const LadderPoint& p : c.merged)
+                if (note.find(" " + size_label(p.region_kb) + " (") != std::string::npos) {
+                    ++named;
+                    if (note.find("disturbed") != std::string::npos)
+                        EXPECT_TRUE(runs_differ(p, typical))
+                            << c.what << ": " << size_label(p.region_kb) << ": " << note;
+                }
+        }
+    }
+    EXPECT_GT(named, 0u);  // the regions a run alone calls maybe disturbed are still named
 }

@@ -72,6 +72,8 @@ std::string left_out_note(const LevelEstimate& level, const std::vector<LadderPo
     auto last = point_at(level.last_kb);
     double ceiling = last + 1 < points.end() ? (last + 1)->latency_ns : 0;
     std::vector<std::string> top, disturbed, off;
+    const double typical = typical_runs_range(points);
+    bool all_agree = true;  // merged runs agree at every region left out
     for (int64_t kb : level.left_out_kb) {
         auto at = point_at(kb);
         bool near_top = last - at < 2 && kb != level.first_kb;
@@ -81,9 +83,12 @@ std::string left_out_note(const LevelEstimate& level, const std::vector<LadderPo
         bool alone = at != points.begin() && at + 1 != points.end()
             && ((at->latency_ns > (at - 1)->latency_ns && at->latency_ns > (at + 1)->latency_ns)
                 || (at->latency_ns < (at - 1)->latency_ns && at->latency_ns < (at + 1)->latency_ns));
+        // Merged runs that agree there show no disturbance.
+        bool runs_agree = at->runs > 1 && !runs_differ(*at, typical);
+        all_agree = all_agree && runs_agree;
         if (level.capacity_kb > 0 && near_top && rising && at->latency_ns <= ceiling)
             top.push_back(text);
-        else if (alone)
+        else if (alone && !runs_agree)
             disturbed.push_back(text);
         else
             off.push_back(text);
@@ -103,8 +108,10 @@ std::string left_out_note(const LevelEstimate& level, const std::vector<LadderPo
         note += (note.empty() ? level.name + ": " : "; ") + list_text(top)
             + (top.size() == 1 ? ", at the top of the level, is" : ", at the top of the level, are")
             + " slower than its other regions show, left out of its latency: a walk over about a cache's "
-              "size may already miss it now and then, or the run may be disturbed there (repeat it and merge "
-              "the runs with --series)";
+              "size may already miss it now and then"
+            + (all_agree
+                   ? ""
+                   : ", or the run may be disturbed there (repeat it and merge the runs with --series)");
     return note;
 }
 
