@@ -473,9 +473,10 @@ TEST(LevelAgreement, NoRegionOnWhichMergedRunsAgreeIsCalledDisturbed)
             for (const LadderPoint& p : c.merged)
                 if (note.find(" " + size_label(p.region_kb) + " (") != std::string::npos) {
                     ++named;
-                    if (note.find("disturbed") != std::string::npos)
+                    if (note.find("disturbed") != std::string::npos) {
                         EXPECT_TRUE(runs_differ(p, typical))
                             << c.what << ": " << size_label(p.region_kb) << ": " << note;
+                    }
                 }
         }
     }

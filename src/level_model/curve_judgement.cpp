@@ -29,15 +29,6 @@ constexpr size_t kLeastForEdge = 5;
 // there is kRunsSpreadSteps times their typical one, and kLeastNoise or more.
 constexpr double kRunsSpreadSteps = 3.0;
 
-double upper_median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
-
 // The curve's steepness at `r`: how many times its relative change the
 // latency changes as the region does.
 double steepness(const CurveFit& fit, double r)
@@ -65,7 +56,7 @@ double typical_runs_range(const std::vector<LadderPoint>& points)
     for (const LadderPoint& p : points)
         if (double range = runs_range(p); std::isfinite(range))
             ranges.push_back(range);
-    return upper_median(std::move(ranges));
+    return upper_median(ranges);
 }
 
 bool runs_differ(const LadderPoint& point, double typical)

@@ -39,31 +39,6 @@ constexpr double kStepPerDoubling = 2.0;
 // largest region at least this many times the last cache.
 constexpr double kMemoryReach = 4.0;
 
-// The median of `values`, which it may reorder: the one at values.size() / 2
-// in order. Of a few values, none NaN or 0 (whose sign the order leaves
-// open), it is the one with that many below it, counted without a branch
-// to mispredict; else nth_element finds it.
-double upper_median(std::vector<double>& values)
-{
-    constexpr size_t kFewValues = 64;
-    const size_t middle_at = values.size() / 2;
-    if (values.size() <= kFewValues
-        && std::all_of(values.begin(), values.end(), [](double v) { return v > 0 || v < 0; })) {
-        for (double v : values) {
-            size_t below = 0, same = 0;
-            for (double other : values) {
-                below += other < v ? 1 : 0;
-                same += other == v ? 1 : 0;
-            }
-            if (below <= middle_at && middle_at < below + same)
-                return v;
-        }
-    }
-    auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
-
 // The fitted curve at region `r` of fitted level `f`.
 double model_at(const LevelsFit& fit, size_t f, double r)
 {
@@ -485,6 +460,32 @@ Verdict judge_with_noise(const JudgedLadder& ladder, const std::vector<double>& 
 }
 
 }  // namespace
+
+// Of a few values, none NaN or 0 (whose sign the order leaves open), it is
+// the one with that many below it, counted without a branch to mispredict;
+// else nth_element finds it.
+double upper_median(std::vector<double>& values)
+{
+    if (values.empty())
+        return 0;
+    constexpr size_t kFewValues = 64;
+    const size_t middle_at = values.size() / 2;
+    if (values.size() <= kFewValues
+        && std::all_of(values.begin(), values.end(), [](double v) { return v > 0 || v < 0; })) {
+        for (double v : values) {
+            size_t below = 0, same = 0;
+            for (double other : values) {
+                below += other < v ? 1 : 0;
+                same += other == v ? 1 : 0;
+            }
+            if (below <= middle_at && middle_at < below + same)
+                return v;
+        }
+    }
+    auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
 
 JudgedLadder judged_ladder(std::vector<LadderPoint> points)
 {

@@ -27,6 +27,11 @@ struct JudgedLadder {
 
 JudgedLadder judged_ladder(std::vector<LadderPoint> points);
 
+// The upper median of `values`, which it may reorder: the one at
+// values.size() / 2 in order (of an even count, the upper of the middle
+// two); 0 of none.
+double upper_median(std::vector<double>& values);
+
 // What a judgement found of one level: a latency its regions stand behind,
 // or why it has none. Plain data; level_text.h words it.
 enum class Finding {
