@@ -470,14 +470,18 @@ TEST(LevelAgreement, NoRegionOnWhichMergedRunsAgreeIsCalledDisturbed)
         const double typical = typical_runs_range(c.merged);
         LevelReport report = estimate_levels(c.merged, c.capacities);
         for (const std::string& note : report.notes) {
-            for (const LadderPoint& p : c.merged)
-                if (note.find(" " + size_label(p.region_kb) + " (") != std::string::npos) {
-                    ++named;
-                    if (note.find("disturbed") != std::string::npos) {
-                        EXPECT_TRUE(runs_differ(p, typical))
-                            << c.what << ": " << size_label(p.region_kb) << ": " << note;
-                    }
+            for (const LadderPoint& p : c.merged) {
+                // Built in steps: GCC 12 warns wrongly of an overlap in " " + label.
+                std::string named_as = " ";
+                named_as += size_label(p.region_kb);
+                named_as += " (";
+                if (note.find(named_as) == std::string::npos)
+                    continue;
+                ++named;
+                if (note.find("disturbed") != std::string::npos) {
+                    EXPECT_TRUE(runs_differ(p, typical)) << c.what << ": " << named_as << ": " << note;
                 }
+            }
         }
     }
     EXPECT_GT(named, 0u);  // the regions a run alone calls maybe disturbed are still named
