@@ -121,6 +121,7 @@ inline double family_truth(const FamilyMachine& m, const std::string& name, int6
 
 struct FamilyScore {
     int numbers = 0, numbers_off = 0;  // stated; more than 10% from the level they name
+    int right_off = 0;                 // of those, with the right capacities
     int within_five = 0, levels = 0;   // of the levels the right capacities give: within 5% of the model
     int reasons = 0, notes = 0, untrue = 0;
     std::vector<std::string> untrue_texts;
@@ -225,6 +226,7 @@ inline void score_family(const FamilyMachine& m, const LevelReport& report,
             ++score.numbers;
             if (!(truth > 0 && std::fabs(level.latency_ns / truth - 1) <= 0.10)) {
                 ++score.numbers_off;
+                score.right_off += right_capacities ? 1 : 0;
                 score.untrue_texts.push_back(level.name + " " + std::to_string(level.latency_ns)
                                              + " ns, truth " + std::to_string(truth));
             }

@@ -11,12 +11,12 @@
 int main(int argc, char**)
 {
     const LevelOptions options{argc > 1, false};
-    std::printf("%-32s %8s %8s %8s %8s %8s %12s\n", "family", "numbers", "off>10%", "reasons", "notes",
-                "untrue", "within 5%");
+    std::printf("%-32s %8s %8s %8s %8s %8s %8s %12s\n", "family", "numbers", "off>10%", "(right)", "reasons",
+                "notes", "untrue", "within 5%");
     for (const Family& family : model_families()) {
         FamilyScore s = score_whole_family(family, options);
-        std::printf("%-32s %8d %8d %8d %8d %8d %7d of %d\n", family.name.c_str(), s.numbers, s.numbers_off,
-                    s.reasons, s.notes, s.untrue, s.within_five, s.levels);
+        std::printf("%-32s %8d %8d %8d %8d %8d %8d %7d of %d\n", family.name.c_str(), s.numbers,
+                    s.numbers_off, s.right_off, s.reasons, s.notes, s.untrue, s.within_five, s.levels);
         if (std::getenv("FAMILY_TEXTS"))
             for (const std::string& t : s.untrue_texts)
                 std::printf("    %s\n", t.c_str());
