@@ -110,6 +110,10 @@ inline double family_truth(const FamilyMachine& m, const std::string& name, int6
     if (name == "memory")
         return family_level_ns(m, m.caches.size(), static_cast<double>(largest_kb));
     size_t i = static_cast<size_t>(std::stoul(name.substr(1))) - 1;
+    // The level past the last cache of a run cut off, found from the curve,
+    // is named one more cache: it is memory.
+    if (i == m.caches.size() && m.cut_kb > 0)
+        return family_level_ns(m, m.caches.size(), static_cast<double>(largest_kb));
     if (i >= m.caches.size())
         return 0;
     if (i + 1 == m.caches.size() && m.top_rise > 0 && i > 0) {

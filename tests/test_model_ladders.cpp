@@ -182,12 +182,13 @@ TEST(ModelFamilies, NotesAndReasonsAreTrueOfTheModelThatMadeTheLadder)
     };
     // Where a step falls off more softly than the curve's shares do, the
     // difference can be taken for memory's rise, and a soft L2 step moves
-    // the L2's number; the "L4" of a run cut off at 64M is memory's blend.
+    // the L2's number; the level past the last step of a run cut off at 64M,
+    // memory named one more cache, can read as its blend with the L3.
     const std::vector<Known> known = {
         {"six shapes, hard steps", 0, 1, 168},      {"steps over three regions", 38, 33, 151},
         {"steps over two regions", 0, 13, 167},     {"an L3 30% slower at its top", 2, 12, 158},
         {"memory past 256M 60% slower", 5, 0, 126}, {"memory past 512M 60% slower", 2, 1, 126},
-        {"cut off after 64M", 43, 0, 152},
+        {"cut off after 64M", 9, 0, 152},
     };
     std::vector<Family> families = model_families();
     ASSERT_EQ(families.size(), known.size());

@@ -186,11 +186,14 @@ void judge_steps(const JudgedLadder& ladder, Verdict& verdict, double most_noise
                 found.kind = Finding::kOneRegion;
                 found.at_kb = static_cast<int64_t>(
                     *std::upper_bound(sums.regions.begin(), sums.regions.end(), verdict.fit.low[f]));
-            } else if (memory && largest < kMemoryReach * verdict.fit.low[f]) {
-                size_t last = i;  // the cache memory starts at
+            } else if ((memory || (i + 1 == levels && verdict.fit.low[f] > 0))
+                       && largest < kMemoryReach * verdict.fit.low[f]) {
+                // The level past the last cache, memory or one more cache,
+                // serves most loads only from kMemoryReach times it on.
+                size_t last = i;  // the cache it starts at
                 while (last > 0 && capacities[last - 1] > verdict.fit.low[f])
                     --last;
-                found.kind = Finding::kMemoryNotReached;
+                found.kind = memory ? Finding::kMemoryNotReached : Finding::kTopNotReached;
                 found.at_kb = static_cast<int64_t>(largest);
                 found.up_to_kb = static_cast<int64_t>(kMemoryReach * verdict.fit.low[f]);
                 found.from_kb = static_cast<int64_t>(verdict.fit.low[f]);

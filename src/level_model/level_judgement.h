@@ -44,6 +44,7 @@ enum class Finding {
     kOneRegion,         // one region only, `at_kb`
     kMemoryNotReached,  // memory: no region past `at_kb`; it shows from `up_to_kb`, 4 times level `other`'s
                         // `from_kb`
+    kTopNotReached,     // the same of the level past the last step, with capacities found from the curve
     kNotAboveZero,      // its fitted latency, `latency_ns`, is not above 0
     kFalls,             // its fitted latency is below level `other`'s `other_ns` beyond the band
     kNoStepAbove,       // no step above level `other`'s `other_ns`

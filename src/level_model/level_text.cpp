@@ -54,6 +54,10 @@ std::string reason_text(const LevelFinding& found, const std::string& name, cons
         return "not seen in this run: no region past " + size_label(found.at_kb) + "; memory shows only from "
             + size_label(found.up_to_kb) + ", 4 times the " + level_name(found.other) + "'s "
             + size_label(found.from_kb);
+    case Finding::kTopNotReached:
+        return "not seen to its own latency: no region past " + size_label(found.at_kb)
+            + "; the level past the last step shows it only from " + size_label(found.up_to_kb)
+            + ", 4 times the " + level_name(found.other) + "'s " + size_label(found.from_kb);
     case Finding::kNotAboveZero:
         return "its fitted latency, " + sentence_ns(found.latency_ns) + " ns, is not above 0";
     case Finding::kFalls:
