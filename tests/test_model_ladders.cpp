@@ -185,8 +185,8 @@ TEST(ModelFamilies, NotesAndReasonsAreTrueOfTheModelThatMadeTheLadder)
     // the L2's number; the level past the last step of a run cut off at 64M,
     // memory named one more cache, can read as its blend with the L3.
     const std::vector<Known> known = {
-        {"six shapes, hard steps", 0, 1, 168},      {"steps over three regions", 38, 33, 151},
-        {"steps over two regions", 0, 13, 167},     {"an L3 30% slower at its top", 2, 12, 158},
+        {"six shapes, hard steps", 0, 1, 168},      {"steps over three regions", 38, 21, 151},
+        {"steps over two regions", 0, 1, 167},     {"an L3 30% slower at its top", 2, 3, 158},
         {"memory past 256M 60% slower", 5, 0, 126}, {"memory past 512M 60% slower", 2, 1, 126},
         {"cut off after 64M", 9, 0, 152},
     };

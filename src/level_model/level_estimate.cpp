@@ -23,6 +23,9 @@ constexpr size_t kTriedRegions = 16;
 // A level's own latency rises inside it, and is noted, where it grows by
 // more than this many times the curve's noise over its regions.
 constexpr double kRiseSteps = 3.0;
+// and by this share at least: less is within what a step softer than the
+// curve's own leaves in memory's fit.
+constexpr double kLeastRise = 0.15;
 
 }  // namespace
 
@@ -204,11 +207,16 @@ LevelReport estimate_levels(const std::vector<LadderPoint>& ladder, const std::v
                     [](double kb, const LadderPoint& p) { return kb < static_cast<double>(p.region_kb); });
                 int64_t to_kb = last == points.begin() ? level.last_kb : std::prev(last)->region_kb;
                 to_kb = std::min(to_kb, level.last_kb);
-                LevelRise rise{level.first_kb,
-                               level_latency_at(curve.fit, c, static_cast<double>(level.first_kb)), to_kb,
+                // From the last region at or below where its rise starts.
+                auto start = std::upper_bound(
+                    points.begin(), points.end(), fitted_level.low,
+                    [](double kb, const LadderPoint& p) { return kb < static_cast<double>(p.region_kb); });
+                int64_t from_kb = start == points.begin() ? level.first_kb : std::prev(start)->region_kb;
+                from_kb = std::clamp(from_kb, level.first_kb, to_kb);
+                LevelRise rise{from_kb, level_latency_at(curve.fit, c, static_cast<double>(from_kb)), to_kb,
                                level_latency_at(curve.fit, c, static_cast<double>(to_kb)),
                                static_cast<int64_t>(fitted_level.at)};
-                if (rise.to_ns > rise.from_ns * (1 + kRiseSteps * curve.noise))
+                if (rise.to_ns > rise.from_ns * (1 + std::max(kRiseSteps * curve.noise, kLeastRise)))
                     rises.push_back(rise_note(level.name, rise, options.huge_pages));
             }
         } else if (level.missing.empty() && fitted)
