@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "results/level_estimate.h"
+#include "level_model/level_estimate.h"
 
 struct FleetLevel {
     std::string name;     // "L1", ..., "memory"

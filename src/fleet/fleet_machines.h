@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "command_line/series_arguments.h"
-#include "results/level_estimate.h"
 #include "fleet_bands.h"
+#include "level_model/level_estimate.h"
 #include "results/run_series.h"
 
 struct FleetMachine {
