@@ -238,7 +238,8 @@ TEST_F(ModelFleet, RegionsOffThatItsOwnLevelsDoNotShowNameNoMachine)
     EXPECT_TRUE(analyse(with_regions_off(quiet, 2, {4096, 8192}, 1.5)).named.empty());
     // At two adjacent regions, at the top of the ladder or among the
     // smallest (faster there): outside the band, but its own levels left
-    // them out as disturbed, or show no level off: not named, and said so.
+    // them out of their latencies, or show no level off: not named, and
+    // said so.
     for (const auto& [regions, factor] : {std::pair(std::vector<int64_t>{524288, 1048576}, 1.5),
                                           std::pair(std::vector<int64_t>{2, 4}, 0.6)}) {
         FleetAnalysis analysis = analyse(with_regions_off(quiet, 2, regions, factor));
@@ -248,7 +249,8 @@ TEST_F(ModelFleet, RegionsOffThatItsOwnLevelsDoNotShowNameNoMachine)
         EXPECT_EQ(analysis.not_named[0].stretch.first_kb, regions[0]);
         EXPECT_EQ(analysis.not_named[0].stretch.slower, factor > 1);
         const std::string text = not_named_detail(analysis.not_named[0]);
-        EXPECT_TRUE(text.find("disturbed; judged without") != std::string::npos
+        EXPECT_TRUE(text.find("out of their latencies (their notes say why); judged without")
+                        != std::string::npos
                     || text.find("cannot be judged there: repeat its run") != std::string::npos)
             << text;
     }

@@ -71,15 +71,45 @@ bool level_shifted(const FleetMachine& machine, const LevelDifference& level,
     return 2 * shifted > regions;
 }
 
-void judge_kind(const std::vector<FleetMachine>& machines, size_t kind_index, const KindAnalysis& kind,
-                FleetAnalysis& analysis)
+// Whether the machine's own curve bears out a cache of another capacity:
+// a smaller one leaves it slower past both capacities too (the share it
+// lacks is missing there as well), a larger one faster, so at the fleet's
+// first region past both it lies outside the band on that side. Where it
+// lies inside there, or that region is one its levels left out, the
+// stretch is no cache's, but two regions that stand above (or below) the
+// curve and fall back: what a disturbance makes, not a curve of levels.
+// A ladder that ends before that region cannot tell: the step stands.
+bool step_borne_out(const StepDifference& step, const FleetMachine& machine,
+                    const std::vector<RegionBand>& bands)
 {
-    for (size_t i : kind.machines) {
+    const int64_t past = std::max(step.capacity_kb, step.fleet_kb);
+    auto next = std::upper_bound(bands.begin(), bands.end(), past,
+                                 [](int64_t region, const RegionBand& b) { return region < b.region_kb; });
+    if (next == bands.end())
+        return true;
+    if (std::binary_search(machine.disturbed_kb.begin(), machine.disturbed_kb.end(), next->region_kb))
+        return false;
+    auto own = std::find_if(machine.curve.begin(), machine.curve.end(),
+                            [&](const CurvePoint& p) { return p.region_kb == next->region_kb; });
+    if (own == machine.curve.end() || !outside_band(own->median_ns, *next))
+        return false;
+    return (own->median_ns > next->median_ns) == (step.capacity_kb < step.fleet_kb);
+}
+
+void judge_kind(const std::vector<FleetMachine>& machines, size_t kind_index, const KindAnalysis& kind,
+                const std::vector<std::vector<double>>& ratios, FleetAnalysis& analysis)
+{
+    for (size_t m = 0; m < kind.machines.size(); ++m) {
+        const size_t i = kind.machines[m];
         const FleetMachine& machine = machines[i];
-        std::vector<LevelDifference> levels = level_differences(machine.levels, kind.levels);
+        std::vector<LevelDifference> levels =
+            level_differences(machine.levels, ratios[m], kind.levels, kind.spreads);
         for (LevelDifference& level : levels)
             level.by_itself = level.by_itself && level_shifted(machine, level, kind.bands);
-        std::vector<StepDifference> steps = step_differences(machine.levels, kind.levels);
+        std::vector<StepDifference> steps;
+        for (const StepDifference& step : step_differences(machine.levels, kind.levels))
+            if (step_borne_out(step, machine, kind.bands))
+                steps.push_back(step);
         NamedMachine named{i, kind_index, {}, levels, {}, false};
         for (OutlierStretch& stretch : outlier_stretches(machine.curve, kind.bands, machine.disturbed_kb)) {
             if (shown_by_levels(stretch, levels, steps, kind.bands))
@@ -88,7 +118,7 @@ void judge_kind(const std::vector<FleetMachine>& machines, size_t kind_index, co
                 analysis.not_named.push_back({i, stretch, NotNamedReason::kUnshown, {}});
         }
         // The stretches that lie outside only with the regions its own
-        // levels call disturbed.
+        // levels left out.
         if (!machine.disturbed_kb.empty())
             for (const OutlierStretch& stretch : outlier_stretches(machine.curve, kind.bands)) {
                 std::vector<int64_t> within = disturbed_within(stretch, machine.disturbed_kb);
@@ -121,6 +151,7 @@ FleetAnalysis analyse_fleet(const std::vector<FleetMachine>& machines)
 {
     FleetAnalysis analysis;
     std::vector<CacheShape> shapes;
+    std::vector<std::vector<std::vector<double>>> kind_ratios;  // per kind, per machine of it: level_ratios
     for (size_t i = 0; i < machines.size(); ++i) {
         if (!machines[i].unjudged.empty()) {
             analysis.unjudged.push_back(i);
@@ -147,12 +178,19 @@ FleetAnalysis analyse_fleet(const std::vector<FleetMachine>& machines)
         }
         k.bands = fleet_bands(curves, left_out);
         k.levels = fleet_levels(levels);
+        std::vector<std::vector<double>> ratios;
+        ratios.reserve(k.machines.size());
+        for (size_t m : k.machines)
+            ratios.push_back(
+                level_ratios(machines[m].levels, machines[m].curve, machines[m].disturbed_kb, k.bands));
+        k.spreads = level_spreads(levels, ratios, k.levels);
         k.robust = k.machines.size() >= kLeastMachines;
         analysis.kinds.push_back(std::move(k));
+        kind_ratios.push_back(std::move(ratios));
     }
     for (size_t k = 0; k < analysis.kinds.size(); ++k)
         if (analysis.kinds[k].robust)
-            judge_kind(machines, k, analysis.kinds[k], analysis);
+            judge_kind(machines, k, analysis.kinds[k], kind_ratios[k], analysis);
     auto by_machine = [](const auto& a, const auto& b) { return a.machine < b.machine; };
     std::stable_sort(analysis.named.begin(), analysis.named.end(), by_machine);
     std::stable_sort(analysis.not_named.begin(), analysis.not_named.end(), by_machine);
@@ -202,6 +240,9 @@ std::string not_named_detail(const NotNamedStretch& stretch)
                         : i + 1 == stretch.disturbed_kb.size() ? " and "
                                                                : ", ")
             + size_label(stretch.disturbed_kb[i]);
-    return text + "its own level rows call " + regions + " disturbed; judged without "
-        + (stretch.disturbed_kb.size() == 1 ? "it" : "them");
+    text += "its own level rows leave ";
+    text += regions;
+    text += " out of their latencies (their notes say why); judged without ";
+    text += stretch.disturbed_kb.size() == 1 ? "it" : "them";
+    return text;
 }

@@ -35,7 +35,7 @@ struct NamedMachine {
 
 // Why a stretch outside the band names no machine.
 enum class NotNamedReason {
-    kDisturbed,  // its own level rows left regions of it out as disturbed: judged without them
+    kDisturbed,  // its own level rows left regions of it out of their latencies: judged without them
     kUnshown,    // none of its level rows lies outside the kind's: cannot be judged there; repeat the run
 };
 
@@ -53,7 +53,8 @@ struct KindAnalysis {
     CacheShape shape;              // the example's
     std::vector<RegionBand> bands;
     std::vector<FleetLevel> levels;
-    bool robust = false;  // kLeastMachines or more: machines can be named
+    std::vector<LevelSpread> spreads;  // per level of `levels`: of its machines' level ratios
+    bool robust = false;               // kLeastMachines or more: machines can be named
 };
 
 struct FleetAnalysis {
