@@ -206,6 +206,22 @@ TEST_F(ModelFleet, AFasterMachineIsNamedToo)
     EXPECT_NE(named_detail(analysis.named[0]).find("0.7"), std::string::npos);
 }
 
+TEST_F(ModelFleet, AMachineWithALargerL2IsNamedFasterForIt)
+{
+    // node21's L2 is four times the others': faster from past their L2 on,
+    // and its curve bears that out past both capacities.
+    FleetAnalysis analysis = analyse(model_fleet(50, 0.05, 2, {{20, Planted::kFourTimesL2}}));
+    ASSERT_EQ(named(analysis), std::vector<std::string>{"node21"});
+    const NamedMachine& larger = analysis.named[0];
+    EXPECT_FALSE(larger.slower);
+    ASSERT_FALSE(larger.stretches.empty());
+    EXPECT_FALSE(larger.stretches[0].slower);
+    EXPECT_GE(larger.stretches[0].first_kb, 1024);
+    ASSERT_EQ(larger.steps.size(), 1u);
+    EXPECT_EQ(larger.steps[0].level, "L2");
+    EXPECT_GE(larger.steps[0].capacity_kb, 3072);
+}
+
 namespace {
 // A machine of a quiet fleet with some regions made slower by `factor`,
 // and others by `other`.

@@ -71,29 +71,35 @@ bool level_shifted(const FleetMachine& machine, const LevelDifference& level,
     return 2 * shifted > regions;
 }
 
-// Whether the machine's own curve bears out a cache of another capacity:
-// a smaller one leaves it slower past both capacities too (the share it
-// lacks is missing there as well), a larger one faster, so at the fleet's
-// first region past both it lies outside the band on that side. Where it
-// lies inside there, or that region is one its levels left out, the
-// stretch is no cache's, but two regions that stand above (or below) the
-// curve and fall back: what a disturbance makes, not a curve of levels.
-// A ladder that ends before that region cannot tell: the step stands.
+// Whether the machine's own curve bears out a cache of another capacity.
+// A smaller one leaves the machine slower past both capacities too (the
+// share it lacks is missing there as well, less and less as the region
+// grows), a larger one faster: at the fleet's first region past both it
+// lies outside the band on the cache's side, and at the next one still
+// off the median on that side by kLeastShare or more (the band's spread
+// may hold it there). Where it does not, or such a region is one its
+// levels left out, the stretch is no cache's but regions that stand off
+// the curve and come back: what a disturbance makes, not a curve of
+// levels. A ladder that ends before them cannot tell: the step stands.
 bool step_borne_out(const StepDifference& step, const FleetMachine& machine,
                     const std::vector<RegionBand>& bands)
 {
     const int64_t past = std::max(step.capacity_kb, step.fleet_kb);
+    const bool slower = step.capacity_kb < step.fleet_kb;
     auto next = std::upper_bound(bands.begin(), bands.end(), past,
                                  [](int64_t region, const RegionBand& b) { return region < b.region_kb; });
-    if (next == bands.end())
-        return true;
-    if (std::binary_search(machine.disturbed_kb.begin(), machine.disturbed_kb.end(), next->region_kb))
-        return false;
-    auto own = std::find_if(machine.curve.begin(), machine.curve.end(),
-                            [&](const CurvePoint& p) { return p.region_kb == next->region_kb; });
-    if (own == machine.curve.end() || !outside_band(own->median_ns, *next))
-        return false;
-    return (own->median_ns > next->median_ns) == (step.capacity_kb < step.fleet_kb);
+    for (size_t k = 0; k < 2 && next != bands.end(); ++k, ++next) {
+        if (std::binary_search(machine.disturbed_kb.begin(), machine.disturbed_kb.end(), next->region_kb))
+            return false;
+        auto own = std::find_if(machine.curve.begin(), machine.curve.end(),
+                                [&](const CurvePoint& p) { return p.region_kb == next->region_kb; });
+        if (own == machine.curve.end() || !(next->median_ns > 0))
+            return false;
+        const double off = own->median_ns / next->median_ns - 1;
+        if ((slower ? off : -off) <= kLeastShare || (k == 0 && !outside_band(own->median_ns, *next)))
+            return false;
+    }
+    return true;
 }
 
 void judge_kind(const std::vector<FleetMachine>& machines, size_t kind_index, const KindAnalysis& kind,
