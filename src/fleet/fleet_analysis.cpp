@@ -57,7 +57,7 @@ bool level_shifted(const FleetMachine& machine, const LevelDifference& level,
     size_t regions = 0, shifted = 0;
     for (const CurvePoint& p : machine.curve) {
         if (p.region_kb < level.first_kb || p.region_kb > level.last_kb
-            || std::binary_search(machine.disturbed_kb.begin(), machine.disturbed_kb.end(), p.region_kb))
+            || std::binary_search(machine.left_out_kb.begin(), machine.left_out_kb.end(), p.region_kb))
             continue;
         auto band =
             std::lower_bound(bands.begin(), bands.end(), p.region_kb,
@@ -89,7 +89,7 @@ bool step_borne_out(const StepDifference& step, const FleetMachine& machine,
     auto next = std::upper_bound(bands.begin(), bands.end(), past,
                                  [](int64_t region, const RegionBand& b) { return region < b.region_kb; });
     for (size_t k = 0; k < 2 && next != bands.end(); ++k, ++next) {
-        if (std::binary_search(machine.disturbed_kb.begin(), machine.disturbed_kb.end(), next->region_kb))
+        if (std::binary_search(machine.left_out_kb.begin(), machine.left_out_kb.end(), next->region_kb))
             return false;
         auto own = std::find_if(machine.curve.begin(), machine.curve.end(),
                                 [&](const CurvePoint& p) { return p.region_kb == next->region_kb; });
@@ -117,7 +117,7 @@ void judge_kind(const std::vector<FleetMachine>& machines, size_t kind_index, co
             if (step_borne_out(step, machine, kind.bands))
                 steps.push_back(step);
         NamedMachine named{i, kind_index, {}, levels, {}, false};
-        for (OutlierStretch& stretch : outlier_stretches(machine.curve, kind.bands, machine.disturbed_kb)) {
+        for (OutlierStretch& stretch : outlier_stretches(machine.curve, kind.bands, machine.left_out_kb)) {
             if (shown_by_levels(stretch, levels, steps, kind.bands))
                 named.stretches.push_back(stretch);
             else
@@ -125,9 +125,9 @@ void judge_kind(const std::vector<FleetMachine>& machines, size_t kind_index, co
         }
         // The stretches that lie outside only with the regions its own
         // levels left out.
-        if (!machine.disturbed_kb.empty())
+        if (!machine.left_out_kb.empty())
             for (const OutlierStretch& stretch : outlier_stretches(machine.curve, kind.bands)) {
-                std::vector<int64_t> within = disturbed_within(stretch, machine.disturbed_kb);
+                std::vector<int64_t> within = disturbed_within(stretch, machine.left_out_kb);
                 if (!within.empty())
                     analysis.not_named.push_back({i, stretch, NotNamedReason::kDisturbed, std::move(within)});
             }
@@ -179,7 +179,7 @@ FleetAnalysis analyse_fleet(const std::vector<FleetMachine>& machines)
         std::vector<const LevelReport*> levels;
         for (size_t m : k.machines) {
             curves.push_back(&machines[m].curve);
-            left_out.push_back(&machines[m].disturbed_kb);
+            left_out.push_back(&machines[m].left_out_kb);
             levels.push_back(&machines[m].levels);
         }
         k.bands = fleet_bands(curves, left_out);
@@ -188,7 +188,7 @@ FleetAnalysis analyse_fleet(const std::vector<FleetMachine>& machines)
         ratios.reserve(k.machines.size());
         for (size_t m : k.machines)
             ratios.push_back(
-                level_ratios(machines[m].levels, machines[m].curve, machines[m].disturbed_kb, k.bands));
+                level_ratios(machines[m].levels, machines[m].curve, machines[m].left_out_kb, k.bands));
         k.spreads = level_spreads(levels, ratios, k.levels);
         k.robust = k.machines.size() >= kLeastMachines;
         analysis.kinds.push_back(std::move(k));
