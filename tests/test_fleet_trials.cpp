@@ -189,8 +189,9 @@ TEST(FleetTrials, ThreeOrFourAdjacentDisturbedRegionsNeverNameAMachine)
 TEST(FleetTrials, AFleetOfTwoKindsIsTwoBands)
 {
     // Planted machines (memory 25% slower) named, and those missed: one
-    // of the 30 (shape a's memory row at 1.117x its kind's, under the 12%
-    // a row needs to name a machine by itself) is missed.
+    // of the 29 (shape a's in the fleet of seed 3, its memory regions at
+    // 1.08x its kind's by their median ratio, under the 10% a level needs
+    // to lie outside) is missed.
     size_t plants = 0, missed = 0;
     // 30 of one shape and 20 of another, in turn.
     for (size_t s = 0; s < kShapes.size(); ++s) {
