@@ -88,7 +88,6 @@ int known_off(const std::string& family)
         {"ARM, two caches and a system-level cache, one region disturbed", 1},
         {"128K/16M and a system-level cache, one region disturbed", 2},
         {"ARM, two caches, 4 KiB pages", 10},
-        {"48K/1.25M/30M, 4 KiB pages", 1},
         {"48K/2M/36M, 4 KiB pages", 2},
         {"128K/16M and a system-level cache, 4 KiB pages", 13},
     };
@@ -185,10 +184,10 @@ TEST(ModelFamilies, NotesAndReasonsAreTrueOfTheModelThatMadeTheLadder)
     // the L2's number; the level past the last step of a run cut off at 64M,
     // memory named one more cache, can read as its blend with the L3.
     const std::vector<Known> known = {
-        {"six shapes, hard steps", 0, 1, 168},      {"steps over three regions", 38, 21, 151},
-        {"steps over two regions", 0, 1, 167},     {"an L3 30% slower at its top", 2, 3, 158},
-        {"memory past 256M 60% slower", 5, 0, 126}, {"memory past 512M 60% slower", 2, 1, 126},
-        {"cut off after 64M", 9, 0, 152},
+        {"six shapes, hard steps", 0, 1, 168},      {"steps over three regions", 31, 22, 158},
+        {"steps over two regions", 0, 1, 168},      {"an L3 30% slower at its top", 3, 1, 160},
+        {"memory past 256M 60% slower", 4, 0, 128}, {"memory past 512M 60% slower", 2, 1, 126},
+        {"cut off after 64M", 8, 0, 154},
     };
     std::vector<Family> families = model_families();
     ASSERT_EQ(families.size(), known.size());

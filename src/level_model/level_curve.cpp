@@ -9,7 +9,8 @@ namespace {
 // The ways tried for each cache, the hard step first: from a share that
 // falls off well before the capacity (two ways) to one that barely bends.
 constexpr std::array<double, 10> kSoftness = {kHardStep, 2, 3, 4, 6, 8, 12, 16, 24, 32};
-// A softness replaces the one kept where it cuts the error to this share.
+// A softness replaces the one kept where it cuts the error to this share
+// (softer_pays).
 constexpr double kSofterFit = 0.8;
 // Memory's own latency may rise from this many times the last cache on.
 constexpr double kMemoryRiseFrom = 4;
@@ -17,6 +18,17 @@ constexpr double kMemoryRiseFrom = 4;
 constexpr int kSoftnessRounds = 2;
 // A pivot below this share of the largest is a level the points cannot tell.
 constexpr double kSingular = 1e-12;
+
+// Whether a softer step than the one kept pays for itself: it cuts the
+// error to kSofterFit of the kept one's, or cuts what the kept one leaves
+// beyond the points' noise to that share. Less is what noise gives.
+bool softer_pays(double tried, double kept, double noise_error)
+{
+    if (tried < kSofterFit * kept)
+        return true;
+    double beyond = kept - noise_error;
+    return beyond > 0 && tried - noise_error < kSofterFit * beyond;
+}
 
 double clamp_log(const CurveLevel& level, double r)
 {
@@ -228,7 +240,7 @@ double curve_at(const CurveFit& fit, double r)
 }
 
 CurveLadder curve_ladder(const std::vector<LadderPoint>& points, const std::vector<double>& capacities,
-                         bool top_is_memory)
+                         bool top_is_memory, double noise)
 {
     CurveLadder ladder;
     ladder.points = &points;
@@ -236,6 +248,11 @@ CurveLadder curve_ladder(const std::vector<LadderPoint>& points, const std::vect
     ladder.top_is_memory = top_is_memory;
     ladder.served.resize(capacities.size() * kSoftness.size() * points.size());
     ladder.logs.reserve(points.size());
+    // The sum of squared relative errors noise alone leaves, over the
+    // points less the latencies fitted.
+    const double free_points =
+        std::max(0.0, static_cast<double>(points.size() - std::min(points.size(), capacities.size() + 1)));
+    ladder.noise_error = free_points * noise * noise;
     for (const LadderPoint& p : points)
         ladder.logs.push_back(std::log2(static_cast<double>(p.region_kb)));
     CurveFit one;
@@ -274,6 +291,7 @@ CurveFit fit_curve(const CurveLadder& ladder, const std::vector<size_t>& used,
         return fit;
     }
     const std::vector<CurveLevel> placed = fit.levels;
+    const double noise = ladder.noise_error;
     solve(fit, points, used, ladder, chosen);
     CurveFit best = fit;
     std::vector<size_t> best_chosen = chosen;
@@ -287,9 +305,7 @@ CurveFit fit_curve(const CurveLadder& ladder, const std::vector<size_t>& used,
                 CurveFit tried = best;
                 tried.levels = placed;
                 solve(tried, points, used, ladder, chosen);
-                // A softer step than the one kept must pay for itself: it
-                // cuts the error by kSofterFit, not by what noise gives.
-                bool better = w == 0 ? tried.error < best.error : tried.error < kSofterFit * best.error;
+                bool better = w == 0 ? tried.error < best.error : softer_pays(tried.error, best.error, noise);
                 if (tried.solved && (!best.solved || better)) {
                     best = std::move(tried);
                     best_chosen = chosen;

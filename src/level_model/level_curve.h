@@ -51,10 +51,12 @@ struct CurveLadder {
     bool top_is_memory = true;
     std::vector<double> served;  // [(cache * softnesses + softness) * points + point]
     std::vector<double> logs;    // of each point's region, base 2
+    double noise_error = 0;      // what the points' noise alone leaves in a fit's error over all of them
 };
 
+// `noise`: the points' own, as a fraction (a standard deviation).
 CurveLadder curve_ladder(const std::vector<LadderPoint>& points, const std::vector<double>& capacities,
-                         bool top_is_memory);
+                         bool top_is_memory, double noise);
 
 // The curve over the points `used` (indices into the ladder's points,
 // ascending). The levels marked in `rising` (one per cache, then the level
