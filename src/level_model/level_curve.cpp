@@ -22,12 +22,6 @@ constexpr size_t kLeastNearTier = 3;
 constexpr size_t kLeastPastTier = 3;
 // At most this many ends of the near tier are tried.
 constexpr size_t kTriedTiers = 16;
-// Memory's tiers are its own: they replace its rise per doubling only where
-// every cache's latency stays within this many times the noise (and
-// kLeastShift) of what it was; else they take in what is the caches' (on
-// 4 KiB pages, page walks from the TLB's reach on).
-constexpr double kCachesKeepSteps = 3.0;
-constexpr double kLeastShift = 0.01;
 // A far tier of memory is at most this many times slower than the near
 // one (a second socket's is 1.3 to 2 times); more is a cache the
 // capacities leave out, whose step the tiers' shape also makes.
@@ -279,13 +273,7 @@ void try_tiers(CurveFit& best, const std::vector<CurveLevel>& placed, const std:
         const double near_ns = memory.latency - memory.rise * far_share(memory, memory.at);
         if (!(near_ns > 0 && near_ns + memory.rise <= kFarthestTier * near_ns))
             continue;
-        bool caches_kept = true;
-        for (size_t i = 0; i < top; ++i)
-            caches_kept = caches_kept
-                && std::fabs(tried.levels[i].latency / rising.levels[i].latency - 1)
-                    <= std::max(kCachesKeepSteps * table.noise, kLeastShift);
-        if (caches_kept)
-            best = std::move(tried);
+        best = std::move(tried);
     }
 }
 
@@ -343,7 +331,6 @@ CurveLadder curve_ladder(const std::vector<LadderPoint>& points, const std::vect
     // points less the latencies fitted.
     const double free_points =
         std::max(0.0, static_cast<double>(points.size() - std::min(points.size(), capacities.size() + 1)));
-    ladder.noise = noise;
     ladder.noise_error = free_points * noise * noise;
     for (const LadderPoint& p : points)
         ladder.logs.push_back(std::log2(static_cast<double>(p.region_kb)));

@@ -53,7 +53,6 @@ struct CurveLadder {
     bool top_is_memory = true;
     std::vector<double> served;  // [(cache * softnesses + softness) * points + point]
     std::vector<double> logs;    // of each point's region, base 2
-    double noise = 0;            // the points' own, as a fraction (a standard deviation)
     double noise_error = 0;      // what the points' noise alone leaves in a fit's error over all of them
 };
 
