@@ -68,7 +68,7 @@ int main(int argc, char** argv)
         used[k] = k;
     std::vector<char> rising(capacities.size() + 1, 0);
     rising.back() = 1;
-    CurveFit fit = fit_curve(curve_ladder(points, capacities, true), used, rising, 4);
+    CurveFit fit = fit_curve(curve_ladder(points, capacities, true, 0), used, rising, 4);
 
     std::printf(
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "

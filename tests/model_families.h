@@ -204,6 +204,11 @@ inline bool untrue_text(const FamilyMachine& m, const std::string& text,
         for (int64_t r : named_regions(text))
             if (disturbed(r))
                 return true;
+    // Memory's regions said to rise, memory's tiers or a last cache that
+    // reaches past the step found offered: true where either is so (a soft
+    // last step reaches past its capacity too).
+    if (text.starts_with("memory: its regions rise, from"))
+        return m.remote_kb == 0 && right_capacities && m.softness <= 0;
     // A level said to rise inside itself: only the rising L3 and memory in
     // tiers do.
     if (text.find("rises with the region") != std::string::npos) {

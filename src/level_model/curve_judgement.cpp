@@ -91,7 +91,9 @@ CurveVerdict judge_with(const JudgedLadder& ladder, const std::vector<double>& c
         ++in_level[level_of(static_cast<double>(p.region_kb))];
     std::vector<double> off(points.size()), allowed(points.size());
     curve.left_out.clear();
-    const CurveLadder table = curve_ladder(points, capacities, top_is_memory);
+    const CurveLadder table =
+        curve_ladder(points, capacities, top_is_memory,
+                     std::isfinite(ladder.neighbours) ? std::clamp(ladder.neighbours, 0.0, kMostNoise) : 0.0);
     // The softness is searched once; the fits that leave regions out keep it.
     bool searched = false;
     for (;;) {

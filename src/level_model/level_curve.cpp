@@ -9,18 +9,54 @@ namespace {
 // The ways tried for each cache, the hard step first: from a share that
 // falls off well before the capacity (two ways) to one that barely bends.
 constexpr std::array<double, 10> kSoftness = {kHardStep, 2, 3, 4, 6, 8, 12, 16, 24, 32};
-// A softness replaces the one kept where it cuts the error to this share.
+// A softness replaces the one kept where it cuts the error to this share
+// (softer_pays).
 constexpr double kSofterFit = 0.8;
 // Memory's own latency may rise from this many times the last cache on.
 constexpr double kMemoryRiseFrom = 4;
 // Rounds of the search, one cache's softness at a time.
 constexpr int kSoftnessRounds = 2;
+// Memory's near tier shows over this many regions or more past where its
+// rise may start, and ends this many or more before the last.
+constexpr size_t kLeastNearTier = 3;
+constexpr size_t kLeastPastTier = 3;
+// At most this many ends of the near tier are tried.
+constexpr size_t kTriedTiers = 16;
+// A far tier of memory is at most this many times slower than the near
+// one (a second socket's is 1.3 to 2 times); more is a cache the
+// capacities leave out, whose step the tiers' shape also makes.
+constexpr double kFarthestTier = 2.5;
 // A pivot below this share of the largest is a level the points cannot tell.
 constexpr double kSingular = 1e-12;
+
+// Whether a softer step than the one kept pays for itself: it cuts the
+// error to kSofterFit of the kept one's, or cuts what the kept one leaves
+// beyond the points' noise to that share. Less is what noise gives.
+bool softer_pays(double tried, double kept, double noise_error)
+{
+    if (tried < kSofterFit * kept)
+        return true;
+    double beyond = kept - noise_error;
+    return beyond > 0 && tried - noise_error < kSofterFit * beyond;
+}
 
 double clamp_log(const CurveLevel& level, double r)
 {
     return std::log2(std::clamp(r, level.low, level.high));
+}
+
+// The share of a walk over `r` KiB past the near tier of tiered memory.
+double far_share(const CurveLevel& level, double r)
+{
+    return r > level.low ? 1 - level.low / r : 0;
+}
+
+// What level `level`'s rise is multiplied by at `r`, 0 at `level.at`.
+double rise_shape(const CurveLevel& level, double r)
+{
+    if (level.tiered)
+        return far_share(level, r) - far_share(level, level.at);
+    return clamp_log(level, r) - std::log2(level.at);
 }
 
 // Where each level starts and ends, and where its latency is given.
@@ -91,7 +127,11 @@ void solve(CurveFit& fit, const std::vector<LadderPoint>& points, const std::vec
         highs[i] = std::log2(fit.levels[i].high);
     }
     // Where each level's own latency is at point k: its rise times this.
-    auto rise_at = [&](size_t i, size_t k) { return std::clamp(table.logs[k], lows[i], highs[i]) - logs[i]; };
+    auto rise_at = [&](size_t i, size_t k) {
+        if (fit.levels[i].tiered)
+            return rise_shape(fit.levels[i], static_cast<double>(points[k].region_kb));
+        return std::clamp(table.logs[k], lows[i], highs[i]) - logs[i];
+    };
     for (;;) {
         // The columns: each level's latency, then each rising level's rise.
         std::vector<size_t> rise_of(levels, SIZE_MAX);
@@ -186,6 +226,57 @@ void solve(CurveFit& fit, const std::vector<LadderPoint>& points, const std::vec
     }
 }
 
+// Memory in two tiers (a second socket's, a slower kind's): past the near
+// tier's end its loads' latency blends towards the far tier's as the share
+// past that end, 1 - end/R, grows. The end is searched among the regions
+// memory may rise over, kLeastNearTier of them or more in the near tier
+// and kLeastPastTier or more past it; the tiers
+// replace the rise per doubling where they fit the points better.
+void try_tiers(CurveFit& best, const std::vector<CurveLevel>& placed, const std::vector<LadderPoint>& points,
+               const std::vector<size_t>& used, const CurveLadder& table, const std::vector<size_t>& chosen)
+{
+    const size_t top = placed.size() - 1;
+    if (!table.top_is_memory || !placed[top].may_rise || !best.solved)
+        return;
+    // The ends tried: of many, at most kTriedTiers spread evenly over the
+    // logarithm of their sizes.
+    std::vector<double> ends;
+    size_t near = 0;  // regions past where memory's rise may start, up to the one tried
+    for (size_t q = 0; q + kLeastPastTier < used.size(); ++q) {
+        double r = static_cast<double>(points[used[q]].region_kb);
+        if (r > placed[top].low && ++near >= kLeastNearTier)
+            ends.push_back(r);
+    }
+    if (ends.size() > kTriedTiers) {
+        std::vector<double> spread;
+        const double bottom = std::log(ends.front()), top_log = std::log(ends.back());
+        for (size_t k = 0; k < kTriedTiers; ++k) {
+            double target =
+                std::exp(bottom + (top_log - bottom) * static_cast<double>(k) / (kTriedTiers - 1));
+            double at = *std::prev(std::upper_bound(ends.begin(), ends.end(), target * (1 + 1e-12)));
+            if (spread.empty() || spread.back() != at)
+                spread.push_back(at);
+        }
+        ends = std::move(spread);
+    }
+    const CurveFit rising = best;
+    for (double end : ends) {
+        CurveFit tried = rising;
+        tried.levels = placed;
+        tried.levels[top].tiered = true;
+        tried.levels[top].low = end;
+        solve(tried, points, used, table, chosen);
+        if (!tried.solved || !tried.levels[top].may_rise || !(tried.error < best.error)
+            || !softer_pays(tried.error, rising.error, table.noise_error))
+            continue;
+        const CurveLevel& memory = tried.levels[top];
+        const double near_ns = memory.latency - memory.rise * far_share(memory, memory.at);
+        if (!(near_ns > 0 && near_ns + memory.rise <= kFarthestTier * near_ns))
+            continue;
+        best = std::move(tried);
+    }
+}
+
 }  // namespace
 
 double served_up_to(const CurveFit& fit, size_t cache, double r)
@@ -211,7 +302,7 @@ double served_up_to(const CurveFit& fit, size_t cache, double r)
 double level_latency_at(const CurveFit& fit, size_t level, double r)
 {
     const CurveLevel& l = fit.levels[level];
-    return l.latency + l.rise * (clamp_log(l, r) - std::log2(l.at));
+    return l.latency + l.rise * rise_shape(l, r);
 }
 
 double curve_at(const CurveFit& fit, double r)
@@ -228,7 +319,7 @@ double curve_at(const CurveFit& fit, double r)
 }
 
 CurveLadder curve_ladder(const std::vector<LadderPoint>& points, const std::vector<double>& capacities,
-                         bool top_is_memory)
+                         bool top_is_memory, double noise)
 {
     CurveLadder ladder;
     ladder.points = &points;
@@ -236,6 +327,11 @@ CurveLadder curve_ladder(const std::vector<LadderPoint>& points, const std::vect
     ladder.top_is_memory = top_is_memory;
     ladder.served.resize(capacities.size() * kSoftness.size() * points.size());
     ladder.logs.reserve(points.size());
+    // The sum of squared relative errors noise alone leaves, over the
+    // points less the latencies fitted.
+    const double free_points =
+        std::max(0.0, static_cast<double>(points.size() - std::min(points.size(), capacities.size() + 1)));
+    ladder.noise_error = free_points * noise * noise;
     for (const LadderPoint& p : points)
         ladder.logs.push_back(std::log2(static_cast<double>(p.region_kb)));
     CurveFit one;
@@ -270,10 +366,13 @@ CurveFit fit_curve(const CurveLadder& ladder, const std::vector<size_t>& used,
                                             - kSoftness.begin())
                 % kSoftness.size();
         fit.softness = *softness;
+        const std::vector<CurveLevel> placed = fit.levels;
         solve(fit, points, used, ladder, chosen);
+        try_tiers(fit, placed, points, used, ladder, chosen);
         return fit;
     }
     const std::vector<CurveLevel> placed = fit.levels;
+    const double noise = ladder.noise_error;
     solve(fit, points, used, ladder, chosen);
     CurveFit best = fit;
     std::vector<size_t> best_chosen = chosen;
@@ -287,9 +386,7 @@ CurveFit fit_curve(const CurveLadder& ladder, const std::vector<size_t>& used,
                 CurveFit tried = best;
                 tried.levels = placed;
                 solve(tried, points, used, ladder, chosen);
-                // A softer step than the one kept must pay for itself: it
-                // cuts the error by kSofterFit, not by what noise gives.
-                bool better = w == 0 ? tried.error < best.error : tried.error < kSofterFit * best.error;
+                bool better = w == 0 ? tried.error < best.error : softer_pays(tried.error, best.error, noise);
                 if (tried.solved && (!best.solved || better)) {
                     best = std::move(tried);
                     best_chosen = chosen;
@@ -297,5 +394,6 @@ CurveFit fit_curve(const CurveLadder& ladder, const std::vector<size_t>& used,
             }
     for (size_t i = 0; i < caches; ++i)
         best.softness[i] = kSoftness[best_chosen[i]];
+    try_tiers(best, placed, points, used, ladder, best_chosen);
     return best;
 }

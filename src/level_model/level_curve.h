@@ -18,8 +18,10 @@ struct CurveLevel {
            high = 0;        // where its own loads' latency may change: from the level below's end to its own
     double at = 0;          // where `latency` is the level's: the middle of its regions (memory: the largest)
     double latency = 0;     // its own loads' latency at `at`
-    double rise = 0;        // what that latency grows by per doubling of the region, from `low` to `high`
+    double rise = 0;        // what that latency grows by per doubling of the region, from `low` to `high`;
+                            // tiered, what a load past `low` pays more
     bool may_rise = false;  // fitted with a rise
+    bool tiered = false;    // memory in two tiers: the rise is the share of the loads past `low`, 1 - low/R
 };
 
 struct CurveFit {
@@ -51,10 +53,12 @@ struct CurveLadder {
     bool top_is_memory = true;
     std::vector<double> served;  // [(cache * softnesses + softness) * points + point]
     std::vector<double> logs;    // of each point's region, base 2
+    double noise_error = 0;      // what the points' noise alone leaves in a fit's error over all of them
 };
 
+// `noise`: the points' own, as a fraction (a standard deviation).
 CurveLadder curve_ladder(const std::vector<LadderPoint>& points, const std::vector<double>& capacities,
-                         bool top_is_memory);
+                         bool top_is_memory, double noise);
 
 // The curve over the points `used` (indices into the ladder's points,
 // ascending). The levels marked in `rising` (one per cache, then the level

@@ -217,7 +217,7 @@ LevelReport estimate_levels(const std::vector<LadderPoint>& ladder, const std::v
                                level_latency_at(curve.fit, c, static_cast<double>(to_kb)),
                                static_cast<int64_t>(fitted_level.at)};
                 if (rise.to_ns > rise.from_ns * (1 + std::max(kRiseSteps * curve.noise, kLeastRise)))
-                    rises.push_back(rise_note(level.name, rise, options.huge_pages));
+                    rises.push_back(rise_note(level.name, rise, options.huge_pages, report.found_from_curve));
             }
         } else if (level.missing.empty() && fitted)
             level.latency_ns = verdict.fit.latency[f];

@@ -165,14 +165,22 @@ std::string curve_left_out_note(const LevelEstimate& level, const std::vector<La
     return note;
 }
 
-std::string rise_note(const std::string& name, const LevelRise& rise, bool huge_pages)
+std::string rise_note(const std::string& name, const LevelRise& rise, bool huge_pages, bool capacities_found)
 {
-    std::string causes = name != "memory" ? "a large cache's far slices may make that"
-        : huge_pages                      ? "memory in tiers may make that"
-                                          : "memory in tiers, and on 4 KiB pages page walks, may make that";
-    return name + ": its own latency rises with the region, from " + at_text(rise.from_ns, rise.from_kb)
-        + " to " + at_text(rise.to_ns, rise.to_kb) + " (" + causes + "); its number is the one at "
-        + size_label(rise.at_kb);
+    const std::string range =
+        "from " + at_text(rise.from_ns, rise.from_kb) + " to " + at_text(rise.to_ns, rise.to_kb);
+    const std::string number = "; its number is the one at " + size_label(rise.at_kb);
+    if (name != "memory")
+        return name + ": its own latency rises with the region, " + range
+            + " (a large cache's far slices may make that)" + number;
+    if (capacities_found) {
+        std::string causes = "memory in tiers, the last cache reaching past the step the curve shows";
+        causes += huge_pages ? " may make that" : ", and on 4 KiB pages page walks, may make that";
+        return name + ": its regions rise, " + range + " (" + causes + ")" + number;
+    }
+    const char* causes = huge_pages ? "memory in tiers may make that"
+                                    : "memory in tiers, and on 4 KiB pages page walks, may make that";
+    return name + ": its own latency rises with the region, " + range + " (" + causes + ")" + number;
 }
 
 std::string smaller_note(const std::string& name, int64_t found_kb, int64_t given_kb, bool huge_pages)

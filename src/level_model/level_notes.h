@@ -39,8 +39,10 @@ struct LevelRise {
 
 // "memory: its own latency rises with the region, from ... to ...", with
 // what may make it so: memory's tiers, on 4 KiB pages page walks; a large
-// cache's far slices.
-std::string rise_note(const std::string& name, const LevelRise& rise, bool huge_pages);
+// cache's far slices. With `capacities_found` memory's regions may rise as
+// well where the last cache reaches past the step found, and the note says
+// only that its regions rise.
+std::string rise_note(const std::string& name, const LevelRise& rise, bool huge_pages, bool capacities_found);
 
 // For a capacity found smaller than given: "L3: the curve shows about 9M
 // of it, not the 32M given; ...", on huge pages the run's share, on 4 KiB
