@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "caches/cache_sizes.h"
-#include "results/level_estimate.h"
+#include "level_model/level_estimate.h"
 
 namespace before {
 

@@ -16,7 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "results/level_estimate.h"
+#include "level_model/level_estimate.h"
 #include "results/run_series.h"
 
 namespace before {

@@ -72,7 +72,7 @@ inline std::string model_run(const FleetModelMachine& machine, double noise, std
 }
 
 // What makes a machine of the model fleet differ from the others.
-enum class Planted { kNone, kSlowMemory, kQuarterL3, kFastMemory };
+enum class Planted { kNone, kSlowMemory, kQuarterL3, kFastMemory, kFourTimesL2 };
 
 inline FleetModelMachine planted_machine(Planted planted)
 {
@@ -82,6 +82,7 @@ inline FleetModelMachine planted_machine(Planted planted)
     case Planted::kSlowMemory: machine.memory_ns *= 1.4; break;
     case Planted::kQuarterL3: machine.caches.back().capacity_kb /= 4; break;
     case Planted::kFastMemory: machine.memory_ns /= 1.4; break;
+    case Planted::kFourTimesL2: machine.caches[1].capacity_kb *= 4; break;
     }
     return machine;
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "results/level_estimate.h"
+#include "level_model/level_estimate.h"
 
 struct ModelCache {
     int64_t kb;

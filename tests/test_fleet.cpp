@@ -206,6 +206,22 @@ TEST_F(ModelFleet, AFasterMachineIsNamedToo)
     EXPECT_NE(named_detail(analysis.named[0]).find("0.7"), std::string::npos);
 }
 
+TEST_F(ModelFleet, AMachineWithALargerL2IsNamedFasterForIt)
+{
+    // node21's L2 is four times the others': faster from past their L2 on,
+    // and its curve bears that out past both capacities.
+    FleetAnalysis analysis = analyse(model_fleet(50, 0.05, 2, {{20, Planted::kFourTimesL2}}));
+    ASSERT_EQ(named(analysis), std::vector<std::string>{"node21"});
+    const NamedMachine& larger = analysis.named[0];
+    EXPECT_FALSE(larger.slower);
+    ASSERT_FALSE(larger.stretches.empty());
+    EXPECT_FALSE(larger.stretches[0].slower);
+    EXPECT_GE(larger.stretches[0].first_kb, 1024);
+    ASSERT_EQ(larger.steps.size(), 1u);
+    EXPECT_EQ(larger.steps[0].level, "L2");
+    EXPECT_GE(larger.steps[0].capacity_kb, 3072);
+}
+
 namespace {
 // A machine of a quiet fleet with some regions made slower by `factor`,
 // and others by `other`.
@@ -238,7 +254,8 @@ TEST_F(ModelFleet, RegionsOffThatItsOwnLevelsDoNotShowNameNoMachine)
     EXPECT_TRUE(analyse(with_regions_off(quiet, 2, {4096, 8192}, 1.5)).named.empty());
     // At two adjacent regions, at the top of the ladder or among the
     // smallest (faster there): outside the band, but its own levels left
-    // them out as disturbed, or show no level off: not named, and said so.
+    // them out of their latencies, or show no level off: not named, and
+    // said so.
     for (const auto& [regions, factor] : {std::pair(std::vector<int64_t>{524288, 1048576}, 1.5),
                                           std::pair(std::vector<int64_t>{2, 4}, 0.6)}) {
         FleetAnalysis analysis = analyse(with_regions_off(quiet, 2, regions, factor));
@@ -248,7 +265,8 @@ TEST_F(ModelFleet, RegionsOffThatItsOwnLevelsDoNotShowNameNoMachine)
         EXPECT_EQ(analysis.not_named[0].stretch.first_kb, regions[0]);
         EXPECT_EQ(analysis.not_named[0].stretch.slower, factor > 1);
         const std::string text = not_named_detail(analysis.not_named[0]);
-        EXPECT_TRUE(text.find("disturbed; judged without") != std::string::npos
+        EXPECT_TRUE(text.find("out of their latencies (their notes say why); judged without")
+                        != std::string::npos
                     || text.find("cannot be judged there: repeat its run") != std::string::npos)
             << text;
     }

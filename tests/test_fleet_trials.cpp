@@ -158,11 +158,40 @@ TEST(FleetTrials, TwoAdjacentDisturbedRegionsNeverNameAMachine)
     EXPECT_EQ(right, fleets);
 }
 
+TEST(FleetTrials, ThreeOrFourAdjacentDisturbedRegionsNeverNameAMachine)
+{
+    // Longer than a disturbance of a few seconds mostly is, but a bump
+    // that comes back into the band is still no cache of another size,
+    // though it may move a step the estimate finds: it names no machine.
+    size_t fleets = 0, right = 0;
+    for (size_t s = 0; s < kShapes.size(); ++s)
+        for (size_t regions : {size_t{3}, size_t{4}})
+            for (uint64_t seed = 1; seed <= 8; ++seed) {
+                const size_t planted = (seed * 13) % kFleetSize;
+                Fleet fleet =
+                    model_fleet_of(all_of(kShapes[s]), 6000 * s + 100 * regions + seed, planted,
+                                   [regions](std::vector<double>& latencies, std::mt19937_64& random) {
+                                       // Anywhere below the last, 2 to 3 times slower.
+                                       const size_t at = 1 + random() % (latencies.size() - 1 - regions);
+                                       const double factor = 2 + static_cast<double>(random() % 1000) / 1000;
+                                       for (size_t k = 0; k < regions; ++k)
+                                           latencies[at + k] *= factor;
+                                   });
+                const bool ok = fleet.analysis.named.empty();
+                right += ok;
+                ++fleets;
+                EXPECT_TRUE(ok) << "shape " << s << ", " << regions << " regions, seed " << seed << ": "
+                                << (ok ? "" : named_detail(fleet.analysis.named[0]));
+            }
+    EXPECT_EQ(right, fleets);
+}
+
 TEST(FleetTrials, AFleetOfTwoKindsIsTwoBands)
 {
     // Planted machines (memory 25% slower) named, and those missed: one
-    // of the 30 (shape a's memory row at 1.117x its kind's, under the 12%
-    // a row needs to name a machine by itself) is missed.
+    // of the 29 (shape a's in the fleet of seed 3, its memory regions at
+    // 1.08x its kind's by their median ratio, under the 10% a level needs
+    // to lie outside) is missed.
     size_t plants = 0, missed = 0;
     // 30 of one shape and 20 of another, in turn.
     for (size_t s = 0; s < kShapes.size(); ++s) {

@@ -1,15 +1,19 @@
 // A level's number only where its own regions agree with it: capacities
 // that leave a cache out or put one where there is none, single regions far
 // off, falls inside a level, and the TLB's step on 4 KiB pages.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "model_ladder.h"
-#include "results/level_estimate.h"
+#include "caches/cache_sizes.h"
+#include "level_model/curve_judgement.h"
+#include "level_model/level_estimate.h"
 #include "results/read_input.h"
 #include "results/result_file.h"
 
@@ -67,7 +71,7 @@ TEST(LevelAgreement, CapacitiesThatLeaveACacheOutGiveTheRangeNotANumber)
         std::string level;
         std::string missing;
     };
-    const char* const kLeftOut = "; a cache the capacities leave out?";
+    const char* const kLeftOut = "";
     const std::vector<Case> cases = {
         {"zen3-run.csv",
          {32, 512},
@@ -176,9 +180,8 @@ TEST(LevelAgreement, AFallInsideALevelNamesItsRegions)
     LevelReport report = estimate_levels(points, {32, 512, 32768});
     EXPECT_EQ(
         notes_with(report, "left out"),
-        "L3: 4M (8.2 ns) and 8M (6.4 ns) lie off the level's other regions beyond the noise, left out of "
-        "its latency: the run was disturbed there (repeat it and merge the runs with --series), or the "
-        "level does not end where its capacity says\n")
+        "L3: 4M (8.2 ns) and 8M (6.4 ns) are below both neighbours by more than the levels' curve allows, "
+        "left out of its latency: it may be disturbed; repeat the run and merge the runs with --series\n")
         << describe(report);
 
     // Too many to leave out, two levels of two regions each: the falls are
@@ -186,10 +189,9 @@ TEST(LevelAgreement, AFallInsideALevelNamesItsRegions)
     std::vector<LadderPoint> falls = {{2, 1.5}, {4, 1.5}, {8, 1.5},  {16, 1.2}, {32, 1.5},
                                       {48, 4},  {64, 4},  {96, 1.6}, {128, 4},  {256, 4}};
     LevelReport fell = estimate_levels(falls, {32});
-    EXPECT_EQ(
-        notes_with(fell, "falls"),
-        "the curve falls from 4.0 ns at 64K to 1.6 ns at 96K: the run was disturbed there; repeat it and "
-        "merge the runs with --series\n")
+    EXPECT_EQ(notes_with(fell, "falls"),
+              "the curve falls from 4.0 ns at 64K to 1.6 ns at 96K: it may be disturbed; repeat the run and "
+              "merge the runs with --series\n")
         << describe(fell);
 }
 
@@ -205,10 +207,10 @@ TEST(LevelAgreement, NoiseWithinTheBandLeavesNothingOut)
     LevelReport report = estimate_levels(points, {32, 512, 32768});
     EXPECT_TRUE(report.notes.empty()) << describe(report);
     EXPECT_TRUE(report.levels[1].left_out_kb.empty()) << describe(report);
-    // At 5% it is off the curve.
+    // At 15% it is above both neighbours by more than the curve allows.
     for (LadderPoint& p : points)
         if (p.region_kb == 128)
-            p.latency_ns *= 1.05 / 1.025;
+            p.latency_ns *= 1.15 / 1.025;
     EXPECT_EQ(estimate_levels(points, {32, 512, 32768}).levels[1].left_out_kb, std::vector<int64_t>{128});
 }
 
@@ -262,11 +264,16 @@ TEST(LevelAgreement, ADisturbedRegionAtTheTopOfACacheIsNamedDisturbed)
         if (p.region_kb == 1024)
             p.latency_ns = 41.277;
     LevelReport report = estimate_levels(points, {48, 1024, 32768});
-    EXPECT_NEAR(report.levels[1].latency_ns, 4.10, 0.01) << describe(report);
+    EXPECT_GT(report.levels[1].latency_ns, 3.6) << describe(report);
+    EXPECT_LT(report.levels[1].latency_ns, 4.2) << describe(report);
     std::string note = notes_with(report, "left out");
-    EXPECT_TRUE(note.starts_with("L2: 1M (41.3 ns) lies off the level's other regions beyond the noise"))
-        << note;
-    EXPECT_NE(note.find("768K (4.8 ns), at the top of the level"), std::string::npos) << note;
+    EXPECT_TRUE(note.starts_with("L2: 1M (41.3 ns)")) << note;
+    EXPECT_NE(note.find("may be disturbed"), std::string::npos) << note;
+    // As the run gave it, 768K and 1M are where the L2 fills: the curve
+    // carries them, and calls nothing disturbed.
+    LevelReport whole = estimate_levels(data_ladder("epyc-f26-4k-pages.csv"), {48, 1024, 32768});
+    EXPECT_EQ(notes_with(whole, "disturbed"), "") << describe(whole);
+    EXPECT_TRUE(std::isfinite(whole.levels[1].latency_ns)) << describe(whole);
 }
 
 TEST(LevelAgreement, TheStepsOfA4KiBRunMayBeTheTlbsReach)
@@ -277,7 +284,7 @@ TEST(LevelAgreement, TheStepsOfA4KiBRunMayBeTheTlbsReach)
     EXPECT_EQ(
         notes_with(found, "TLB"),
         "the steps at 96K and 3M are found from a curve on 4 KiB pages: each a cache, a smaller share of "
-        "one, or the TLB's reach; a huge-page run tells them apart\n");
+        "one, or the TLB's reach; a huge-page run tells the TLB's reach apart\n");
     // Its L1 of 96K spans the L1 and part of the L2: no number.
     EXPECT_TRUE(std::isnan(found.levels[0].latency_ns)) << describe(found);
     LevelReport given = estimate_levels(data_ladder("epyc-f23-4k-pages.csv"), {32, 512, 8192});
@@ -285,25 +292,25 @@ TEST(LevelAgreement, TheStepsOfA4KiBRunMayBeTheTlbsReach)
         EXPECT_EQ(note.find("that is what this run had"), std::string::npos) << note;
 
     // A model on 4 KiB pages whose memory rises as the walks grow with the
-    // region, faster than the share of the L3 falls: memory's range, not
-    // one blended number.
+    // region: memory's number is what a load costs at the largest region,
+    // and a note gives the rise, with page walks one possible cause.
     std::vector<LadderPoint> points = model_ladder(kThreeCaches, 0, 0);
     for (LadderPoint& p : points)
         if (p.region_kb >= 65536)
             p.latency_ns *= 1 + 0.12 * std::log2(static_cast<double>(p.region_kb) / 65536);
     LevelReport rises = estimate_levels(points, {32, 512, 32768});
     const LevelEstimate& memory = level_named(rises, "memory");
-    EXPECT_EQ(
-        memory.missing,
-        "rises from 54.9 ns at 64M to 137 ns at 1G: page walks grow with the region; a huge-page run gives "
-        "memory's own")
-        << describe(rises);
-    EXPECT_EQ(memory.range.from_kb, 65536);
-    EXPECT_EQ(memory.range.to_kb, 1048576);
-    // The same curve on huge pages says its regions do not agree.
+    EXPECT_NEAR(memory.latency_ns / (95 * 1.48), 1, 0.02) << describe(rises);
+    std::string note = notes_with(rises, "rises with the region");
+    EXPECT_TRUE(note.starts_with("memory: its own latency rises with the region, from ")) << note;
+    EXPECT_NE(note.find("on 4 KiB pages page walks, may make that); its number is the one at 1G"),
+              std::string::npos)
+        << note;
+    // The same curve on huge pages names no page walks.
     LevelReport huge = estimate_levels(points, {32, 512, 32768}, LevelOptions{true, false});
-    EXPECT_TRUE(level_named(huge, "memory").missing.starts_with("its regions do not agree"))
-        << describe(huge);
+    EXPECT_NE(notes_with(huge, "memory in tiers may make that"), "") << describe(huge);
+    for (const std::string& n : huge.notes)
+        EXPECT_EQ(n.find("page walk"), std::string::npos) << n;
 }
 
 TEST(LevelAgreement, NoRegionPastTheLastIsNotNoRegionBetween)
@@ -316,4 +323,166 @@ TEST(LevelAgreement, NoRegionPastTheLastIsNotNoRegionBetween)
     points.push_back({1024, 90});
     points.push_back({2048, 90});
     EXPECT_EQ(estimate_levels(points, {32, 512}).levels[1].missing, "no region between 32K and 512K");
+}
+
+TEST(LevelAgreement, ALevelRestsOnTheShareBelowWhicheverWayItMoves)
+{
+    // The level above one whose regions disagree has no number when, over
+    // the lower level's range, its own fit moves beyond the band either way:
+    // up (the L3 on zen3-run.csv at the L2 of machine D), down (memory on a
+    // cut f23 run), or down from a small L2 share.
+    struct Case {
+        const char* file;
+        size_t regions;  // the first this many; 0: all
+        std::vector<int64_t> capacities;
+        std::string level;
+    };
+    const std::vector<Case> cases = {
+        {"zen3-run.csv", 0, {48, 1024, 32768}, "L3"},
+        {"epyc-f23-huge-pages.csv", 34, {32, 512, 8192}, "memory"},
+        {"epyc-f26-4k-pages.csv", 13, {32, 512, 32768}, "L3"},
+    };
+    for (const Case& c : cases) {
+        std::vector<LadderPoint> points = data_ladder(c.file);
+        if (c.regions > 0)
+            points.resize(c.regions);
+        LevelReport report = estimate_levels(points, c.capacities);
+        const LevelEstimate& level = level_named(report, c.level);
+        EXPECT_TRUE(std::isnan(level.latency_ns)) << c.file << ": " << describe(report);
+        EXPECT_TRUE(level.missing.starts_with("it rests on the ")) << c.file << ": " << describe(report);
+    }
+}
+
+TEST(LevelAgreement, OnlyTheLastTwoRegionsOfACacheAreItsTop)
+{
+    // Found from the curve of machine D's huge-page run, the L3 ends at 12M:
+    // 8M, two regions below its top and far off its neighbours, is no
+    // cache filling, and the note does not say it is.
+    LevelReport report = estimate_levels(data_ladder("epyc-f26-huge-pages.csv"), {});
+    std::string note = notes_with(report, "L3: ");
+    EXPECT_TRUE(note.starts_with("L3: 8M (19.1 ns) lies off the level's other regions")) << note;
+    EXPECT_EQ(note.find("8M (19.1 ns) and 12M"), std::string::npos) << note;
+    EXPECT_NE(note.find("12M (22.4 ns), at the top of the level"), std::string::npos) << note;
+}
+
+TEST(LevelAgreement, MergedRunsShowWhereTheyWereDisturbed)
+{
+    // Three runs merged, each region's runs within 1% of its median, one L3
+    // region 1.6x its neighbours: where the runs agree there it is no
+    // disturbance; where they differ there beyond their spread elsewhere,
+    // they were disturbed, and the note says so.
+    std::vector<LadderPoint> points = model_ladder(kThreeCaches, 0, 0);
+    for (LadderPoint& p : points) {
+        if (p.region_kb == 4096)
+            p.latency_ns *= 1.6;
+        p.runs = 3;
+        p.lowest_ns = p.latency_ns * 0.995;
+        p.highest_ns = p.latency_ns * 1.005;
+    }
+    LevelReport agree = estimate_levels(points, {32, 512, 32768});
+    std::string note = notes_with(agree, "4M");
+    EXPECT_NE(note.find("4M ("), std::string::npos) << describe(agree);
+    EXPECT_EQ(note.find("disturbed"), std::string::npos) << note;
+    EXPECT_NE(note.find("the runs agree there"), std::string::npos) << note;
+
+    for (LadderPoint& p : points)
+        if (p.region_kb == 4096) {
+            p.lowest_ns = p.latency_ns / 1.6;
+            p.highest_ns = p.latency_ns * 1.1;
+        }
+    LevelReport differ = estimate_levels(points, {32, 512, 32768});
+    note = notes_with(differ, "4M");
+    EXPECT_NE(note.find("the runs differ there beyond their spread elsewhere"), std::string::npos)
+        << describe(differ);
+    EXPECT_NE(note.find("the runs were disturbed there"), std::string::npos) << note;
+    EXPECT_NEAR(level_named(differ, "L3").latency_ns, 15, 0.3) << describe(differ);
+
+    // A single run's region above both neighbours: it may be disturbed.
+    for (LadderPoint& p : points) {
+        p.runs = 1;
+        p.lowest_ns = p.highest_ns = std::numeric_limits<double>::quiet_NaN();
+    }
+    note = notes_with(estimate_levels(points, {32, 512, 32768}), "4M");
+    EXPECT_NE(note.find("it may be disturbed; repeat the run and merge the runs with --series"),
+              std::string::npos)
+        << note;
+}
+
+TEST(LevelAgreement, RegionsThatRiseGentlyMayBePageWalksOnlyOn4KiBPages)
+{
+    // epyc-vm-run-2.csv at machine D's L2 of 1M: its regions rise from 64K
+    // to 1M, more than one latency makes. On 4 KiB pages page walks may be
+    // part of it; on huge pages the row gives the range alone.
+    std::vector<LadderPoint> points = data_ladder("epyc-vm-run-2.csv");
+    const std::string range =
+        "its regions rise from 2.9 ns at 64K to 9.6 ns at 1M, more than one latency of the L2 makes";
+    LevelReport small = estimate_levels(points, {48, 1024, 32768});
+    EXPECT_EQ(small.levels[1].missing,
+              range + "; on 4 KiB pages page walks may add to this; a huge-page run tells")
+        << describe(small);
+    LevelReport huge = estimate_levels(points, {48, 1024, 32768}, LevelOptions{true, false});
+    EXPECT_EQ(huge.levels[1].missing, range) << describe(huge);
+}
+
+TEST(LevelAgreement, NoRegionOnWhichMergedRunsAgreeIsCalledDisturbed)
+{
+    // Runs merged as --series merges them: the median of each region, and
+    // the fastest and slowest run. Three runs of machine B; and three runs
+    // agreeing within 0.3% everywhere, made of one run whose single region
+    // (8M of machine D's huge-page run, 5M of zen3-run.csv) a run alone
+    // may call disturbed. A note that names a region as disturbed, or as
+    // maybe disturbed, names only regions whose runs differ there beyond
+    // their spread elsewhere.
+    auto merge = [](const std::vector<std::vector<LadderPoint>>& runs) {
+        std::vector<LadderPoint> merged;
+        for (size_t k = 0; k < runs[0].size(); ++k) {
+            std::vector<double> ns;
+            for (const std::vector<LadderPoint>& run : runs)
+                ns.push_back(run[k].latency_ns);
+            std::sort(ns.begin(), ns.end());
+            merged.push_back({runs[0][k].region_kb, ns[ns.size() / 2], ns.size(), ns.front(), ns.back()});
+        }
+        return merged;
+    };
+    auto agreeing = [](const std::vector<LadderPoint>& run) {
+        std::vector<std::vector<LadderPoint>> runs(3, run);
+        for (size_t k = 0; k < run.size(); ++k) {
+            runs[0][k].latency_ns *= 1 - 0.003 * static_cast<double>(k % 3) / 2;
+            runs[2][k].latency_ns *= 1 + 0.003 * static_cast<double>((k + 1) % 3) / 2;
+        }
+        return runs;
+    };
+    struct Case {
+        const char* what;
+        std::vector<LadderPoint> merged;
+        std::vector<int64_t> capacities;
+    };
+    const std::vector<Case> cases = {
+        {"machine B",
+         merge({data_ladder("epyc-vm-run-1.csv"), data_ladder("epyc-vm-run-2.csv"),
+                data_ladder("epyc-vm-run-3.csv")}),
+         {32, 512, 16384}},
+        {"machine D, huge pages", merge(agreeing(data_ladder("epyc-f26-huge-pages.csv"))), {}},
+        {"zen3", merge(agreeing(data_ladder("zen3-run.csv"))), {32, 512, 8192}},
+    };
+    size_t named = 0;
+    for (const Case& c : cases) {
+        const double typical = typical_runs_range(c.merged);
+        LevelReport report = estimate_levels(c.merged, c.capacities);
+        for (const std::string& note : report.notes) {
+            for (const LadderPoint& p : c.merged) {
+                // Built in steps: GCC 12 warns wrongly of an overlap in " " + label.
+                std::string named_as = " ";
+                named_as += size_label(p.region_kb);
+                named_as += " (";
+                if (note.find(named_as) == std::string::npos)
+                    continue;
+                ++named;
+                if (note.find("disturbed") != std::string::npos) {
+                    EXPECT_TRUE(runs_differ(p, typical)) << c.what << ": " << named_as << ": " << note;
+                }
+            }
+        }
+    }
+    EXPECT_GT(named, 0u);  // the regions a run alone calls maybe disturbed are still named
 }

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "caches/cache_sizes.h"
-#include "results/level_estimate.h"
+#include "level_model/level_estimate.h"
 #include "results/read_input.h"
 #include "results/result_file.h"
 
@@ -255,10 +255,11 @@ TEST(LevelEstimate, RealLaddersShowTheCapacityTheRunHad)
         EXPECT_EQ(given.levels[2].given_kb, 16384) << file;
         EXPECT_EQ(given.levels[2].capacity_kb, found.levels[2].capacity_kb) << file;
         ASSERT_GE(given.notes.size(), 1u) << file << ": " << describe(given);
-        EXPECT_EQ(given.notes[0],
-                  "L3: the curve shows about " + size_label(found.levels[2].capacity_kb)
-                      + " of it, not the 16M given; a smaller share of the cache, or the TLB's reach; a "
-                        "huge-page run tells them apart");
+        EXPECT_EQ(
+            given.notes[0],
+            "L3: the curve shows about " + size_label(found.levels[2].capacity_kb)
+                + " of it, not the 16M given: a smaller share of the cache, a step softer than the levels' "
+                  "curve, or the TLB's reach; a huge-page run tells the TLB's reach apart");
         EXPECT_EQ(given.levels[0].capacity_kb, 32) << file;
         EXPECT_EQ(given.levels[1].capacity_kb, 512) << file;
     }
@@ -297,10 +298,10 @@ TEST(LevelEstimate, ACurveWithNoStepIsOneLevelAndSaysSo)
     EXPECT_NEAR(whole.levels[0].latency_ns, 80, 1e-9);
     // With a step there is no such note; on 4 KiB pages the step found may
     // be the TLB's reach, on huge pages it is the cache's.
-    EXPECT_EQ(
-        estimate_levels(ladder(kMachines[4], 0, 0), {}).notes,
-        std::vector<std::string>{"the step at 32K is found from a curve on 4 KiB pages: a cache, a smaller "
-                                 "share of one, or the TLB's reach; a huge-page run tells them apart"});
+    EXPECT_EQ(estimate_levels(ladder(kMachines[4], 0, 0), {}).notes,
+              std::vector<std::string>{
+                  "the step at 32K is found from a curve on 4 KiB pages: a cache, a smaller "
+                  "share of one, or the TLB's reach; a huge-page run tells the TLB's reach apart"});
     EXPECT_TRUE(estimate_levels(ladder(kMachines[4], 0, 0), {}, LevelOptions{true, false}).notes.empty());
 }
 
@@ -463,8 +464,10 @@ TEST(LevelEstimate, AGivenCapacityIsFoundSmallerNeverLarger)
     const Machine share{"a 9M share of a 32M L3", {32, 512, 9216}, {1.5, 4.3, 15, 95}};
     const Machine& whole = kMachines[0];  // 32K, 512K, 32M
     // On 4 KiB pages (latladder's) a smaller step may be the TLB's reach.
-    const std::string nine = "L3: the curve shows about 9M of it, not the 32M given; a smaller share of the "
-                             "cache, or the TLB's reach; a huge-page run tells them apart";
+    const std::string nine =
+        "L3: the curve shows about 9M of it, not the 32M given: a smaller share of the "
+        "cache, a step softer than the levels' curve, or the TLB's reach; a huge-page run "
+        "tells the TLB's reach apart";
     const std::vector<Case> cases = {
         {"a 9M share", ladder(share, 0, 0), {32, 512, 32768}, {32, 512, 9216}, {nine}},
         {"a 9M share, noisy", ladder(share, 0.03, 5), {32, 512, 32768}, {32, 512, 9216}, {nine}},
@@ -490,9 +493,8 @@ TEST(LevelEstimate, AGivenCapacityIsFoundSmallerNeverLarger)
          kLoadedRun,
          {32, 512, 8192},
          {32, 512, 3584},
-         {"L3: the curve shows about 3584K of it, not the 8M given; a smaller share of the cache, or the "
-          "TLB's "
-          "reach; a huge-page run tells them apart"}},
+         {"L3: the curve shows about 3584K of it, not the 8M given: a smaller share of the cache, a step "
+          "softer than the levels' curve, or the TLB's reach; a huge-page run tells the TLB's reach apart"}},
     };
     for (const Case& c : cases) {
         LevelReport report = estimate_levels(c.points, c.given);
@@ -518,8 +520,8 @@ TEST(LevelEstimate, OnHugePagesASmallerCapacityIsTheRunsShare)
     LevelReport huge = estimate_levels(ladder(share, 0, 0), {32, 512, 32768}, LevelOptions{true, false});
     EXPECT_EQ(
         huge.notes,
-        std::vector<std::string>{"L3: the curve shows about 9M of it, not the 32M given; that is what this "
-                                 "run had"});
+        std::vector<std::string>{"L3: the curve shows about 9M of it, not the 32M given: a smaller share of "
+                                 "the cache, or a step softer than the levels' curve"});
     // Capacities that hold as given (another run's) are not looked for
     // smaller: the L3's regions then do not agree with one latency.
     LevelReport fixed = estimate_levels(ladder(share, 0, 0), {32, 512, 32768}, LevelOptions{false, true});
@@ -611,16 +613,16 @@ TEST(LevelEstimate, ACurveThatFallsGivesNoLatencyBelowTheLevelBeneathAndSaysWher
         // level, and it falls inside it.
         EXPECT_EQ(
             report.notes.back(),
-            "the curve falls from 100 ns at 512K to 3.0 ns at 600K: the run was disturbed there; repeat "
-            "it and merge the runs with --series")
+            "the curve falls from 100 ns at 512K to 3.0 ns at 600K: it may be disturbed; repeat the run "
+            "and merge the runs with --series")
             << what;
     }
     // One level falling steadily: no region can be faster than the smallest.
     LevelReport steady = estimate_levels({{2, 5}, {4, 4}, {8, 3}, {16, 2}, {32, 1}}, {});
     ASSERT_FALSE(steady.notes.empty()) << describe(steady);
     EXPECT_EQ(steady.notes.back(),
-              "the curve falls from 5.0 ns at 2K to 1.0 ns at 32K: the run was disturbed there; repeat it "
-              "and merge the runs with --series");
+              "the curve falls from 5.0 ns at 2K to 1.0 ns at 32K: it may be disturbed; repeat the run and "
+              "merge the runs with --series");
     struct Case {
         std::vector<LadderPoint> points;
         std::vector<int64_t> capacities;
@@ -667,9 +669,10 @@ TEST(LevelEstimate, ACurveThatFallsGivesNoLatencyBelowTheLevelBeneathAndSaysWher
     // Two real runs fall inside their L3 (one region each, far off its
     // neighbours); the others do not.
     const std::vector<std::string> real_falls = {
+        "the curve falls from 33.6 ns at 5M to 19.0 ns at 6M: it may be disturbed; repeat the run and "
+        "merge the runs with --series",
         "",
-        "",
-        "the curve falls from 22.0 ns at 5M to 17.1 ns at 6M: the run was disturbed there; repeat it and "
+        "the curve falls from 22.0 ns at 5M to 17.1 ns at 6M: it may be disturbed; repeat the run and "
         "merge the runs with --series",
         "",
     };
@@ -678,11 +681,7 @@ TEST(LevelEstimate, ACurveThatFallsGivesNoLatencyBelowTheLevelBeneathAndSaysWher
         for (const std::string& note : estimate_levels(real_ladder(kRealRuns[i]), {32, 512, 16384}).notes)
             if (note.find("falls") != std::string::npos)
                 falls += note;
-        EXPECT_EQ(falls,
-                  i == 0 ? "the curve falls from 33.6 ns at 5M to 19.0 ns at 6M: the run was disturbed "
-                           "there; repeat it and merge the runs with --series"
-                         : real_falls[i])
-            << kRealRuns[i];
+        EXPECT_EQ(falls, real_falls[i]) << kRealRuns[i];
     }
 }
 
@@ -814,4 +813,37 @@ TEST(LevelEstimate, RealRunsStoppedAnywhereStayHonest)
                 EXPECT_GE(last.region_kb, 4 * report.levels[report.levels.size() - 2].capacity_kb)
                     << what << ": " << describe(report);
             }
+}
+
+TEST(LevelEstimate, ACapacityMovedBelowTheOneGivenKeepsTwoRegionsOnEachSide)
+{
+    // Every real run, cut after each of its regions, at capacities of
+    // several machines: a cache found smaller than given has two regions or
+    // more, and so has the level above it, or the capacity stays as given.
+    const std::vector<std::vector<int64_t>> capacities = {
+        {32, 512, 32768}, {32, 512, 16384}, {32, 256, 16384}, {48, 1024, 32768}, {32, 512, 8192}};
+    const std::vector<std::string> files = {"zen3-run.csv",          "epyc-vm-run-1.csv",
+                                            "epyc-vm-run-2.csv",     "epyc-vm-run-3.csv",
+                                            "epyc-f23-4k-pages.csv", "epyc-f23-huge-pages.csv",
+                                            "epyc-f26-4k-pages.csv", "epyc-f26-huge-pages.csv"};
+    size_t moved = 0;
+    for (const std::string& file : files)
+        for (const std::vector<int64_t>& given : capacities) {
+            std::vector<LadderPoint> whole = real_ladder(file);
+            for (size_t count = 4; count <= whole.size(); ++count) {
+                std::vector<LadderPoint> points(whole.begin(),
+                                                whole.begin() + static_cast<std::ptrdiff_t>(count));
+                LevelReport report = estimate_levels(points, given);
+                for (size_t i = 0; i + 1 < report.levels.size(); ++i) {
+                    const LevelEstimate& level = report.levels[i];
+                    if (level.given_kb == 0 || level.capacity_kb == level.given_kb)
+                        continue;
+                    ++moved;
+                    EXPECT_GE(level.regions, 2u) << file << " to " << count << ": " << describe(report);
+                    EXPECT_GE(report.levels[i + 1].regions, 2u)
+                        << file << " to " << count << ": " << describe(report);
+                }
+            }
+        }
+    EXPECT_GT(moved, 0u);
 }

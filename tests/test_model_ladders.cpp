@@ -10,8 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "model_families.h"
 #include "model_ladder.h"
-#include "results/level_estimate.h"
+#include "level_model/level_estimate.h"
 
 namespace {
 
@@ -72,16 +73,29 @@ std::vector<std::pair<std::string, std::vector<int64_t>>> capacity_cases(const M
 }
 
 // Known shortfalls, counted so that a change shows: a capacity given past
-// the last cache names memory's latency as that cache's; found from the
-// curve on 4 KiB pages, the TLB's step can be named a cache (the notes say
-// it may be). Every other family states no number more than 10% off.
+// the last cache names memory's latency as that cache's, and one given too
+// small leaves part of that cache in memory's rise; found from the curve
+// on 4 KiB pages, the TLB's step can be named a cache (the notes say it
+// may be), and past the TLB's reach a cache's loads pay the walks too, which
+// a soft step can take in (memory's tiers then fit the walks past the
+// caches, and the curve carries every level). A region disturbed 1.7x to 3x
+// at a cache's top, where the curve is steep, can still move that cache's
+// number. Every other family states no number more than 10% off.
 int known_off(const std::string& family)
 {
-    if (family == "48K/2M/105M, capacities" || family == "a 96M L3, capacities")
-        return 7;
-    if (family == "ARM, two caches, 4 KiB pages"
-        || family == "128K/16M and a system-level cache, 4 KiB pages")
-        return 10;
+    static const std::vector<std::pair<std::string, int>> known = {
+        {"48K/2M/105M, capacities", 7},
+        {"a 96M L3, capacities", 7},
+        {"ARM, two caches and a system-level cache, one region disturbed", 1},
+        {"128K/16M and a system-level cache, one region disturbed", 2},
+        {"ARM, two caches, 4 KiB pages", 9},
+        {"48K/2M/36M, 4 KiB pages", 2},
+        {"48K/2M/105M, 4 KiB pages", 2},
+        {"128K/16M and a system-level cache, 4 KiB pages", 13},
+    };
+    for (const auto& [name, off] : known)
+        if (name == family)
+            return off;
     return 0;
 }
 
@@ -155,5 +169,53 @@ TEST(ModelLadders, TheRightCapacitiesGiveEveryLevelWithinFivePercent)
                         << shape.name << ", noise " << noise << ", seed " << seed << ": " << level.name;
                 }
             }
+    }
+}
+
+// The families of tests/model_families.h: what is untrue of the model, and
+// how many levels the right capacities give within 5% of it, counted so
+// that a change shows (build/tests/model_families prints the whole table).
+TEST(ModelFamilies, NotesAndReasonsAreTrueOfTheModelThatMadeTheLadder)
+{
+    struct Known {
+        std::string family;
+        int numbers_off, untrue, within_five;  // of 168 levels with the right capacities
+    };
+    // A soft L2 step over few regions of its own, with noise, moves the
+    // L2's number; the level past the last step of a run cut off at 64M,
+    // memory named one more cache, can read as its blend with the L3; a
+    // region just past a hard L1 step, with the L1 disturbed, can be said
+    // to be maybe disturbed.
+    const std::vector<Known> known = {
+        {"six shapes, hard steps", 0, 1, 168},      {"steps over three regions", 31, 0, 158},
+        {"steps over two regions", 0, 0, 168},      {"an L3 30% slower at its top", 3, 0, 160},
+        {"memory past 256M 60% slower", 1, 0, 155}, {"memory past 512M 60% slower", 2, 1, 126},
+        {"cut off after 64M", 8, 0, 154},
+    };
+    std::vector<Family> families = model_families();
+    ASSERT_EQ(families.size(), known.size());
+    for (size_t i = 0; i < families.size(); ++i) {
+        FamilyScore score = score_whole_family(families[i]);
+        std::string first = score.untrue_texts.empty() ? "" : score.untrue_texts.front();
+        EXPECT_EQ(families[i].name, known[i].family);
+        EXPECT_EQ(score.numbers_off, known[i].numbers_off) << families[i].name << ": " << first;
+        EXPECT_EQ(score.untrue, known[i].untrue) << families[i].name << ": " << first;
+        EXPECT_EQ(score.within_five, known[i].within_five) << families[i].name;
+    }
+}
+
+TEST(ModelFamilies, OnHugePagesNothingIsPutDownToPageWalks)
+{
+    for (const Family& family : model_families()) {
+        FamilyMachine m = family.machines.front();
+        for (double noise : {0.0, 0.05}) {
+            LevelReport report =
+                estimate_levels(family_ladder(m, noise, 1), family_capacities(m), LevelOptions{true, false});
+            for (const LevelEstimate& level : report.levels)
+                EXPECT_EQ(level.missing.find("page walk"), std::string::npos)
+                    << family.name << ": " << level.missing;
+            for (const std::string& note : report.notes)
+                EXPECT_EQ(note.find("page walk"), std::string::npos) << family.name << ": " << note;
+        }
     }
 }

@@ -187,11 +187,12 @@ TEST_F(PlotKinds, APngOfTextInAnyScriptIsDrawn)
     // Whatever fonts the system has (boxes where it has none for a
     // script), the chart is drawn and written whole.
     std::string out = (folder_ / "chart.png").string();
+    // Chinese, Greek and an emoji.
+    const std::string title =
+        "\xE8\xBF\x90\xE8\xA1\x8C \xCE\xBC\xCE\xAD\xCF\x84\xCF\x81\xCE\xB7\xCF\x83\xCE\xB7 "
+        "\xF0\x9F\x9A\x80";
     ProcessResult run =
-        plot({"--title",
-              "\xE8\xBF\x90\xE8\xA1\x8C \xCE\xBC\xCE\xAD\xCF\x84\xCF\x81\xCE\xB7\xCF\x83\xCE\xB7 "
-              "\xF0\x9F\x9A\x80",
-              "--label", "\xE6\xB8\xAC\xE5\xAE\x9A & <run>", "-o", out, kRealRun});
+        plot({"--title", title, "--label", "\xE6\xB8\xAC\xE5\xAE\x9A & <run>", "-o", out, kRealRun});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     std::string png = read(out);

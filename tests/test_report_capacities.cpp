@@ -105,18 +105,18 @@ TEST(ReportCapacities, JsonAndCsvCarryTheRangeAndTheRegionsLeftOut)
 {
     ProcessResult json = report({"--format", "json", "--cache-sizes", "32K,512K", data("zen3-run.csv")});
     ASSERT_EQ(json.exit_status, 0) << json.err;
-    EXPECT_NE(json.out.find(
-                  "\"latency_ns\": null, \"cycles\": null, \"ratio\": null, \"first_region_kb\": 600, "
-                  "\"last_region_kb\": 1048576, \"regions\": 22, \"missing\": \"its regions do not agree "
-                  "with one latency: 8.0 ns at 600K to 184 ns at 1G; a cache the capacities leave out?\", "
-                  "\"range\": {\"from_kb\": 600, \"from_ns\": 8.0274, \"to_kb\": 1048576, \"to_ns\": "
-                  "184.49}, \"left_out_kb\": []}"),
-              std::string::npos)
+    EXPECT_NE(
+        json.out.find("\"latency_ns\": null, \"cycles\": null, \"ratio\": null, \"first_region_kb\": 600, "
+                      "\"last_region_kb\": 1048576, \"regions\": 22, \"missing\": \"its regions do not agree "
+                      "with one latency: 8.0 ns at 600K to 184 ns at 1G\", "
+                      "\"range\": {\"from_kb\": 600, \"from_ns\": 8.0274, \"to_kb\": 1048576, \"to_ns\": "
+                      "184.49}, \"left_out_kb\": []}"),
+        std::string::npos)
         << json.out;
     ProcessResult csv =
-        report({"--format", "csv", "--cache-sizes", "48K,1M,32M", data("epyc-f26-4k-pages.csv")});
+        report({"--format", "csv", "--cache-sizes", "32K,512K,8M", data("epyc-f23-4k-pages.csv")});
     ASSERT_EQ(csv.exit_status, 0) << csv.err;
-    EXPECT_NE(csv.out.find("\nepyc-f26-4k-pages,L2,1024,1024,4.10068,64,1024,9,,,,,,768 1024\n"),
+    EXPECT_NE(csv.out.find("\nepyc-f23-4k-pages,L3,3584,8192,19.2355,600,3072,6,,,,,,600\n"),
               std::string::npos)
         << csv.out;
 }

@@ -57,7 +57,7 @@ bool level_shifted(const FleetMachine& machine, const LevelDifference& level,
     size_t regions = 0, shifted = 0;
     for (const CurvePoint& p : machine.curve) {
         if (p.region_kb < level.first_kb || p.region_kb > level.last_kb
-            || std::binary_search(machine.disturbed_kb.begin(), machine.disturbed_kb.end(), p.region_kb))
+            || std::binary_search(machine.left_out_kb.begin(), machine.left_out_kb.end(), p.region_kb))
             continue;
         auto band =
             std::lower_bound(bands.begin(), bands.end(), p.region_kb,
@@ -71,27 +71,63 @@ bool level_shifted(const FleetMachine& machine, const LevelDifference& level,
     return 2 * shifted > regions;
 }
 
-void judge_kind(const std::vector<FleetMachine>& machines, size_t kind_index, const KindAnalysis& kind,
-                FleetAnalysis& analysis)
+// Whether the machine's own curve bears out a cache of another capacity.
+// A smaller one leaves the machine slower past both capacities too (the
+// share it lacks is missing there as well, less and less as the region
+// grows), a larger one faster: at the fleet's first region past both it
+// lies outside the band on the cache's side, and at the next one still
+// off the median on that side by kLeastShare or more (the band's spread
+// may hold it there). Where it does not, or such a region is one its
+// levels left out, the stretch is no cache's but regions that stand off
+// the curve and come back: what a disturbance makes, not a curve of
+// levels. A ladder that ends before them cannot tell: the step stands.
+bool step_borne_out(const StepDifference& step, const FleetMachine& machine,
+                    const std::vector<RegionBand>& bands)
 {
-    for (size_t i : kind.machines) {
+    const int64_t past = std::max(step.capacity_kb, step.fleet_kb);
+    const bool slower = step.capacity_kb < step.fleet_kb;
+    auto next = std::upper_bound(bands.begin(), bands.end(), past,
+                                 [](int64_t region, const RegionBand& b) { return region < b.region_kb; });
+    for (size_t k = 0; k < 2 && next != bands.end(); ++k, ++next) {
+        if (std::binary_search(machine.left_out_kb.begin(), machine.left_out_kb.end(), next->region_kb))
+            return false;
+        auto own = std::find_if(machine.curve.begin(), machine.curve.end(),
+                                [&](const CurvePoint& p) { return p.region_kb == next->region_kb; });
+        if (own == machine.curve.end() || !(next->median_ns > 0))
+            return false;
+        const double off = own->median_ns / next->median_ns - 1;
+        if ((slower ? off : -off) <= kLeastShare || (k == 0 && !outside_band(own->median_ns, *next)))
+            return false;
+    }
+    return true;
+}
+
+void judge_kind(const std::vector<FleetMachine>& machines, size_t kind_index, const KindAnalysis& kind,
+                const std::vector<std::vector<double>>& ratios, FleetAnalysis& analysis)
+{
+    for (size_t m = 0; m < kind.machines.size(); ++m) {
+        const size_t i = kind.machines[m];
         const FleetMachine& machine = machines[i];
-        std::vector<LevelDifference> levels = level_differences(machine.levels, kind.levels);
+        std::vector<LevelDifference> levels =
+            level_differences(machine.levels, ratios[m], kind.levels, kind.spreads);
         for (LevelDifference& level : levels)
             level.by_itself = level.by_itself && level_shifted(machine, level, kind.bands);
-        std::vector<StepDifference> steps = step_differences(machine.levels, kind.levels);
+        std::vector<StepDifference> steps;
+        for (const StepDifference& step : step_differences(machine.levels, kind.levels))
+            if (step_borne_out(step, machine, kind.bands))
+                steps.push_back(step);
         NamedMachine named{i, kind_index, {}, levels, {}, false};
-        for (OutlierStretch& stretch : outlier_stretches(machine.curve, kind.bands, machine.disturbed_kb)) {
+        for (OutlierStretch& stretch : outlier_stretches(machine.curve, kind.bands, machine.left_out_kb)) {
             if (shown_by_levels(stretch, levels, steps, kind.bands))
                 named.stretches.push_back(stretch);
             else
                 analysis.not_named.push_back({i, stretch, NotNamedReason::kUnshown, {}});
         }
         // The stretches that lie outside only with the regions its own
-        // levels call disturbed.
-        if (!machine.disturbed_kb.empty())
+        // levels left out.
+        if (!machine.left_out_kb.empty())
             for (const OutlierStretch& stretch : outlier_stretches(machine.curve, kind.bands)) {
-                std::vector<int64_t> within = disturbed_within(stretch, machine.disturbed_kb);
+                std::vector<int64_t> within = disturbed_within(stretch, machine.left_out_kb);
                 if (!within.empty())
                     analysis.not_named.push_back({i, stretch, NotNamedReason::kDisturbed, std::move(within)});
             }
@@ -121,6 +157,7 @@ FleetAnalysis analyse_fleet(const std::vector<FleetMachine>& machines)
 {
     FleetAnalysis analysis;
     std::vector<CacheShape> shapes;
+    std::vector<std::vector<std::vector<double>>> kind_ratios;  // per kind, per machine of it: level_ratios
     for (size_t i = 0; i < machines.size(); ++i) {
         if (!machines[i].unjudged.empty()) {
             analysis.unjudged.push_back(i);
@@ -142,17 +179,24 @@ FleetAnalysis analyse_fleet(const std::vector<FleetMachine>& machines)
         std::vector<const LevelReport*> levels;
         for (size_t m : k.machines) {
             curves.push_back(&machines[m].curve);
-            left_out.push_back(&machines[m].disturbed_kb);
+            left_out.push_back(&machines[m].left_out_kb);
             levels.push_back(&machines[m].levels);
         }
         k.bands = fleet_bands(curves, left_out);
         k.levels = fleet_levels(levels);
+        std::vector<std::vector<double>> ratios;
+        ratios.reserve(k.machines.size());
+        for (size_t m : k.machines)
+            ratios.push_back(
+                level_ratios(machines[m].levels, machines[m].curve, machines[m].left_out_kb, k.bands));
+        k.spreads = level_spreads(levels, ratios, k.levels);
         k.robust = k.machines.size() >= kLeastMachines;
         analysis.kinds.push_back(std::move(k));
+        kind_ratios.push_back(std::move(ratios));
     }
     for (size_t k = 0; k < analysis.kinds.size(); ++k)
         if (analysis.kinds[k].robust)
-            judge_kind(machines, k, analysis.kinds[k], analysis);
+            judge_kind(machines, k, analysis.kinds[k], kind_ratios[k], analysis);
     auto by_machine = [](const auto& a, const auto& b) { return a.machine < b.machine; };
     std::stable_sort(analysis.named.begin(), analysis.named.end(), by_machine);
     std::stable_sort(analysis.not_named.begin(), analysis.not_named.end(), by_machine);
@@ -202,6 +246,9 @@ std::string not_named_detail(const NotNamedStretch& stretch)
                         : i + 1 == stretch.disturbed_kb.size() ? " and "
                                                                : ", ")
             + size_label(stretch.disturbed_kb[i]);
-    return text + "its own level rows call " + regions + " disturbed; judged without "
-        + (stretch.disturbed_kb.size() == 1 ? "it" : "them");
+    text += "its own level rows leave ";
+    text += regions;
+    text += " out of their latencies (their notes say why); judged without ";
+    text += stretch.disturbed_kb.size() == 1 ? "it" : "them";
+    return text;
 }

@@ -26,7 +26,7 @@ struct NamedMachine {
     // one its own level rows show too (a level of it outside the kind's
     // spread there, or a cache of another capacity).
     std::vector<OutlierStretch> stretches;
-    std::vector<LevelDifference> levels;  // its level rows outside the kind's spread
+    std::vector<LevelDifference> levels;  // its levels outside the kind's spread
     std::vector<StepDifference> steps;    // its caches that lie elsewhere than the kind's
     // Slower somewhere (a stretch, a level row; a smaller cache where
     // neither says); else faster wherever it is named.
@@ -35,7 +35,7 @@ struct NamedMachine {
 
 // Why a stretch outside the band names no machine.
 enum class NotNamedReason {
-    kDisturbed,  // its own level rows left regions of it out as disturbed: judged without them
+    kDisturbed,  // its own level rows left regions of it out of their latencies: judged without them
     kUnshown,    // none of its level rows lies outside the kind's: cannot be judged there; repeat the run
 };
 
@@ -53,7 +53,8 @@ struct KindAnalysis {
     CacheShape shape;              // the example's
     std::vector<RegionBand> bands;
     std::vector<FleetLevel> levels;
-    bool robust = false;  // kLeastMachines or more: machines can be named
+    std::vector<LevelSpread> spreads;  // per level of `levels`: of its machines' level ratios
+    bool robust = false;               // kLeastMachines or more: machines can be named
 };
 
 struct FleetAnalysis {
@@ -66,10 +67,11 @@ struct FleetAnalysis {
 
 // The judged machines grouped into kinds (fleet_kinds, of kLeastMachines or
 // more); per kind its band and levels over its machines (each machine's
-// regions its own levels left out as disturbed left out of the band too),
-// and, in a kind of kLeastMachines or more, each machine named that lies
-// outside it at a stretch its level rows show as well, or whose level row
-// lies outside the kind's spread of that level.
+// regions its own levels left out of their latencies left out of the band
+// too), and, in a kind of kLeastMachines or more, each machine named that
+// lies outside it at a stretch its level rows show as well (a cache step
+// only where its curve bears it out), or whose level (its regions' median
+// ratio to the band) lies outside the kind's spread of that level.
 FleetAnalysis analyse_fleet(const std::vector<FleetMachine>& machines);
 
 // How many machines are named slower, and faster.
@@ -77,8 +79,8 @@ size_t named_slower(const FleetAnalysis& analysis);
 size_t named_faster(const FleetAnalysis& analysis);
 
 // What names the machine: "64M-1G, 1.62x the fleet's median (243 ns
-// against 150 ns at 1G); memory 1.60x the fleet's median (...); L3 share
-// 8M, the fleet's 32M".
+// against 150 ns at 1G); memory 1.60x the fleet's median over 64M-1G
+// (...); L3 share 8M, the fleet's 32M".
 std::string named_detail(const NamedMachine& named);
 
 // What may make a machine faster, as possibilities: "huge pages (no page
@@ -87,6 +89,6 @@ std::string named_detail(const NamedMachine& named);
 // L1 is faster too.
 std::string faster_causes(const NamedMachine& named);
 
-// "3M-4M, 3.05x the fleet's median (...): its own level rows call 3M and
-// 4M disturbed; judged without them".
+// "3M-4M, 3.05x the fleet's median (...): its own level rows leave 3M and
+// 4M out of their latencies (their notes say why); judged without them".
 std::string not_named_detail(const NotNamedStretch& stretch);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "results/level_estimate.h"
+#include "level_model/level_estimate.h"
 
 // A machine's cache shape: each cache's capacity as its curve shows it
 // (0 when the run did not reach its end) and its L1's latency.

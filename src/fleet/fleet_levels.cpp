@@ -86,8 +86,7 @@ std::string step_text(const StepDifference& step)
 namespace {
 
 // Whether the machine's capacity of the level (by name) is about the
-// fleet's: a level's latency is fitted to the regions between its
-// capacity and the one below, and moves with them.
+// fleet's.
 bool capacity_as_fleet(const LevelReport& machine, const std::vector<FleetLevel>& fleet,
                        const std::string& name)
 {
@@ -102,29 +101,89 @@ bool capacity_as_fleet(const LevelReport& machine, const std::vector<FleetLevel>
 
 }  // namespace
 
-std::vector<LevelDifference> level_differences(const LevelReport& machine,
-                                               const std::vector<FleetLevel>& fleet)
+std::vector<double> level_ratios(const LevelReport& levels, const std::vector<CurvePoint>& curve,
+                                 const std::vector<int64_t>& left_out_kb,
+                                 const std::vector<RegionBand>& bands)
+{
+    std::vector<double> ratios;
+    ratios.reserve(levels.levels.size());
+    std::vector<double> each;
+    for (const LevelEstimate& level : levels.levels) {
+        each.clear();
+        if (level.missing.empty() && std::isfinite(level.latency_ns) && level.regions > 0)
+            for (const CurvePoint& p : curve) {
+                if (p.region_kb < level.first_kb || p.region_kb > level.last_kb
+                    || std::binary_search(left_out_kb.begin(), left_out_kb.end(), p.region_kb))
+                    continue;
+                auto band = std::lower_bound(
+                    bands.begin(), bands.end(), p.region_kb,
+                    [](const RegionBand& b, int64_t region) { return b.region_kb < region; });
+                if (band != bands.end() && band->region_kb == p.region_kb && band->median_ns > 0
+                    && p.median_ns > 0)
+                    each.push_back(p.median_ns / band->median_ns);
+            }
+        ratios.push_back(each.size() < kLeastRatioRegions ? NAN : median_of(each));
+    }
+    return ratios;
+}
+
+bool comparable_level(const LevelReport& machine, const std::vector<FleetLevel>& fleet, size_t index)
+{
+    const LevelEstimate& level = machine.levels[index];
+    if (level.name != "memory" && !capacity_as_fleet(machine, fleet, level.name))
+        return false;
+    return index == 0 || capacity_as_fleet(machine, fleet, machine.levels[index - 1].name);
+}
+
+std::vector<LevelSpread> level_spreads(const std::vector<const LevelReport*>& machines,
+                                       const std::vector<std::vector<double>>& ratios,
+                                       const std::vector<FleetLevel>& fleet)
+{
+    std::vector<LevelSpread> spreads(fleet.size());
+    std::vector<double> values;
+    for (size_t f = 0; f < fleet.size(); ++f) {
+        values.clear();
+        for (size_t m = 0; m < machines.size(); ++m)
+            for (size_t i = 0; i < machines[m]->levels.size(); ++i)
+                if (machines[m]->levels[i].name == fleet[f].name && std::isfinite(ratios[m][i])
+                    && comparable_level(*machines[m], fleet, i))
+                    values.push_back(ratios[m][i]);
+        LevelSpread& spread = spreads[f];
+        spread.count = values.size();
+        if (values.empty())
+            continue;
+        std::sort(values.begin(), values.end());
+        spread.median = median_of(values);
+        spread.p5 = percentile_of(values, 0.05);
+        spread.p95 = percentile_of(values, 0.95);
+        for (double& v : values)
+            v = std::fabs(v - spread.median);
+        spread.mad = median_of(values);
+    }
+    return spreads;
+}
+
+std::vector<LevelDifference> level_differences(const LevelReport& machine, const std::vector<double>& ratios,
+                                               const std::vector<FleetLevel>& fleet,
+                                               const std::vector<LevelSpread>& spreads)
 {
     std::vector<LevelDifference> differences;
     for (size_t i = 0; i < machine.levels.size(); ++i) {
         const LevelEstimate& level = machine.levels[i];
-        if (!level.missing.empty() || !std::isfinite(level.latency_ns))
-            continue;
-        if (level.name != "memory" && !capacity_as_fleet(machine, fleet, level.name))
-            continue;
-        if (i > 0 && !capacity_as_fleet(machine, fleet, machine.levels[i - 1].name))
+        if (!std::isfinite(ratios[i]) || !comparable_level(machine, fleet, i))
             continue;
         auto same = std::find_if(fleet.begin(), fleet.end(),
                                  [&](const FleetLevel& f) { return f.name == level.name; });
-        if (same == fleet.end() || same->with_latency < kLeastMachines)
+        if (same == fleet.end())
             continue;
-        const RegionBand band{0,           same->with_latency, same->latency_ns, same->mad_ns,
-                              same->p5_ns, same->p95_ns};
-        if (outside_band(level.latency_ns, band))
-            differences.push_back(
-                {level.name, level.latency_ns, same->latency_ns, level.first_kb, level.last_kb,
-                 level.latency_ns > same->latency_ns,
-                 std::fabs(level.latency_ns - same->latency_ns) > kLevelShare * same->latency_ns});
+        const LevelSpread& spread = spreads[static_cast<size_t>(same - fleet.begin())];
+        if (spread.count < kLeastMachines)
+            continue;
+        const RegionBand band{0, spread.count, spread.median, spread.mad, spread.p5, spread.p95};
+        if (outside_band(ratios[i], band))
+            differences.push_back({level.name, level.latency_ns, same->latency_ns, ratios[i], level.first_kb,
+                                   level.last_kb, ratios[i] > spread.median,
+                                   std::fabs(ratios[i] - spread.median) > kLevelShare * spread.median});
     }
     return differences;
 }
@@ -132,7 +191,18 @@ std::vector<LevelDifference> level_differences(const LevelReport& machine,
 std::string level_difference_text(const LevelDifference& difference)
 {
     char ratio[48];
-    std::snprintf(ratio, sizeof ratio, "%.2fx", difference.latency_ns / difference.fleet_ns);
-    return difference.level + " " + ratio + " the fleet's median (" + fleet_ns_text(difference.latency_ns)
-        + " ns against " + fleet_ns_text(difference.fleet_ns) + " ns)";
+    std::snprintf(ratio, sizeof ratio, "%.2fx", difference.ratio);
+    std::string text = difference.level;
+    text += ' ';
+    text += ratio;
+    text += " the fleet's median over ";
+    text += size_label(difference.first_kb);
+    text += '-';
+    text += size_label(difference.last_kb);
+    text += " (its row ";
+    text += fleet_ns_text(difference.latency_ns);
+    text += " ns, the fleet's ";
+    text += fleet_ns_text(difference.fleet_ns);
+    text += " ns)";
+    return text;
 }

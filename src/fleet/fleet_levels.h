@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "results/level_estimate.h"
+#include "fleet_bands.h"
+#include "level_model/level_estimate.h"
 
 struct FleetLevel {
     std::string name;     // "L1", ..., "memory"
@@ -42,32 +44,64 @@ std::vector<StepDifference> step_differences(const LevelReport& machine,
 // "L3 share 8M, the fleet's 32M".
 std::string step_text(const StepDifference& step);
 
-// A level row of a machine whose latency lies outside the fleet's spread
-// of that level, by the rule a region is judged by (outside_band,
+// A spread of values over a kind's machines: their median, its median
+// absolute deviation (not scaled), the 5th and 95th percentiles.
+struct LevelSpread {
+    size_t count = 0;  // how many values; the others are NaN
+    double median = NAN, mad = NAN, p5 = NAN, p95 = NAN;
+};
+
+// A level of a machine as the fleet compares it: the median, over the
+// regions its row was estimated from (less those its levels left out), of
+// the machine's latency over the fleet's median there. Steadier than the
+// row's own latency, which the estimate may give at one end of a level
+// that rises inside itself, and it stands on the regions the band judges.
+// One per level of `levels` (NaN with fewer than kLeastRatioRegions
+// regions, or no latency).
+constexpr size_t kLeastRatioRegions = 2;
+std::vector<double> level_ratios(const LevelReport& levels, const std::vector<CurvePoint>& curve,
+                                 const std::vector<int64_t>& left_out_kb,
+                                 const std::vector<RegionBand>& bands);
+
+// Whether the machine's level `index` may be compared with the fleet's: its
+// capacity and the one below it are the fleet's within kSameCapacity (its
+// latency is fitted between them, and moves with them).
+constexpr double kSameCapacity = 1.5;
+bool comparable_level(const LevelReport& machine, const std::vector<FleetLevel>& fleet, size_t index);
+
+// Per level of `fleet`, the spread of the machines' level ratios
+// (`ratios[m]`: level_ratios of machine m), over those whose level is
+// comparable.
+std::vector<LevelSpread> level_spreads(const std::vector<const LevelReport*>& machines,
+                                       const std::vector<std::vector<double>>& ratios,
+                                       const std::vector<FleetLevel>& fleet);
+
+// A level of a machine whose ratio lies outside the kind's spread of that
+// level, by the rule a region is judged by (outside_band,
 // fleet_outliers.h).
 struct LevelDifference {
     std::string level;
-    double latency_ns;          // the machine's
-    double fleet_ns;            // the fleet's median
+    double latency_ns;          // the machine's row
+    double fleet_ns;            // the fleet's median row
+    double ratio;               // its level ratio (level_ratios)
     int64_t first_kb, last_kb;  // the regions of the machine's row
     bool slower;
-    // Further from the fleet's median than kLevelShare of it too: the row
-    // may name the machine by itself (analyse_fleet asks, too, that most
-    // of the level's regions lie on its side); else it only shows a
+    // Further from the kind's median ratio than kLevelShare of it too: the
+    // level may name the machine by itself (analyse_fleet asks, too, that
+    // most of the level's regions lie on its side); else it only shows a
     // stretch of the machine's regions outside the band.
     bool by_itself;
 };
 
 constexpr double kLevelShare = 0.12;
 
-// The machine's levels with a latency that lie outside the fleet's spread,
-// among fleets of kLeastMachines latencies of the level or more, in order
-// of the levels. A level is compared only where its capacity and the one
-// below it are the fleet's within kSameCapacity: its latency is fitted
-// between them.
-constexpr double kSameCapacity = 1.5;
-std::vector<LevelDifference> level_differences(const LevelReport& machine,
-                                               const std::vector<FleetLevel>& fleet);
+// The machine's comparable levels (`ratios`: its level_ratios) that lie
+// outside the kind's spread (`spreads`, level_spreads), among spreads of
+// kLeastMachines machines or more, in order of the levels.
+std::vector<LevelDifference> level_differences(const LevelReport& machine, const std::vector<double>& ratios,
+                                               const std::vector<FleetLevel>& fleet,
+                                               const std::vector<LevelSpread>& spreads);
 
-// "memory 1.22x the fleet's median (134 ns against 110 ns)".
+// "memory 1.22x the fleet's median over 64M-1G (its row 134 ns, the
+// fleet's 110 ns)".
 std::string level_difference_text(const LevelDifference& difference);

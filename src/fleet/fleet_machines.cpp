@@ -116,11 +116,11 @@ FleetMachine fleet_machine(std::string name, RunSeries series, const std::vector
         if (disturbed_note(note))
             machine.unjudged.push_back(note);
     for (const LevelEstimate& level : machine.levels.levels)
-        machine.disturbed_kb.insert(machine.disturbed_kb.end(), level.left_out_kb.begin(),
-                                    level.left_out_kb.end());
-    std::sort(machine.disturbed_kb.begin(), machine.disturbed_kb.end());
-    machine.disturbed_kb.erase(std::unique(machine.disturbed_kb.begin(), machine.disturbed_kb.end()),
-                               machine.disturbed_kb.end());
+        machine.left_out_kb.insert(machine.left_out_kb.end(), level.left_out_kb.begin(),
+                                   level.left_out_kb.end());
+    std::sort(machine.left_out_kb.begin(), machine.left_out_kb.end());
+    machine.left_out_kb.erase(std::unique(machine.left_out_kb.begin(), machine.left_out_kb.end()),
+                              machine.left_out_kb.end());
     return machine;
 }
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "command_line/series_arguments.h"
-#include "results/level_estimate.h"
 #include "fleet_bands.h"
+#include "level_model/level_estimate.h"
 #include "results/run_series.h"
 
 struct FleetMachine {
@@ -22,15 +22,17 @@ struct FleetMachine {
     LevelReport levels;  // estimate_levels of its medians, at the capacities given
     // Why its curve cannot be compared with the fleet's, one sentence each:
     // a run cut off ("results/node3.csv is cut off: it stops at 5M, before
-    // 1G"), or the estimate's note of a disturbed run. None when it can.
+    // 1G"), or the estimate's note of a curve that falls (a run that may be
+    // disturbed). None when it can.
     std::vector<std::string> unjudged;
-    // The regions its own levels left out of their latencies as disturbed
-    // (LevelEstimate::left_out_kb), ascending.
-    std::vector<int64_t> disturbed_kb;
+    // The regions its own levels left out of their latencies
+    // (LevelEstimate::left_out_kb: off the levels' curve, which a
+    // disturbance may make, or where merged runs differ), ascending.
+    std::vector<int64_t> left_out_kb;
 };
 
 // A machine of its merged runs: its levels at `capacities_kb`, why it
-// cannot be judged, the regions its levels call disturbed.
+// cannot be judged, the regions its levels left out.
 FleetMachine fleet_machine(std::string name, RunSeries series, const std::vector<int64_t>& capacities_kb);
 
 // A machine left out, and why: "node17: cannot read results/node17.csv: ...".
@@ -59,6 +61,7 @@ FleetInput load_fleet(const std::vector<SeriesFiles>& machines, const std::vecto
 // for a whole run.
 std::string cut_off_run(const SeriesRun& run);
 
-// Whether a note of estimate_levels says the run was disturbed (its curve
-// falls from one level to a later one).
+// Whether a note of estimate_levels says the curve falls (from one level
+// to a later one, or inside one): no curve of levels does, so the run may
+// be disturbed.
 bool disturbed_note(const std::string& note);

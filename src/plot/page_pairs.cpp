@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "level_model/level_estimate.h"
 #include "report/page_walks_report.h"
 #include "report/report_table.h"
 

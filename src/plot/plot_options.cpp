@@ -26,8 +26,8 @@ enum Option {
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"", 'o', true},         {"title", 0, true},     {"label", 0, true},   {"series", 0, true},
-    {"log-y", 0, false},     {"linear-y", 0, false}, {"caches", 0, false}, {"cache-sizes", 0, true},
+    {"", 'o', true},         {"title", 0, true},     {"label", 0, true},      {"series", 0, true},
+    {"log-y", 0, false},     {"linear-y", 0, false}, {"caches", 0, false},    {"cache-sizes", 0, true},
     {"huge-pages", 0, true}, {"fleet", 0, false},    {"files-from", 0, true}, {"help", 'h', false},
     {"version", 0, false},
 };

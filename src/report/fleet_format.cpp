@@ -169,7 +169,7 @@ Verdicts verdicts(const FleetReportInput& input)
     if (!v.not_named.empty())
         v.not_named_heading = "not named: " + std::to_string(v.not_named.size())
             + (v.not_named.size() == 1 ? " stretch" : " stretches")
-            + " outside the band that the machine's own level rows call disturbed or do not show";
+            + " outside the band that the machine's own level rows leave out or do not show";
     for (size_t i : analysis.unjudged) {
         std::string line = shown_name(fleet.machines[i].name) + ": ";
         for (size_t k = 0; k < fleet.machines[i].unjudged.size(); ++k)
@@ -208,7 +208,7 @@ std::string people_report(const FleetReportInput& input, bool markdown)
         out += section(v.not_named_heading, v.not_named, false);
     if (!v.unjudged.empty())
         out += section("cannot be judged: " + std::to_string(v.unjudged.size())
-                           + ", a run cut off or disturbed; not in the fleet's band",
+                           + ", a run cut off or one whose curve falls; not in the fleet's band",
                        v.unjudged, false);
     if (!v.unread.empty())
         out += section("not read: " + std::to_string(v.unread.size()), v.unread, false);
@@ -351,7 +351,9 @@ std::string json_report(const FleetReportInput& input)
         for (const LevelDifference& l : n.levels)
             levels.push_back("{\"level\": " + json_string(l.level) + ", \"latency_ns\": "
                              + json_number(l.latency_ns) + ", \"fleet_median_ns\": " + json_number(l.fleet_ns)
-                             + ", \"ratio\": " + json_number(l.latency_ns / l.fleet_ns, 6)
+                             + ", \"ratio\": " + json_number(l.ratio, 6)
+                             + ", \"first_region_kb\": " + std::to_string(l.first_kb)
+                             + ", \"last_region_kb\": " + std::to_string(l.last_kb)
                              + ", \"slower\": " + (l.slower ? "true" : "false") + "}");
         for (const StepDifference& s : n.steps)
             steps.push_back("{\"level\": " + json_string(s.level)
@@ -434,13 +436,13 @@ std::string json_report(const FleetReportInput& input)
 
 std::string fleet_rule_text()
 {
-    char text[320];
+    char text[480];
     std::snprintf(
         text, sizeof text,
         "outside the fleet's 5th-95th percentiles at %zu or more adjacent regions that its own level rows "
-        "show too (%zu or more by themselves), or at a level row %g%% or more off with most of its regions "
-        "on "
-        "that side, each further from the fleet's median than %g times its MAD and %g%% of it",
+        "show too (%zu or more by themselves), or at a level whose regions lie %g%% or more off as a whole "
+        "(their median ratio to the fleet's) with most of them on that side, each further from the fleet's "
+        "median than %g times its MAD and %g%% of it",
         kLeastAdjacent, kShownRegions, kLevelShare * 100, kMadMultiple, kLeastShare * 100);
     return text;
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "results/level_estimate.h"
+#include "level_model/level_estimate.h"
 #include "results/page_pair.h"
 #include "results/run_series.h"
 

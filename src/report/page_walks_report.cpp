@@ -1,6 +1,7 @@
 #include "page_walks_report.h"
 
-#include "results/level_estimate.h"
+#include "caches/cache_sizes.h"
+#include "level_model/level_estimate.h"
 
 std::vector<PairReport> pair_reports(const std::vector<RunSeries>& series,
                                      const std::vector<HugePagePair>& pairs,

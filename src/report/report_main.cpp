@@ -14,7 +14,7 @@
 #include "report_format.h"
 #include "report_options.h"
 #include "report_table.h"
-#include "results/level_estimate.h"
+#include "level_model/level_estimate.h"
 #include "results/run_series.h"
 
 #ifndef LATLADDER_VERSION

@@ -39,8 +39,8 @@ struct ReportCommand {
     // before the first, that one; `capacities` and `cache_sizes_kb` are
     // the first one's.
     std::vector<SeriesCapacityOption> series_capacities;
-    bool fleet = false;             // --fleet: each series one machine of a fleet
-    bool fail_on_outliers = false;  // --fail-on-outliers: exit status 1 when a machine is named slower
+    bool fleet = false;                 // --fleet: each series one machine of a fleet
+    bool fail_on_outliers = false;      // --fail-on-outliers: exit status 1 when a machine is named slower
     bool fail_on_any_outliers = false;  // --fail-on-any-outliers: also when one is named faster
 };
 

@@ -326,7 +326,7 @@ std::vector<LadderPoint> ladder_of(const RunSeries& series)
     std::vector<LadderPoint> ladder;
     ladder.reserve(series.points.size());
     for (const SeriesPoint& p : series.points)
-        ladder.push_back({p.region_kb, p.median_ns});
+        ladder.push_back({p.region_kb, p.median_ns, p.runs, p.lowest_ns, p.highest_ns});
     return ladder;
 }
 

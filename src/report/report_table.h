@@ -9,7 +9,7 @@
 
 #include "page_walks.h"
 #include "report_options.h"
-#include "results/level_estimate.h"
+#include "level_model/level_estimate.h"
 #include "results/run_series.h"
 
 struct LevelRow {

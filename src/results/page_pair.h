@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "level_estimate.h"
+#include "level_model/level_estimate.h"
 #include "run_series.h"
 
 // Below this share of the huge-page latency, a difference is taken as

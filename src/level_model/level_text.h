@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "level_estimate.h"
+#include "level_judgement.h"
+
 // "L1", "L2", ... for the level of index 0, 1, ...
 std::string level_name(size_t index);
 
@@ -12,7 +15,14 @@ std::string level_name(size_t index);
 std::string size_text(double kb);
 
 // A latency in a sentence: "100", "3.0", "0.85".
-std::string ns_text(double ns);
+std::string sentence_ns(double ns);
 
 // A region's latency in a sentence: "33.7 ns at 768K".
 std::string at_text(double ns, int64_t region_kb);
+
+// Why a level has no latency, as its row says it: `found` of the level
+// `name` (its index `index`; "memory" for memory), with the `range` of its
+// regions where they disagree. `huge_pages`: the run was on huge pages,
+// where no rise is page walks'.
+std::string reason_text(const LevelFinding& found, const std::string& name, const LatencyRange& range,
+                        bool huge_pages);

@@ -13,7 +13,7 @@ inline constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 inline constexpr double kNoEnd = std::numeric_limits<double>::infinity();
 
 // The ladder as the fits need it: its regions in order, and sums from
-// each point to the last of 1, 1/y, 1/(Ry), 1/y^2, 1/(Ry^2) and 1/(R^2 y^2)
+// each point to the last of 1 (count), 1/y, 1/(Ry), 1/y^2, 1/(Ry^2) and 1/(R^2 y^2)
 // (R the region, y its latency), so that any run of regions is summed in
 // O(1). Summed from the large regions down: their terms are the smallest,
 // and a run's sum is the difference of two sums that differ by its own
@@ -26,8 +26,10 @@ inline constexpr double kNoEnd = std::numeric_limits<double>::infinity();
 // 1 - v - L u with u = (1 - low/R)/y and v = K/(Ry): least squares gives
 // L = sum u(1 - v) / sum u^2, and every sum is one of the above.
 struct LadderSums {
-    std::vector<double> regions;           // of the points, ascending
-    std::vector<double> n, a, b, c, d, e;  // from each point on; one more than the points, the last 0
+    std::vector<double> regions;  // of the points, ascending
+    // From each point on (one more than the points, the last 0): how many
+    // points, and the sums of 1/y, 1/(Ry), 1/y^2, 1/(Ry^2) and 1/(R^2 y^2).
+    std::vector<double> count, over_y, over_ry, over_y2, over_ry2, over_r2y2;
 
     LadderSums() = default;
     explicit LadderSums(const std::vector<LadderPoint>& sorted);
@@ -36,7 +38,7 @@ struct LadderSums {
 // What one point adds to each of the sums: 1/y, 1/(Ry), 1/y^2, 1/(Ry^2)
 // and 1/(R^2 y^2), worked out once for a ladder judged many times.
 struct PointTerms {
-    double a, b, c, d, e;
+    double over_y, over_ry, over_y2, over_ry2, over_r2y2;
 };
 
 PointTerms terms_of(const LadderPoint& point);
@@ -66,17 +68,17 @@ inline RangeFit fit_points(const LadderSums& ladder, size_t i, size_t k, double 
     if (k == i)
         return fit;
     auto sum = [i, k](const std::vector<double>& s) { return s[i] - s[k]; };
-    double sum_u = sum(ladder.a) - low * sum(ladder.b);
-    double sum_v = known * sum(ladder.b);
-    double sum_uv = known * (sum(ladder.d) - low * sum(ladder.e));
-    double sum_uu = sum(ladder.c) - 2 * low * sum(ladder.d) + low * low * sum(ladder.e);
-    double sum_vv = known * known * sum(ladder.e);
+    double sum_u = sum(ladder.over_y) - low * sum(ladder.over_ry);
+    double sum_v = known * sum(ladder.over_ry);
+    double sum_uv = known * (sum(ladder.over_ry2) - low * sum(ladder.over_r2y2));
+    double sum_uu = sum(ladder.over_y2) - 2 * low * sum(ladder.over_ry2) + low * low * sum(ladder.over_r2y2);
+    double sum_vv = known * known * sum(ladder.over_r2y2);
     if (!(sum_uu > 0)) {  // u is above 0 at every point inside; only rounding gets here
         fit.count = 0;
         return fit;
     }
     fit.latency = (sum_u - sum_uv) / sum_uu;
-    double error = sum(ladder.n) - 2 * sum_v - 2 * fit.latency * sum_u + sum_vv + 2 * fit.latency * sum_uv
+    double error = sum(ladder.count) - 2 * sum_v - 2 * fit.latency * sum_u + sum_vv + 2 * fit.latency * sum_uv
         + fit.latency * fit.latency * sum_uu;
     fit.error = std::max(error, 0.0);
     return fit;

@@ -25,7 +25,7 @@ constexpr double kPerfectFit = 1e-12;
 // their cube.
 constexpr size_t kSearchedRegions = 64;
 // A capacity found smaller than given keeps this many regions on each side.
-constexpr size_t kLeastRegions = 2;
+constexpr size_t kRegionsEachSide = 2;
 
 // The regions tried by the full search: all of them, or kSearchedRegions
 // spread evenly over the logarithm of their sizes.
@@ -234,8 +234,8 @@ std::vector<double> run_capacities(const LadderSums& ladder, const std::vector<d
         double low = i == 0 ? 0 : capacities[i - 1];
         double given = capacities[i];
         auto valid = [i](const LevelsFit& fit) {
-            return fit.count[i] >= kLeastRegions && fit.count[i + 1] >= kLeastRegions && fit.latency[i] > 0
-                && fit.latency[i + 1] >= kLevelStep * fit.latency[i];
+            return fit.count[i] >= kRegionsEachSide && fit.count[i + 1] >= kRegionsEachSide
+                && fit.latency[i] > 0 && fit.latency[i + 1] >= kLevelStep * fit.latency[i];
         };
         fit_levels(ladder, capacities, fit);
         double current = fit.error;

@@ -11,7 +11,7 @@
 #include "level_fit.h"
 
 // A level shows its own latency over at least this many regions.
-inline constexpr size_t kLeastRegions = 2;
+inline constexpr size_t kLeastLevelRegions = 2;
 
 // The ladder as every judgement of one estimate takes it: its points and
 // what of them does not change from one judgement to the next.
@@ -27,13 +27,52 @@ struct JudgedLadder {
 
 JudgedLadder judged_ladder(std::vector<LadderPoint> points);
 
+// The upper median of `values`, which it may reorder: the one at
+// values.size() / 2 in order (of an even count, the upper of the middle
+// two); 0 of none.
+double upper_median(std::vector<double>& values);
+
+// What a judgement found of one level: a latency its regions stand behind,
+// or why it has none. Plain data; level_text.h words it.
+enum class Finding {
+    kLatency,           // its regions stand behind its fitted latency
+    kMerged,            // no step at its capacity: as slow as the level above (`up_to_kb`)
+    kNoRegion,          // the ladder has no region at all
+    kNotSeenPast,       // no region past `at_kb`, the ladder's largest
+    kNoRegionUpTo,      // none up to its capacity, `up_to_kb`
+    kNoRegionBetween,   // none between `from_kb` and `up_to_kb`
+    kOneRegion,         // one region only, `at_kb`
+    kMemoryNotReached,  // memory: no region past `at_kb`; it shows from `up_to_kb`, 4 times level `other`'s
+                        // `from_kb`
+    kTopNotReached,     // the same of the level past the last step, with capacities found from the curve
+    kNotAboveZero,      // its fitted latency, `latency_ns`, is not above 0
+    kFalls,             // its fitted latency is below level `other`'s `other_ns` beyond the band
+    kNoStepAbove,       // no step above level `other`'s `other_ns`
+    kDisagrees,  // its regions do not agree with one latency (the verdict's range); `rises` when gently
+    kRestsOn,    // it rests on level `other`'s share, whose regions disagree: it moves from `low_ns` to
+                 // `high_ns`
+};
+
+struct LevelFinding {
+    Finding kind = Finding::kLatency;
+    double latency_ns = 0;
+    size_t other = 0;  // the level it is compared with, by index
+    double other_ns = 0;
+    double low_ns = 0, high_ns = 0;
+    int64_t at_kb = 0, from_kb = 0, up_to_kb = 0;
+    bool rises = false;
+
+    bool shown() const { return kind == Finding::kLatency; }
+    bool operator==(const LevelFinding&) const = default;
+};
+
 struct Verdict {
     std::vector<size_t> used;  // the points the fit stands on (indices, ascending): all but those left out
     LadderSums sums;           // the sums over `used`
     LevelsFit fit;             // of the capacities kept, over `used`
     std::vector<double> kept;  // the capacities kept in the fit
     std::vector<size_t> fitted_as;     // each level's index in the fit; kept.size() + 1 when merged
-    std::vector<std::string> missing;  // each level's reason; "" where it shows a latency
+    std::vector<LevelFinding> found;   // each level's
     std::vector<LatencyRange> range;   // each level's, where its reason gives one
     std::vector<int64_t> left_out_kb;  // the regions left out of the fit as disturbed, ascending
     double noise = 0;                  // the curve's, as a fraction
@@ -44,13 +83,12 @@ struct Verdict {
 
 // `ladder`: as judged_ladder makes it. `capacities`: one per
 // cache, ascending; the level past the last is memory when `top_is_memory`,
-// else a cache whose end the run did not reach. `huge_pages`: the run was
-// on huge pages (a rise inside a level is then no page walks').
+// else a cache whose end the run did not reach.
 // With `noise_at_most` (a fraction, as Verdict::noise), the noise is taken
 // as at most that and not judged again from the levels that agree: a quick
 // first look, as at capacities tried.
 Verdict judge_levels(const JudgedLadder& ladder, const std::vector<double>& capacities, bool top_is_memory,
-                     bool huge_pages, double noise_at_most = 0);
+                     double noise_at_most = 0);
 
 // What judgements made one after another reuse: the space of the last.
 struct JudgeRoom {
@@ -63,4 +101,4 @@ struct JudgeRoom {
 // The quick look (noise_at_most above 0) made in `room`: its verdict,
 // room.verdict, holds until the next.
 const Verdict& judge_levels(const JudgedLadder& ladder, const std::vector<double>& capacities,
-                            bool top_is_memory, bool huge_pages, double noise_at_most, JudgeRoom& room);
+                            bool top_is_memory, double noise_at_most, JudgeRoom& room);

@@ -37,7 +37,12 @@
 
 struct LadderPoint {
     int64_t region_kb;
-    double latency_ns;
+    double latency_ns;  // of a series of several runs, their median
+    // Of a series of several runs: how many have the region, and the
+    // fastest and the slowest of them; for one run, 1 and NaN.
+    size_t runs = 1;
+    double lowest_ns = std::numeric_limits<double>::quiet_NaN();
+    double highest_ns = std::numeric_limits<double>::quiet_NaN();
 };
 
 // The fastest and the slowest of a level's regions, the smaller region
@@ -47,6 +52,12 @@ struct LatencyRange {
     double from_ns = std::numeric_limits<double>::quiet_NaN();
     int64_t to_kb = 0;
     double to_ns = std::numeric_limits<double>::quiet_NaN();
+
+    bool operator==(const LatencyRange& other) const
+    {
+        return from_kb == other.from_kb && to_kb == other.to_kb
+            && (from_kb == 0 || (from_ns == other.from_ns && to_ns == other.to_ns));
+    }
 };
 
 struct LevelEstimate {

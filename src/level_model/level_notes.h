@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "curve_judgement.h"
 #include "level_estimate.h"
 
 // Where the curve falls by more than `band` from a region to a later one
@@ -19,6 +20,29 @@ std::string fall_note(const std::vector<LadderPoint>& points, const std::vector<
 // (12.9 ns) lies off ..."), or, at the top of a cache and rising, as its
 // capacity reached. `points`: the ladder, ascending.
 std::string left_out_note(const LevelEstimate& level, const std::vector<LadderPoint>& points);
+
+// The regions of `level` the curve left out (`left_out`, any level's), each
+// as what the data shows of it: above or below both neighbours, where one
+// run may have been disturbed; merged runs that differ there, where they
+// were; merged runs that agree there, where no disturbance is named.
+std::string curve_left_out_note(const LevelEstimate& level, const std::vector<LadderPoint>& points,
+                                const std::vector<LeftOutRegion>& left_out);
+
+// What the curve shows of a level whose own latency rises with the region.
+struct LevelRise {
+    int64_t from_kb;
+    double from_ns;
+    int64_t to_kb;
+    double to_ns;
+    int64_t at_kb;  // where its number is
+};
+
+// "memory: its own latency rises with the region, from ... to ...", with
+// what may make it so: memory's tiers, on 4 KiB pages page walks; a large
+// cache's far slices. With `capacities_found` memory's regions may rise as
+// well where the last cache reaches past the step found, and the note says
+// only that its regions rise.
+std::string rise_note(const std::string& name, const LevelRise& rise, bool huge_pages, bool capacities_found);
 
 // For a capacity found smaller than given: "L3: the curve shows about 9M
 // of it, not the 32M given; ...", on huge pages the run's share, on 4 KiB

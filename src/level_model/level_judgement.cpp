@@ -5,8 +5,6 @@
 #include <numeric>
 #include <span>
 
-#include "level_text.h"
-
 namespace {
 
 // A level shows its own latency with a step above the level below of more
@@ -40,31 +38,6 @@ constexpr double kStepPerDoubling = 2.0;
 // Memory shows its latency only in regions it serves most loads of: the
 // largest region at least this many times the last cache.
 constexpr double kMemoryReach = 4.0;
-
-// The median of `values`, which it may reorder: the one at values.size() / 2
-// in order. Of a few values, none NaN or 0 (whose sign the order leaves
-// open), it is the one with that many below it, counted without a branch
-// to mispredict; else nth_element finds it.
-double median_of(std::vector<double>& values)
-{
-    constexpr size_t kFewValues = 64;
-    const size_t middle_at = values.size() / 2;
-    if (values.size() <= kFewValues
-        && std::all_of(values.begin(), values.end(), [](double v) { return v > 0 || v < 0; })) {
-        for (double v : values) {
-            size_t below = 0, same = 0;
-            for (double other : values) {
-                below += other < v ? 1 : 0;
-                same += other == v ? 1 : 0;
-            }
-            if (below <= middle_at && middle_at < below + same)
-                return v;
-        }
-    }
-    auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
 
 // The fitted curve at region `r` of fitted level `f`.
 double model_at(const LevelsFit& fit, size_t f, double r)
@@ -101,7 +74,7 @@ double fit_noise(const std::vector<LadderPoint>& points, const std::vector<size_
                  const LevelsFit& fit, const std::vector<double>& capacities, std::vector<double>& distances)
 {
     fit_distances(points, used, fit, capacities, distances);
-    return distances.empty() ? 0 : kMedianToDeviation * median_of(distances);
+    return distances.empty() ? 0 : kMedianToDeviation * upper_median(distances);
 }
 
 // The noise the steps are judged with: the larger of the `distances`' (as
@@ -122,7 +95,7 @@ double step_noise(std::vector<double>& distances, double neighbours, double most
         if (finite && below <= distances.size() / 2)
             return most_noise;
     }
-    double noise = std::max(distances.empty() ? 0 : kMedianToDeviation * median_of(distances), neighbours);
+    double noise = std::max(distances.empty() ? 0 : kMedianToDeviation * upper_median(distances), neighbours);
     return std::clamp(std::isfinite(noise) ? noise : kLeastNoise, kLeastNoise, most_noise);
 }
 
@@ -139,7 +112,7 @@ double neighbour_noise(const std::vector<LadderPoint>& points)
         double line = (1 - w) * std::log(points[i - 1].latency_ns) + w * std::log(points[i + 1].latency_ns);
         distances.push_back(std::fabs(std::log(points[i].latency_ns) - line));
     }
-    return distances.empty() ? 0 : kMedianToDeviation * median_of(distances) / kNeighbourSpread;
+    return distances.empty() ? 0 : kMedianToDeviation * upper_median(distances) / kNeighbourSpread;
 }
 
 // Whether the levels from `below` to `above` are next to each other in the
@@ -181,15 +154,16 @@ void judge_steps(const JudgedLadder& ladder, Verdict& verdict, double most_noise
         verdict.band = 1 + kNoiseSteps * noise;
         verdict.agree = 1 + kAgreeSteps * noise;
         verdict.fall = 1 + kAgreeSteps * kTwoRegions * noise;
-        verdict.missing.assign(levels, "");
+        verdict.found.assign(levels, LevelFinding{});
         verdict.range.assign(levels, LatencyRange{});
 
         bool again = false;
         size_t shown = levels;  // the last level below that shows a latency
         for (size_t i = 0; i < levels && !again; ++i) {
-            std::string& missing = verdict.missing[i];
+            LevelFinding& found = verdict.found[i];
             if (merged[i]) {
-                missing = "no step at " + size_text(capacities[i]) + ": it is as slow as the level above";
+                found.kind = Finding::kMerged;
+                found.up_to_kb = static_cast<int64_t>(capacities[i]);
                 continue;
             }
             size_t f = verdict.fitted_as[i];
@@ -198,31 +172,41 @@ void judge_steps(const JudgedLadder& ladder, Verdict& verdict, double most_noise
             size_t count = verdict.fit.count[f];
             bool memory = i + 1 == levels && top_is_memory;
             if (count == 0 && largest == 0) {
-                missing = "not seen in this run: no region";
+                found.kind = Finding::kNoRegion;
             } else if (count == 0) {
-                missing = largest <= low || i + 1 == levels
-                    ? "not seen in this run: no region past " + size_text(largest)
-                    : low == 0 ? "no region up to " + size_text(capacities[i])
-                               : "no region between " + size_text(low) + " and " + size_text(capacities[i]);
-            } else if (count < kLeastRegions) {
-                missing = "one region only, "
-                    + size_text(
-                              *std::upper_bound(sums.regions.begin(), sums.regions.end(), verdict.fit.low[f]))
-                    + ": too few to show a latency";
-            } else if (memory && largest < kMemoryReach * verdict.fit.low[f]) {
-                size_t last = i;  // the cache memory starts at
+                if (largest <= low || i + 1 == levels) {
+                    found.kind = Finding::kNotSeenPast;
+                    found.at_kb = static_cast<int64_t>(largest);
+                } else {
+                    found.kind = low == 0 ? Finding::kNoRegionUpTo : Finding::kNoRegionBetween;
+                    found.from_kb = static_cast<int64_t>(low);
+                    found.up_to_kb = static_cast<int64_t>(capacities[i]);
+                }
+            } else if (count < kLeastLevelRegions) {
+                found.kind = Finding::kOneRegion;
+                found.at_kb = static_cast<int64_t>(
+                    *std::upper_bound(sums.regions.begin(), sums.regions.end(), verdict.fit.low[f]));
+            } else if ((memory || (i + 1 == levels && verdict.fit.low[f] > 0))
+                       && largest < kMemoryReach * verdict.fit.low[f]) {
+                // The level past the last cache, memory or one more cache,
+                // serves most loads only from kMemoryReach times it on.
+                size_t last = i;  // the cache it starts at
                 while (last > 0 && capacities[last - 1] > verdict.fit.low[f])
                     --last;
-                missing = "not seen in this run: no region past " + size_text(largest)
-                    + "; memory shows only from " + size_text(kMemoryReach * verdict.fit.low[f])
-                    + ", 4 times the " + level_name(last - 1) + "'s " + size_text(verdict.fit.low[f]);
+                found.kind = memory ? Finding::kMemoryNotReached : Finding::kTopNotReached;
+                found.at_kb = static_cast<int64_t>(largest);
+                found.up_to_kb = static_cast<int64_t>(kMemoryReach * verdict.fit.low[f]);
+                found.from_kb = static_cast<int64_t>(verdict.fit.low[f]);
+                found.other = last - 1;
             } else if (!(latency > 0)) {
-                missing = "its fitted latency, " + ns_text(latency) + " ns, is not above 0";
+                found.kind = Finding::kNotAboveZero;
+                found.latency_ns = latency;
             } else if (shown < levels
                        && latency * verdict.band <= verdict.fit.latency[verdict.fitted_as[shown]]) {
-                missing = "the curve falls here: its fitted latency, " + ns_text(latency)
-                    + " ns, is below the " + level_name(shown) + "'s "
-                    + ns_text(verdict.fit.latency[verdict.fitted_as[shown]]) + " ns";
+                found.kind = Finding::kFalls;
+                found.latency_ns = latency;
+                found.other = shown;
+                found.other_ns = verdict.fit.latency[verdict.fitted_as[shown]];
             } else if (shown < levels
                        && latency < verdict.band * verdict.fit.latency[verdict.fitted_as[shown]]) {
                 if (adjacent(verdict, shown, i)) {
@@ -230,8 +214,9 @@ void judge_steps(const JudgedLadder& ladder, Verdict& verdict, double most_noise
                     merged[shown] = 1;
                     again = true;
                 } else {
-                    missing = "no step above the " + level_name(shown) + "'s "
-                        + ns_text(verdict.fit.latency[verdict.fitted_as[shown]]) + " ns";
+                    found.kind = Finding::kNoStepAbove;
+                    found.other = shown;
+                    found.other_ns = verdict.fit.latency[verdict.fitted_as[shown]];
                 }
             } else {
                 shown = i;
@@ -309,20 +294,14 @@ bool rises_gently(const Regions& inside, double band)
     return points.back().latency_ns > band * points.front().latency_ns;
 }
 
-// Why a level whose regions do not agree with one latency has none.
-std::string disagreement(const std::string& name, const LatencyRange& range, const Regions& inside,
-                         double band, bool huge_pages)
+// Why a level whose regions do not agree with one latency has none: they
+// do, and whether they rise gently.
+LevelFinding disagreement(const Regions& inside, double band)
 {
-    std::string from = at_text(range.from_ns, range.from_kb), to = at_text(range.to_ns, range.to_kb);
-    if (!huge_pages && rises_gently(inside, band)) {
-        if (name == "memory")
-            return "rises from " + from + " to " + to
-                + ": page walks grow with the region; a huge-page run gives memory's own";
-        return "rises from " + from + " to " + to + ": past the TLB's reach page walks grow with the region; "
-            + "a huge-page run gives the " + name + "'s own";
-    }
-    return "its regions do not agree with one latency: " + from + " to " + to
-        + "; a cache the capacities leave out?";
+    LevelFinding found;
+    found.kind = Finding::kDisagrees;
+    found.rises = rises_gently(inside, band);
+    return found;
 }
 
 // A level above one whose regions do not agree with one latency stands on
@@ -334,13 +313,13 @@ void rest_on_levels_below(Verdict& verdict, size_t levels)
     const LadderSums& sums = verdict.sums;
     for (size_t i = 0; i < levels; ++i) {
         size_t f = verdict.fitted_as[i];
-        if (!verdict.missing[i].empty() || f > verdict.kept.size())
+        if (!verdict.found[i].shown() || f > verdict.kept.size())
             continue;
         double latency = verdict.fit.latency[f];
         double high = kNoEnd;  // memory's level has no end
         if (f < verdict.kept.size())
             high = verdict.kept[f];
-        for (size_t j = 0; j < i && verdict.missing[i].empty(); ++j) {
+        for (size_t j = 0; j < i && verdict.found[i].shown(); ++j) {
             size_t g = verdict.fitted_as[j];
             const LatencyRange& range = verdict.range[j];
             if (range.from_kb == 0 || g >= verdict.kept.size() || g >= f)
@@ -355,9 +334,11 @@ void rest_on_levels_below(Verdict& verdict, size_t levels)
             }
             if (highest <= latency * verdict.band && lowest * verdict.band >= latency)
                 continue;
-            verdict.missing[i] = "it rests on the " + level_name(j)
-                + "'s share, whose regions do not agree with one latency: over their range it moves from "
-                + ns_text(lowest) + " to " + ns_text(highest) + " ns";
+            LevelFinding& found = verdict.found[i];
+            found.kind = Finding::kRestsOn;
+            found.other = j;
+            found.low_ns = lowest;
+            found.high_ns = highest;
         }
     }
 }
@@ -365,7 +346,7 @@ void rest_on_levels_below(Verdict& verdict, size_t levels)
 // The levels judged with the noise at most `most_noise`.
 // Into `verdict`, in the space it has.
 void judge_with_noise(const JudgedLadder& ladder, const std::vector<double>& capacities, bool top_is_memory,
-                      bool huge_pages, double most_noise, Verdict& verdict, JudgeRoom& room)
+                      double most_noise, Verdict& verdict, JudgeRoom& room)
 {
     const std::vector<LadderPoint>& points = ladder.points;
     const size_t levels = capacities.size() + 1;
@@ -382,10 +363,9 @@ void judge_with_noise(const JudgedLadder& ladder, const std::vector<double>& cap
             size_t f = verdict.fitted_as[i];
             // A level the step from the one below judged may have a region
             // that moved its fit: it is checked too.
-            const std::string& missing = verdict.missing[i];
-            bool stepped =
-                missing.starts_with("the curve falls here") || missing.starts_with("no step above");
-            if ((!missing.empty() && !stepped) || f > verdict.kept.size())
+            const Finding kind = verdict.found[i].kind;
+            bool stepped = kind == Finding::kFalls || kind == Finding::kNoStepAbove;
+            if ((kind != Finding::kLatency && !stepped) || f > verdict.kept.size())
                 continue;
             double low = verdict.fit.low[f];
             double high = kNoEnd;  // memory's level has no end
@@ -422,7 +402,7 @@ void judge_with_noise(const JudgedLadder& ladder, const std::vector<double>& cap
                 double r = static_cast<double>(p.region_kb);
                 alone.push_back((p.latency_ns * r - verdict.fit.known[f]) / (r - low));
             }
-            const double typical = median_of(alone);
+            const double typical = upper_median(alone);
             size_t farthest = level_used.end;
             double farthest_off = 0;
             for (size_t q = level_used.first; q < level_used.end; ++q) {
@@ -430,10 +410,19 @@ void judge_with_noise(const JudgedLadder& ladder, const std::vector<double>& cap
                 double r = static_cast<double>(p.region_kb);
                 double model = verdict.fit.known[f] / r + typical * (1 - low / r);
                 double off = std::fabs(std::log(p.latency_ns / model));
+                // The ladder's last region above the level is where it may
+                // rise (memory's tiers): that is no disturbance to leave out.
+                if (i + 1 == levels && top_is_memory && used[q] + 1 == points.size() && p.latency_ns > model)
+                    continue;
                 if (farthest == level_used.end || off > farthest_off) {
                     farthest = q;
                     farthest_off = off;
                 }
+            }
+            if (farthest == level_used.end) {
+                if (!stepped)
+                    verdict.range[i] = range_of(regions_of(ladder, inside));
+                continue;
             }
             int64_t region = points[used[farthest]].region_kb;
             std::erase_if(used, [&points, region](size_t k) { return points[k].region_kb == region; });
@@ -443,16 +432,14 @@ void judge_with_noise(const JudgedLadder& ladder, const std::vector<double>& cap
             continue;
         // The reasons of the levels whose regions do not agree, each with its range.
         for (size_t i = 0; i < levels; ++i) {
-            if (verdict.range[i].from_kb == 0 || !verdict.missing[i].empty())
+            if (verdict.range[i].from_kb == 0 || !verdict.found[i].shown())
                 continue;
             size_t f = verdict.fitted_as[i];
             double high = kNoEnd;  // memory's level has no end
             if (f < verdict.kept.size())
                 high = verdict.kept[f];
             const Span inside = points_in(points, verdict.fit.low[f], high);
-            bool memory = i + 1 == levels && top_is_memory;
-            verdict.missing[i] = disagreement(memory ? "memory" : level_name(i), verdict.range[i],
-                                              regions_of(ladder, inside), verdict.fall, huge_pages);
+            verdict.found[i] = disagreement(regions_of(ladder, inside), verdict.fall);
         }
         rest_on_levels_below(verdict, levels);
         // `used` is the points less those left out, in the same order.
@@ -468,14 +455,40 @@ void judge_with_noise(const JudgedLadder& ladder, const std::vector<double>& cap
 }
 
 Verdict judge_with_noise(const JudgedLadder& ladder, const std::vector<double>& capacities,
-                         bool top_is_memory, bool huge_pages, double most_noise, JudgeRoom& room)
+                         bool top_is_memory, double most_noise, JudgeRoom& room)
 {
     Verdict verdict;
-    judge_with_noise(ladder, capacities, top_is_memory, huge_pages, most_noise, verdict, room);
+    judge_with_noise(ladder, capacities, top_is_memory, most_noise, verdict, room);
     return verdict;
 }
 
 }  // namespace
+
+// Of a few values, none NaN or 0 (whose sign the order leaves open), it is
+// the one with that many below it, counted without a branch to mispredict;
+// else nth_element finds it.
+double upper_median(std::vector<double>& values)
+{
+    if (values.empty())
+        return 0;
+    constexpr size_t kFewValues = 64;
+    const size_t middle_at = values.size() / 2;
+    if (values.size() <= kFewValues
+        && std::all_of(values.begin(), values.end(), [](double v) { return v > 0 || v < 0; })) {
+        for (double v : values) {
+            size_t below = 0, same = 0;
+            for (double other : values) {
+                below += other < v ? 1 : 0;
+                same += other == v ? 1 : 0;
+            }
+            if (below <= middle_at && middle_at < below + same)
+                return v;
+        }
+    }
+    auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
 
 JudgedLadder judged_ladder(std::vector<LadderPoint> points)
 {
@@ -498,16 +511,16 @@ JudgedLadder judged_ladder(std::vector<LadderPoint> points)
 }
 
 Verdict judge_levels(const JudgedLadder& ladder, const std::vector<double>& capacities, bool top_is_memory,
-                     bool huge_pages, double noise_at_most)
+                     double noise_at_most)
 {
     JudgeRoom room;
     if (noise_at_most > 0)
-        return judge_with_noise(ladder, capacities, top_is_memory, huge_pages,
+        return judge_with_noise(ladder, capacities, top_is_memory,
                                 std::clamp(noise_at_most, kLeastNoise, kMostNoise), room);
     // The noise of a curve is that of the levels whose regions agree with
     // them: a level that does not (a capacity the curve does not follow)
     // would widen it. Judged again with that noise until it holds.
-    Verdict verdict = judge_with_noise(ladder, capacities, top_is_memory, huge_pages, kMostNoise, room);
+    Verdict verdict = judge_with_noise(ladder, capacities, top_is_memory, kMostNoise, room);
     for (int round = 0; round < 3; ++round) {
         std::vector<size_t>& agreeing = room.agreeing;
         agreeing.clear();
@@ -527,15 +540,15 @@ Verdict judge_levels(const JudgedLadder& ladder, const std::vector<double>& capa
         noise = std::clamp(noise, kLeastNoise, kMostNoise);
         if (!(noise < verdict.noise * 0.99))
             break;
-        verdict = judge_with_noise(ladder, capacities, top_is_memory, huge_pages, noise, room);
+        verdict = judge_with_noise(ladder, capacities, top_is_memory, noise, room);
     }
     return verdict;
 }
 
 const Verdict& judge_levels(const JudgedLadder& ladder, const std::vector<double>& capacities,
-                            bool top_is_memory, bool huge_pages, double noise_at_most, JudgeRoom& room)
+                            bool top_is_memory, double noise_at_most, JudgeRoom& room)
 {
-    judge_with_noise(ladder, capacities, top_is_memory, huge_pages,
-                     std::clamp(noise_at_most, kLeastNoise, kMostNoise), room.verdict, room);
+    judge_with_noise(ladder, capacities, top_is_memory, std::clamp(noise_at_most, kLeastNoise, kMostNoise),
+                     room.verdict, room);
     return room.verdict;
 }

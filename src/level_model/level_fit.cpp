@@ -6,16 +6,16 @@ LadderSums::LadderSums(const std::vector<LadderPoint>& sorted)
 {
     for (const LadderPoint& p : sorted)
         regions.push_back(static_cast<double>(p.region_kb));
-    for (std::vector<double>* sum : {&n, &a, &b, &c, &d, &e})
+    for (std::vector<double>* sum : {&count, &over_y, &over_ry, &over_y2, &over_ry2, &over_r2y2})
         sum->assign(sorted.size() + 1, 0.0);
     for (size_t i = sorted.size(); i-- > 0;) {
         PointTerms t = terms_of(sorted[i]);
-        n[i] = n[i + 1] + 1;
-        a[i] = a[i + 1] + t.a;
-        b[i] = b[i + 1] + t.b;
-        c[i] = c[i + 1] + t.c;
-        d[i] = d[i + 1] + t.d;
-        e[i] = e[i + 1] + t.e;
+        count[i] = count[i + 1] + 1;
+        over_y[i] = over_y[i + 1] + t.over_y;
+        over_ry[i] = over_ry[i + 1] + t.over_ry;
+        over_y2[i] = over_y2[i + 1] + t.over_y2;
+        over_ry2[i] = over_ry2[i + 1] + t.over_ry2;
+        over_r2y2[i] = over_r2y2[i + 1] + t.over_r2y2;
     }
 }
 
@@ -28,30 +28,31 @@ PointTerms terms_of(const LadderPoint& point)
 void sum_points(const std::vector<LadderPoint>& points, const std::vector<PointTerms>& terms,
                 const std::vector<size_t>& used, LadderSums& sums)
 {
-    const size_t count = used.size();
-    sums.regions.resize(count);
-    for (std::vector<double>* sum : {&sums.n, &sums.a, &sums.b, &sums.c, &sums.d, &sums.e})
-        sum->resize(count + 1);
+    const size_t used_count = used.size();
+    sums.regions.resize(used_count);
+    for (std::vector<double>* sum :
+         {&sums.count, &sums.over_y, &sums.over_ry, &sums.over_y2, &sums.over_ry2, &sums.over_r2y2})
+        sum->resize(used_count + 1);
     // Summed as LadderSums sums them, from the last point down, each sum kept
     // in a register on the way.
-    double n = 0, a = 0, b = 0, c = 0, d = 0, e = 0;
-    for (size_t q = count + 1; q-- > 0;) {
-        if (q < count) {
+    double count = 0, over_y = 0, over_ry = 0, over_y2 = 0, over_ry2 = 0, over_r2y2 = 0;
+    for (size_t q = used_count + 1; q-- > 0;) {
+        if (q < used_count) {
             const PointTerms& t = terms[used[q]];
             sums.regions[q] = static_cast<double>(points[used[q]].region_kb);
-            n += 1;
-            a += t.a;
-            b += t.b;
-            c += t.c;
-            d += t.d;
-            e += t.e;
+            count += 1;
+            over_y += t.over_y;
+            over_ry += t.over_ry;
+            over_y2 += t.over_y2;
+            over_ry2 += t.over_ry2;
+            over_r2y2 += t.over_r2y2;
         }
-        sums.n[q] = n;
-        sums.a[q] = a;
-        sums.b[q] = b;
-        sums.c[q] = c;
-        sums.d[q] = d;
-        sums.e[q] = e;
+        sums.count[q] = count;
+        sums.over_y[q] = over_y;
+        sums.over_ry[q] = over_ry;
+        sums.over_y2[q] = over_y2;
+        sums.over_ry2[q] = over_ry2;
+        sums.over_r2y2[q] = over_r2y2;
     }
 }
 

@@ -1,0 +1,216 @@
+#include "curve_judgement.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A region lies within what the curve allows at kAgreeSteps times the
+// noise, and, where the curve is steep, as far again as a shift of
+// kStepShift (a fraction) in where a cache's share falls off moves it: the
+// sets a run's pages land in, and so where its caches start to miss, differ
+// a little from run to run.
+constexpr double kAgreeSteps = 3.0;
+constexpr double kStepShift = 0.15;
+constexpr double kLeastNoise = 0.01;
+constexpr double kMostNoise = 0.08;
+constexpr double kMedianToDeviation = 1.4826;
+// A level whose regions rise inside it is fitted with a rise from this
+// many regions on.
+constexpr size_t kLeastRising = 4;
+// At most this many regions of a level are left out, and at most one in
+// kLeftOutShare of them.
+constexpr size_t kMostLeftOut = 2;
+constexpr size_t kLeftOutShare = 3;
+// The first or the last region, with one neighbour, is left out only of a
+// level of this many regions or more.
+constexpr size_t kLeastForEdge = 5;
+// Merged runs disagree at a region beyond their spread when their range
+// there is kRunsSpreadSteps times their typical one, and kLeastNoise or more.
+constexpr double kRunsSpreadSteps = 3.0;
+
+// The curve's steepness at `r`: how many times its relative change the
+// latency changes as the region does.
+double steepness(const CurveFit& fit, double r)
+{
+    constexpr double kApart = 1.1;
+    double above = curve_at(fit, r * kApart), below = curve_at(fit, r / kApart);
+    if (!(above > 0 && below > 0))
+        return 0;
+    return std::fabs(std::log(above / below)) / (2 * std::log(kApart));
+}
+
+// The relative range of merged runs at a point; NaN for a single run.
+double runs_range(const LadderPoint& p)
+{
+    if (p.runs < 2 || !(p.highest_ns >= p.lowest_ns) || !(p.latency_ns > 0))
+        return std::numeric_limits<double>::quiet_NaN();
+    return (p.highest_ns - p.lowest_ns) / p.latency_ns;
+}
+
+}  // namespace
+
+double typical_runs_range(const std::vector<LadderPoint>& points)
+{
+    std::vector<double> ranges;
+    for (const LadderPoint& p : points)
+        if (double range = runs_range(p); std::isfinite(range))
+            ranges.push_back(range);
+    return upper_median(ranges);
+}
+
+bool runs_differ(const LadderPoint& point, double typical)
+{
+    double range = runs_range(point);
+    return std::isfinite(range) && range > kRunsSpreadSteps * typical && range > kLeastNoise;
+}
+
+double curve_latency(const CurveVerdict& curve, size_t level)
+{
+    return level_latency_at(curve.fit, level, curve.fit.levels[level].at);
+}
+
+namespace {
+
+// The curve judged over `ladder` at `capacities`, the levels in `rising`
+// allowed to rise inside themselves.
+CurveVerdict judge_with(const JudgedLadder& ladder, const std::vector<double>& capacities, bool top_is_memory,
+                        const std::vector<char>& rising, CurveVerdict curve)
+{
+    const std::vector<LadderPoint>& points = ladder.points;
+    const double typical_range = typical_runs_range(points);
+    std::vector<size_t> used(points.size());
+    for (size_t k = 0; k < points.size(); ++k)
+        used[k] = k;
+    auto level_of = [&capacities](double r) {
+        return static_cast<size_t>(std::lower_bound(capacities.begin(), capacities.end(), r)
+                                   - capacities.begin());
+    };
+    std::vector<size_t> left_in_level(capacities.size() + 1, 0), in_level(capacities.size() + 1, 0);
+    for (const LadderPoint& p : points)
+        ++in_level[level_of(static_cast<double>(p.region_kb))];
+    std::vector<double> off(points.size()), allowed(points.size());
+    curve.left_out.clear();
+    const CurveLadder table =
+        curve_ladder(points, capacities, top_is_memory,
+                     std::isfinite(ladder.neighbours) ? std::clamp(ladder.neighbours, 0.0, kMostNoise) : 0.0);
+    // The softness is searched once; the fits that leave regions out keep it.
+    bool searched = false;
+    for (;;) {
+        curve.fit = fit_curve(table, used, rising, kLeastRising, searched ? &curve.fit.softness : nullptr);
+        searched = true;
+        if (!curve.fit.solved)
+            return curve;
+        for (size_t k = 0; k < points.size(); ++k) {
+            double r = static_cast<double>(points[k].region_kb);
+            off[k] = points[k].latency_ns / curve_at(curve.fit, r) - 1;
+        }
+        // The noise: the regions' distance from the line through their
+        // neighbours, which no misfit of the curve widens.
+        curve.noise = std::clamp(std::isfinite(ladder.neighbours) ? ladder.neighbours : kMostNoise,
+                                 kLeastNoise, kMostNoise);
+        for (size_t k = 0; k < points.size(); ++k)
+            allowed[k] = kAgreeSteps * curve.noise
+                + kStepShift * steepness(curve.fit, static_cast<double>(points[k].region_kb));
+        // The region to leave out: of those beyond what the curve allows
+        // that no curve of levels makes, the farthest.
+        size_t worst = points.size();
+        LeftOut why = LeftOut::kAboveNeighbours;
+        double worst_by = 0;
+        for (size_t q = 0; q < used.size(); ++q) {
+            size_t k = used[q];
+            if (!(std::fabs(off[k]) > allowed[k]))
+                continue;
+            size_t level = level_of(static_cast<double>(points[k].region_kb));
+            if (left_in_level[level] >= kMostLeftOut
+                || left_in_level[level] + 1 > in_level[level] / kLeftOutShare)
+                continue;
+            bool runs_disagree = runs_differ(points[k], typical_range);
+            // Its neighbours among the regions still used; the first and
+            // the last have one.
+            double y = points[k].latency_ns, band = 1 + allowed[k];
+            // The first and the last region have one neighbour: the curve
+            // falls from the first, or to the last, beyond what it allows.
+            bool above = false, below = false;
+            if (used.size() < 3) {
+            } else if (q == 0) {
+                above = in_level[level] >= kLeastForEdge && y > band * points[used[q + 1]].latency_ns;
+            } else if (q + 1 == used.size()) {
+                below = in_level[level] >= kLeastForEdge && y * band < points[used[q - 1]].latency_ns;
+            } else {
+                double before = points[used[q - 1]].latency_ns, after = points[used[q + 1]].latency_ns;
+                above = y > band * std::max(before, after);
+                below = y * band < std::min(before, after);
+            }
+            if (!(above || below || runs_disagree))
+                continue;
+            double by = std::fabs(off[k]) / allowed[k];
+            if (worst == points.size() || by > worst_by) {
+                worst = k;
+                worst_by = by;
+                why = runs_disagree ? LeftOut::kRunsDisagree
+                    : above         ? LeftOut::kAboveNeighbours
+                                    : LeftOut::kBelowNeighbours;
+            }
+        }
+        if (worst == points.size())
+            break;
+        curve.left_out.push_back({points[worst].region_kb, why,
+                                  points[worst].runs > 1 && !runs_differ(points[worst], typical_range)});
+        ++left_in_level[level_of(static_cast<double>(points[worst].region_kb))];
+        std::erase(used, worst);
+    }
+    std::sort(curve.left_out.begin(), curve.left_out.end(),
+              [](const LeftOutRegion& a, const LeftOutRegion& b) { return a.region_kb < b.region_kb; });
+    curve.carried.assign(capacities.size() + 1, 1);
+    // A level shows its latency over two regions or more of its own.
+    for (size_t i = 0; i <= capacities.size(); ++i)
+        if (in_level[i] - left_in_level[i] < kLeastLevelRegions)
+            curve.carried[i] = 0;
+    for (size_t k : used)
+        if (std::fabs(off[k]) > allowed[k])
+            curve.carried[level_of(static_cast<double>(points[k].region_kb))] = 0;
+    // A level carried shows a latency above the one below it, and above 0.
+    for (size_t i = 0; i < curve.carried.size(); ++i) {
+        double latency = curve_latency(curve, i);
+        if (!(latency > 0) || (i > 0 && !(latency > curve_latency(curve, i - 1) * (1 + 2 * curve.noise))))
+            curve.carried[i] = 0;
+    }
+    curve.all_carried =
+        std::all_of(curve.carried.begin(), curve.carried.end(), [](char c) { return c != 0; });
+    return curve;
+}
+
+}  // namespace
+
+CurveVerdict judge_curve(const JudgedLadder& ladder, const Verdict& verdict, bool top_is_memory,
+                         bool huge_pages)
+{
+    CurveVerdict curve;
+    // The capacities of the levels fitted with regions of their own.
+    std::vector<double> capacities;
+    curve.curve_level.assign(verdict.kept.size() + 1, SIZE_MAX);
+    for (size_t f = 0; f <= verdict.kept.size(); ++f) {
+        if (verdict.fit.count[f] == 0)
+            continue;
+        curve.curve_level[f] = capacities.size();
+        if (f < verdict.kept.size())
+            capacities.push_back(verdict.kept[f]);
+    }
+    if (ladder.points.size() < 2 || capacities.empty())
+        return curve;
+    // Memory may rise with the region (its tiers; on 4 KiB pages the page
+    // walks): its latency is the one at the largest region.
+    std::vector<char> rising(capacities.size() + 1, 0);
+    rising.back() = top_is_memory ? 1 : 0;
+    curve = judge_with(ladder, capacities, top_is_memory, rising, std::move(curve));
+    // On huge pages a cache whose regions rise inside it rises on its own
+    // (a large cache's far slices): it is fitted with its rise. On 4 KiB
+    // pages page walks may make that rise, and nothing tells them apart.
+    if (curve.all_carried || !huge_pages || !curve.fit.solved)
+        return curve;
+    for (size_t i = 0; i < capacities.size(); ++i)
+        rising[i] = curve.carried[i] == 0 ? 1 : 0;
+    CurveVerdict rises = judge_with(ladder, capacities, top_is_memory, rising, curve);
+    return rises.all_carried ? rises : curve;
+}

@@ -1,0 +1,209 @@
+#include "level_notes.h"
+
+#include <algorithm>
+
+#include "caches/cache_sizes.h"
+#include "level_text.h"
+
+namespace {
+
+const char* const kTellApart = "a huge-page run tells the TLB's reach apart";
+const std::string kMayBeDisturbed = ": it may be disturbed; repeat the run and merge the runs with --series";
+const std::string kRunsDisturbed = ": the runs were disturbed there";
+const std::string kRunsAgree = "; the runs agree there";
+
+// "32K", "32K and 512K", "32K, 512K and 9M".
+std::string list_text(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return text;
+}
+
+}  // namespace
+
+std::string fall_note(const std::vector<LadderPoint>& points, const std::vector<int64_t>& left_out_kb,
+                      double band)
+{
+    auto left_out = [&left_out_kb](const LadderPoint& p) {
+        return std::binary_search(left_out_kb.begin(), left_out_kb.end(), p.region_kb);
+    };
+    const LadderPoint* slowest = nullptr;  // of the regions so far
+    const LadderPoint* from = nullptr;
+    const LadderPoint* to = nullptr;
+    for (const LadderPoint& p : points) {
+        if (left_out(p))
+            continue;
+        if (slowest && p.latency_ns * band < slowest->latency_ns
+            && (!from || slowest->latency_ns / p.latency_ns > from->latency_ns / to->latency_ns)) {
+            from = slowest;
+            to = &p;
+        }
+        if (!slowest || p.latency_ns >= slowest->latency_ns)
+            slowest = &p;
+    }
+    if (!from)
+        return "";
+    std::string note = "the curve falls from " + at_text(from->latency_ns, from->region_kb) + " to "
+        + at_text(to->latency_ns, to->region_kb);
+    // Merged runs show whether they were disturbed there: their range at
+    // either region against their spread elsewhere.
+    if (from->runs < 2 || to->runs < 2)
+        return note + ": it may be disturbed; repeat the run and merge the runs with --series";
+    const double typical = typical_runs_range(points);
+    auto differ = [typical](const LadderPoint& p) { return runs_differ(p, typical); };
+    if (differ(*from) || differ(*to))
+        return note + ": the runs differ there beyond their spread elsewhere; they were disturbed there";
+    return note + "; the runs agree there";
+}
+
+std::string left_out_note(const LevelEstimate& level, const std::vector<LadderPoint>& points)
+{
+    auto point_at = [&points](int64_t kb) {
+        return std::lower_bound(points.begin(), points.end(), kb,
+                                [](const LadderPoint& p, int64_t region) { return p.region_kb < region; });
+    };
+    // Those among the last two of a cache, each slower than the region
+    // before it and no slower than the first region past the cache: a walk
+    // over about a cache's size already misses it now and then (its ways,
+    // its pages), and costs less than the level above. The others were
+    // disturbed.
+    auto last = point_at(level.last_kb);
+    double ceiling = last + 1 < points.end() ? (last + 1)->latency_ns : 0;
+    std::vector<std::string> top, disturbed, off;
+    const double typical = typical_runs_range(points);
+    bool all_agree = true;  // merged runs agree at every region left out
+    for (int64_t kb : level.left_out_kb) {
+        auto at = point_at(kb);
+        bool near_top = last - at < 2 && kb != level.first_kb;
+        bool rising = at != points.begin() && at->latency_ns > (at - 1)->latency_ns;
+        std::string text = size_label(kb) + " (" + sentence_ns(at->latency_ns) + " ns)";
+        // Above or below both neighbours: what no curve of levels makes.
+        bool alone = at != points.begin() && at + 1 != points.end()
+            && ((at->latency_ns > (at - 1)->latency_ns && at->latency_ns > (at + 1)->latency_ns)
+                || (at->latency_ns < (at - 1)->latency_ns && at->latency_ns < (at + 1)->latency_ns));
+        // Merged runs that agree there show no disturbance.
+        bool runs_agree = at->runs > 1 && !runs_differ(*at, typical);
+        all_agree = all_agree && runs_agree;
+        if (level.capacity_kb > 0 && near_top && rising && at->latency_ns <= ceiling)
+            top.push_back(text);
+        else if (alone && !runs_agree)
+            disturbed.push_back(text);
+        else
+            off.push_back(text);
+    }
+    std::string note;
+    if (!disturbed.empty())
+        note = level.name + ": " + list_text(disturbed) + (disturbed.size() == 1 ? " lies" : " lie")
+            + " off the level's other regions beyond the noise, left out of its latency: it may be disturbed "
+              "(repeat the run and merge the runs with --series), or the level does not end where its "
+              "capacity says";
+    if (!off.empty())
+        note += (note.empty() ? level.name + ": " : "; ") + list_text(off)
+            + (off.size() == 1 ? " lies" : " lie")
+            + " off the level's other regions beyond the noise, left out of its latency: a step softer than "
+              "the levels' curve, or a level that does not end where its capacity says, may make that";
+    if (!top.empty())
+        note += (note.empty() ? level.name + ": " : "; ") + list_text(top)
+            + (top.size() == 1 ? ", at the top of the level, is" : ", at the top of the level, are")
+            + " slower than its other regions show, left out of its latency: a walk over about a cache's "
+              "size may already miss it now and then"
+            + (all_agree
+                   ? ""
+                   : ", or the run may be disturbed there (repeat it and merge the runs with --series)");
+    return note;
+}
+
+std::string curve_left_out_note(const LevelEstimate& level, const std::vector<LadderPoint>& points,
+                                const std::vector<LeftOutRegion>& left_out)
+{
+    std::vector<std::string> parts;
+    for (const std::string* tail : {&kMayBeDisturbed, &kRunsDisturbed, &kRunsAgree}) {
+        std::vector<std::string> above, below, differ, edge;
+        for (const LeftOutRegion& out : left_out) {
+            if (std::find(level.left_out_kb.begin(), level.left_out_kb.end(), out.region_kb)
+                == level.left_out_kb.end())
+                continue;
+            auto at =
+                std::lower_bound(points.begin(), points.end(), out.region_kb,
+                                 [](const LadderPoint& p, int64_t region) { return p.region_kb < region; });
+            bool merged = at->runs > 1;
+            const std::string* its = out.why == LeftOut::kRunsDisagree ? &kRunsDisturbed
+                : merged && out.runs_agree                             ? &kRunsAgree
+                                                                       : &kMayBeDisturbed;
+            if (its != tail)
+                continue;
+            std::string text = size_label(out.region_kb) + " (" + sentence_ns(at->latency_ns) + " ns)";
+            std::vector<std::string>& said_as = out.why == LeftOut::kRunsDisagree ? differ
+                : out.edge                                                        ? edge
+                : out.why == LeftOut::kAboveNeighbours                            ? above
+                                                                                  : below;
+            said_as.push_back(text);
+        }
+        std::vector<std::string> said;
+        if (!above.empty())
+            said.push_back(list_text(above) + (above.size() == 1 ? " is" : " are")
+                           + " above both neighbours by more than the levels' curve allows");
+        if (!below.empty())
+            said.push_back(list_text(below) + (below.size() == 1 ? " is" : " are")
+                           + " below both neighbours by more than the levels' curve allows");
+        if (!edge.empty())
+            said.push_back(
+                list_text(edge) + (edge.size() == 1 ? " is" : " are")
+                + " where the curve falls, off its one neighbour by more than the levels' curve allows");
+        if (!differ.empty())
+            said.push_back(list_text(differ) + ": the runs differ there beyond their spread elsewhere");
+        if (!said.empty())
+            parts.push_back(list_text(said) + ", left out of its latency" + *tail);
+    }
+    if (parts.empty())
+        return "";
+    std::string note = level.name + ": ";
+    for (size_t i = 0; i < parts.size(); ++i)
+        note += (i == 0 ? "" : "; ") + parts[i];
+    return note;
+}
+
+std::string rise_note(const std::string& name, const LevelRise& rise, bool huge_pages, bool capacities_found)
+{
+    const std::string range =
+        "from " + at_text(rise.from_ns, rise.from_kb) + " to " + at_text(rise.to_ns, rise.to_kb);
+    const std::string number = "; its number is the one at " + size_label(rise.at_kb);
+    if (name != "memory")
+        return name + ": its own latency rises with the region, " + range
+            + " (a large cache's far slices may make that)" + number;
+    if (capacities_found) {
+        std::string causes = "memory in tiers, the last cache reaching past the step the curve shows";
+        causes += huge_pages ? " may make that" : ", and on 4 KiB pages page walks, may make that";
+        return name + ": its regions rise, " + range + " (" + causes + ")" + number;
+    }
+    const char* causes = huge_pages ? "memory in tiers may make that"
+                                    : "memory in tiers, and on 4 KiB pages page walks, may make that";
+    return name + ": its own latency rises with the region, " + range + " (" + causes + ")" + number;
+}
+
+std::string smaller_note(const std::string& name, int64_t found_kb, int64_t given_kb, bool huge_pages)
+{
+    std::string note = name + ": the curve shows about " + size_label(found_kb) + " of it, not the "
+        + size_label(given_kb) + " given: ";
+    if (huge_pages)
+        return note + "a smaller share of the cache, or a step softer than the levels' curve";
+    return note + "a smaller share of the cache, a step softer than the levels' curve, or the TLB's reach; "
+        + kTellApart;
+}
+
+std::string found_steps_note(const std::vector<int64_t>& found_kb)
+{
+    std::vector<std::string> sizes;
+    sizes.reserve(found_kb.size());
+    for (int64_t kb : found_kb)
+        sizes.push_back(size_label(kb));
+    if (sizes.empty())
+        return "";
+    return std::string(sizes.size() == 1 ? "the step at " : "the steps at ") + list_text(sizes)
+        + (sizes.size() == 1 ? " is" : " are") + " found from a curve on 4 KiB pages: "
+        + (sizes.size() == 1 ? "a cache, a smaller share of one, or the TLB's reach; "
+                             : "each a cache, a smaller share of one, or the TLB's reach; ")
+        + kTellApart;
+}
