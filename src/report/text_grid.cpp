@@ -31,6 +31,19 @@ void append_csv_cell(std::string& out, const std::string& cell, bool numeric)
 
 const std::string kNoCell;
 
+// Whether `text` is printable ASCII alone, which printable_text leaves as it
+// is and a terminal shows one cell a byte: most cells, measured and written
+// without a copy.
+bool plain_ascii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+size_t shown_width(const std::string& cell)
+{
+    return plain_ascii(cell) ? cell.size() : display_width(printable_text(cell));
+}
+
 const std::string& cell_at(const std::vector<std::string>& cells, size_t c)
 {
     return c < cells.size() ? cells[c] : kNoCell;
@@ -46,8 +59,11 @@ void append_text_line(std::string& out, const std::vector<GridColumn>& columns,
     for (size_t c = 0; c < columns.size(); ++c) {
         if (c > 0)
             out.append(2, ' ');
-        std::string shown = printable_text(cell(c));
-        size_t room = widths[c] - std::min(widths[c], display_width(shown));
+        const std::string& text = cell(c);
+        const bool plain = plain_ascii(text);
+        const std::string copy = plain ? std::string() : printable_text(text);
+        const std::string& shown = plain ? text : copy;
+        size_t room = widths[c] - std::min(widths[c], plain ? shown.size() : display_width(shown));
         if (columns[c].numeric)
             out.append(room, ' ');
         out += shown;
@@ -66,14 +82,14 @@ std::vector<size_t> text_widths(const std::vector<GridColumn>& columns)
     std::vector<size_t> widths;
     widths.reserve(columns.size());
     for (const GridColumn& column : columns)
-        widths.push_back(display_width(printable_text(column.header)));
+        widths.push_back(shown_width(column.header));
     return widths;
 }
 
 void widen_text_columns(std::vector<size_t>& widths, const std::vector<std::string>& cells)
 {
     for (size_t c = 0; c < widths.size() && c < cells.size(); ++c)
-        widths[c] = std::max(widths[c], display_width(printable_text(cells[c])));
+        widths[c] = std::max(widths[c], shown_width(cells[c]));
 }
 
 void append_text_header(std::string& out, const std::vector<GridColumn>& columns,
