@@ -89,6 +89,22 @@ TEST(DisplayWidth, TextTablesLineUpOnTheCellsATerminalShows)
               "e\xCC\x81t\xC3\xA9          3\n");
 }
 
+TEST(DisplayWidth, ControlCharactersInCellsShowAsOneReplacementEach)
+{
+    // Text that is no name (a reason, a level) reaches the table as it is:
+    // each control character, DEL too, is one U+FFFD, one cell wide.
+    const std::string fffd = "\xEF\xBF\xBD";
+    TextGrid grid{{{"why", false}, {"n", true}}, {{"a\tb", "1"}, {"c\x7f", "22"}, {"\x1b[2J", "3"}}};
+    const std::string text = "why    n\n"
+                             "a"
+        + fffd
+        + "b    1\n"
+          "c"
+        + fffd + "    22\n" + fffd + "[2J   3\n";
+    EXPECT_EQ(grid_as_text(grid), text);
+    EXPECT_EQ(grid_as_csv(grid), "why,n\na" + fffd + "b,1\nc" + fffd + ",22\n" + fffd + "[2J,3\n");
+}
+
 TEST(Utf16Cut, APairIsNeverCutInTwo)
 {
     // "a😀b": a, the pair D83D DE00, b.
