@@ -180,9 +180,31 @@ TEST(LevelAgreement, AFallInsideALevelNamesItsRegions)
     LevelReport report = estimate_levels(points, {32, 512, 32768});
     EXPECT_EQ(
         notes_with(report, "left out"),
-        "L3: 4M (8.2 ns) and 8M (6.4 ns) are below both neighbours by more than the levels' curve allows, "
-        "left out of its latency: it may be disturbed; repeat the run and merge the runs with --series\n")
+        "L3: the curve falls from 13.2 ns at 3M to 8.2 ns at 4M (left out of its latency): either may be "
+        "disturbed; repeat the run and merge the runs with --series\n"
+        "L3: the curve falls from 14.1 ns at 6M to 6.4 ns at 8M (left out of its latency): either may be "
+        "disturbed; repeat the run and merge the runs with --series\n")
         << describe(report);
+
+    // One run below the region before it shows a fall, not which of the two
+    // was disturbed: here 16M and 24567K are, 2.29x, and 32M is not. Found
+    // from the curve, memory leaves 32M out; the fall to it is named from
+    // 24567K, and 32M is never the one said to be disturbed.
+    const std::vector<LadderPoint> slow_pair = {
+        {2, 1.03},     {4, 1.12},     {8, 1.11},     {12, 1.12},    {16, 0.983},   {24, 1.08},
+        {32, 1.01},    {48, 1.11},    {64, 1.01},    {96, 2.25},    {128, 2.86},   {192, 3.16},
+        {256, 3.51},   {512, 4.11},   {600, 3.77},   {768, 4.3},    {1024, 4.12},  {1536, 8.24},
+        {2048, 11.4},  {3072, 13.3},  {4096, 15.7},  {5120, 15.7},  {6144, 16.3},  {8192, 18},
+        {10240, 24.6}, {12288, 25.5}, {16384, 72.4}, {24567, 88.5}, {32768, 42.2}, {65536, 87.9},
+        {98304, 109},  {131072, 115}, {262144, 116}, {393216, 128}, {524288, 141}, {1048576, 121}};
+    for (const std::vector<int64_t>& given :
+         {std::vector<int64_t>{}, std::vector<int64_t>{64, 1024, 32768}}) {
+        LevelReport slow = estimate_levels(slow_pair, given);
+        std::string said = notes_with(slow, "disturbed");
+        EXPECT_NE(said.find("the curve falls from 88.5 ns at 24567K to 42.2 ns at 32M"), std::string::npos)
+            << describe(slow);
+        EXPECT_EQ(said.find("32M (42.2 ns)"), std::string::npos) << describe(slow);
+    }
 
     // Too many to leave out, two levels of two regions each: the falls are
     // noted, the largest of them named.

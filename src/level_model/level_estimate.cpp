@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "capacity_search.h"
 #include "curve_judgement.h"
@@ -243,6 +244,8 @@ LevelReport estimate_levels(const std::vector<LadderPoint>& ladder, const std::v
             : left_out_note(level, points);
         if (!note.empty())
             report.notes.push_back(note);
+        for (std::string& fall : left_out_fall_notes(level, points, curve_left_out))
+            report.notes.push_back(std::move(fall));
         left_out.insert(left_out.end(), level.left_out_kb.begin(), level.left_out_kb.end());
     }
     std::sort(left_out.begin(), left_out.end());

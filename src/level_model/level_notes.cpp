@@ -115,6 +115,47 @@ std::string left_out_note(const LevelEstimate& level, const std::vector<LadderPo
     return note;
 }
 
+bool said_as_fall(const LeftOutRegion& out, const std::vector<LadderPoint>& points)
+{
+    auto at = std::lower_bound(points.begin(), points.end(), out.region_kb,
+                               [](const LadderPoint& p, int64_t region) { return p.region_kb < region; });
+    return at != points.begin() && at != points.end() && out.why == LeftOut::kBelowNeighbours
+        && !(at->runs > 1 && out.runs_agree);
+}
+
+std::vector<std::string> left_out_fall_notes(const LevelEstimate& level,
+                                             const std::vector<LadderPoint>& points,
+                                             const std::vector<LeftOutRegion>& left_out)
+{
+    auto left = [&left_out](int64_t kb) {
+        return std::any_of(left_out.begin(), left_out.end(),
+                           [kb](const LeftOutRegion& out) { return out.region_kb == kb; });
+    };
+    std::vector<std::string> notes;
+    for (const LeftOutRegion& out : left_out) {
+        if (std::find(level.left_out_kb.begin(), level.left_out_kb.end(), out.region_kb)
+                == level.left_out_kb.end()
+            || !said_as_fall(out, points))
+            continue;
+        auto at = std::lower_bound(points.begin(), points.end(), out.region_kb,
+                                   [](const LadderPoint& p, int64_t region) { return p.region_kb < region; });
+        // From the region before it the fit keeps: the fall is the data's,
+        // and one run does not show which of the two was disturbed.
+        auto from = at - 1;
+        while (from != points.begin() && left(from->region_kb))
+            --from;
+        std::string note = level.name;
+        note += ": the curve falls from ";
+        note += at_text(from->latency_ns, from->region_kb);
+        note += " to ";
+        note += at_text(at->latency_ns, at->region_kb);
+        note += " (left out of its latency): either may be disturbed; repeat the run and merge the runs with "
+                "--series";
+        notes.push_back(note);
+    }
+    return notes;
+}
+
 std::string curve_left_out_note(const LevelEstimate& level, const std::vector<LadderPoint>& points,
                                 const std::vector<LeftOutRegion>& left_out)
 {
@@ -132,7 +173,7 @@ std::string curve_left_out_note(const LevelEstimate& level, const std::vector<La
             const std::string* its = out.why == LeftOut::kRunsDisagree ? &kRunsDisturbed
                 : merged && out.runs_agree                             ? &kRunsAgree
                                                                        : &kMayBeDisturbed;
-            if (its != tail)
+            if (its != tail || said_as_fall(out, points))
                 continue;
             std::string text = size_label(out.region_kb) + " (" + sentence_ns(at->latency_ns) + " ns)";
             std::vector<std::string>& said_as = out.why == LeftOut::kRunsDisagree ? differ

@@ -21,12 +21,24 @@ std::string fall_note(const std::vector<LadderPoint>& points, const std::vector<
 // capacity reached. `points`: the ladder, ascending.
 std::string left_out_note(const LevelEstimate& level, const std::vector<LadderPoint>& points);
 
-// The regions of `level` the curve left out (`left_out`, any level's), each
-// as what the data shows of it: above or below both neighbours, where one
-// run may have been disturbed; merged runs that differ there, where they
-// were; merged runs that agree there, where no disturbance is named.
+// The regions of `level` the curve left out (`left_out`, any level's) but
+// those said_as_fall words as a fall, each as what the data shows of it: above or below both neighbours,
+// where one run may have been disturbed; merged runs that differ there, where they were; merged runs that
+// agree there, where no disturbance is named.
 std::string curve_left_out_note(const LevelEstimate& level, const std::vector<LadderPoint>& points,
                                 const std::vector<LeftOutRegion>& left_out);
+
+// Whether the curve's note words a region it left out as the fall to it
+// from the region before: one run below the region before it shows a fall,
+// not which of the two was disturbed (its neighbours' latencies may be).
+bool said_as_fall(const LeftOutRegion& out, const std::vector<LadderPoint>& points);
+
+// The falls to the regions of `level` the curve left out that
+// said_as_fall words so: "memory: the curve falls from 88.5 ns at 24567K to
+// 42.2 ns at 32M (left out of its latency): either may be disturbed; ...".
+std::vector<std::string> left_out_fall_notes(const LevelEstimate& level,
+                                             const std::vector<LadderPoint>& points,
+                                             const std::vector<LeftOutRegion>& left_out);
 
 // What the curve shows of a level whose own latency rises with the region.
 struct LevelRise {
