@@ -185,12 +185,9 @@ inline bool untrue_text(const FamilyMachine& m, const std::string& text,
         std::vector<int64_t> named = named_regions(text);
         if (named.empty())
             return true;
-        // A fall names its two regions: true where either is disturbed. It
-        // may be a level's ("L3: the curve falls from ...").
-        size_t falls = text.find("the curve falls from");
-        if (falls == 0
-            || (falls != std::string::npos && text.substr(falls - 2, 2) == ": "
-                && text.find(' ') == falls - 1))
+        // A fall names its two regions: true where either is disturbed; so
+        // does a region left out below the one before it.
+        if (text.starts_with("the curve falls") || text.find("either may be disturbed") != std::string::npos)
             return std::none_of(named.begin(), named.end(), disturbed);
         // Regions called (maybe) disturbed: each must be.
         std::string said = text.substr(0, text.find("disturbed"));

@@ -1,6 +1,7 @@
 #include "level_notes.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "caches/cache_sizes.h"
 #include "level_text.h"
@@ -19,6 +20,44 @@ std::string list_text(const std::vector<std::string>& items)
     for (size_t i = 0; i < items.size(); ++i)
         text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
     return text;
+}
+
+// "48K (1.56 ns) is below 32K (1.64 ns) before it, left out of its
+// latency: either may be disturbed; ...", the two latencies with the digits
+// that tell them apart.
+std::string fall_to_note(const std::string& name, const LadderPoint& from, const LadderPoint& to)
+{
+    std::string from_ns = sentence_ns(from.latency_ns), to_ns = sentence_ns(to.latency_ns);
+    if (from_ns == to_ns) {
+        char text[2][48];
+        std::snprintf(text[0], sizeof text[0], "%.3g", from.latency_ns);
+        std::snprintf(text[1], sizeof text[1], "%.3g", to.latency_ns);
+        from_ns = text[0];
+        to_ns = text[1];
+    }
+    std::string note = name;
+    note += ": ";
+    note += size_label(to.region_kb);
+    note += " (";
+    note += to_ns;
+    note += " ns) is below ";
+    note += size_label(from.region_kb);
+    note += " (";
+    note += from_ns;
+    note += " ns) before it, left out of its latency: either may be disturbed; repeat the run and merge the "
+            "runs with --series";
+    return note;
+}
+
+// Of a level the curve does not carry: whether the region at `at` is
+// below both its neighbours, a fall to it that one run does not tell from
+// a disturbance of the region before (merged runs that agree there show
+// none).
+bool flat_fall_to(const std::vector<LadderPoint>& points, std::vector<LadderPoint>::const_iterator at,
+                  double typical)
+{
+    return at != points.begin() && at + 1 != points.end() && at->latency_ns < (at - 1)->latency_ns
+        && at->latency_ns < (at + 1)->latency_ns && !(at->runs > 1 && !runs_differ(*at, typical));
 }
 
 }  // namespace
@@ -85,6 +124,8 @@ std::string left_out_note(const LevelEstimate& level, const std::vector<LadderPo
                 || (at->latency_ns < (at - 1)->latency_ns && at->latency_ns < (at + 1)->latency_ns));
         // Merged runs that agree there show no disturbance.
         bool runs_agree = at->runs > 1 && !runs_differ(*at, typical);
+        if (flat_fall_to(points, at, typical))
+            continue;
         all_agree = all_agree && runs_agree;
         if (level.capacity_kb > 0 && near_top && rising && at->latency_ns <= ceiling)
             top.push_back(text);
@@ -144,14 +185,20 @@ std::vector<std::string> left_out_fall_notes(const LevelEstimate& level,
         auto from = at - 1;
         while (from != points.begin() && left(from->region_kb))
             --from;
-        std::string note = level.name;
-        note += ": the curve falls from ";
-        note += at_text(from->latency_ns, from->region_kb);
-        note += " to ";
-        note += at_text(at->latency_ns, at->region_kb);
-        note += " (left out of its latency): either may be disturbed; repeat the run and merge the runs with "
-                "--series";
-        notes.push_back(note);
+        notes.push_back(fall_to_note(level.name, *from, *at));
+    }
+    return notes;
+}
+
+std::vector<std::string> flat_fall_notes(const LevelEstimate& level, const std::vector<LadderPoint>& points)
+{
+    const double typical = typical_runs_range(points);
+    std::vector<std::string> notes;
+    for (int64_t kb : level.left_out_kb) {
+        auto at = std::lower_bound(points.begin(), points.end(), kb,
+                                   [](const LadderPoint& p, int64_t region) { return p.region_kb < region; });
+        if (flat_fall_to(points, at, typical))
+            notes.push_back(fall_to_note(level.name, *(at - 1), *at));
     }
     return notes;
 }

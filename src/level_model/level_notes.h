@@ -16,10 +16,17 @@
 std::string fall_note(const std::vector<LadderPoint>& points, const std::vector<int64_t>& left_out_kb,
                       double band);
 
-// The regions of `level` left out of its fit, as disturbed ("L2: 256K
+// The regions of `level` left out of its fit but those flat_fall_notes
+// words, as disturbed ("L2: 256K
 // (12.9 ns) lies off ..."), or, at the top of a cache and rising, as its
 // capacity reached. `points`: the ladder, ascending.
 std::string left_out_note(const LevelEstimate& level, const std::vector<LadderPoint>& points);
+
+// Of a level the curve does not carry, the regions of `level` left out
+// below both neighbours, each as the fall to it from the region before: one
+// run does not show which of the two was disturbed (the region before may
+// be the level below's top, disturbed). left_out_note leaves them out.
+std::vector<std::string> flat_fall_notes(const LevelEstimate& level, const std::vector<LadderPoint>& points);
 
 // The regions of `level` the curve left out (`left_out`, any level's) but
 // those said_as_fall words as a fall, each as what the data shows of it: above or below both neighbours,
@@ -34,8 +41,8 @@ std::string curve_left_out_note(const LevelEstimate& level, const std::vector<La
 bool said_as_fall(const LeftOutRegion& out, const std::vector<LadderPoint>& points);
 
 // The falls to the regions of `level` the curve left out that
-// said_as_fall words so: "memory: the curve falls from 88.5 ns at 24567K to
-// 42.2 ns at 32M (left out of its latency): either may be disturbed; ...".
+// said_as_fall words so: "memory: 32M (42.2 ns) is below 24567K (88.5 ns)
+// before it, left out of its latency: either may be disturbed; ...".
 std::vector<std::string> left_out_fall_notes(const LevelEstimate& level,
                                              const std::vector<LadderPoint>& points,
                                              const std::vector<LeftOutRegion>& left_out);
