@@ -210,6 +210,10 @@ inline bool untrue_text(const FamilyMachine& m, const std::string& text,
     // last step reaches past its capacity too).
     if (text.starts_with("memory: its regions rise, from"))
         return m.remote_kb == 0 && right_capacities && m.softness <= 0;
+    // A cache's regions said to rise, its far slices or a softer step
+    // offered: true where either is so.
+    if (text.find(": its regions rise, from") != std::string::npos && !text.starts_with("memory"))
+        return m.top_rise == 0 && m.softness <= 0 && right_capacities;
     // A level said to rise inside itself: only the rising L3 and memory in
     // tiers do.
     if (text.find("rises with the region") != std::string::npos) {

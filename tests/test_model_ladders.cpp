@@ -202,6 +202,17 @@ TEST(ModelFamilies, NotesAndReasonsAreTrueOfTheModelThatMadeTheLadder)
     }
 }
 
+// On huge pages a cache fitted with a rise inside it may be a soft step's
+// rise: the note offers both, and every note stays true of the model.
+TEST(ModelFamilies, OnHugePagesTheNotesAreTrueOfTheModel)
+{
+    for (const Family& family : model_families()) {
+        FamilyScore score = score_whole_family(family, LevelOptions{true, false});
+        EXPECT_EQ(score.untrue, 0) << family.name << ": "
+                                   << (score.untrue_texts.empty() ? "" : score.untrue_texts.front());
+    }
+}
+
 TEST(ModelFamilies, OnHugePagesNothingIsPutDownToPageWalks)
 {
     for (const Family& family : model_families()) {

@@ -258,9 +258,13 @@ std::string rise_note(const std::string& name, const LevelRise& rise, bool huge_
     const std::string range =
         "from " + at_text(rise.from_ns, rise.from_kb) + " to " + at_text(rise.to_ns, rise.to_kb);
     const std::string number = "; its number is the one at " + size_label(rise.at_kb);
+    // A cache's regions that rise past what its step leaves: its far
+    // slices, or a step softer than the curve's, which one run does not
+    // tell apart.
     if (name != "memory")
-        return name + ": its own latency rises with the region, " + range
-            + " (a large cache's far slices may make that)" + number;
+        return name + ": its regions rise, " + range
+            + " (a large cache's far slices, or a step softer than the levels' curve, may make that)"
+            + number;
     if (capacities_found) {
         std::string causes = "memory in tiers, the last cache reaching past the step the curve shows";
         causes += huge_pages ? " may make that" : ", and on 4 KiB pages page walks, may make that";

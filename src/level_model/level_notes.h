@@ -57,8 +57,9 @@ struct LevelRise {
 };
 
 // "memory: its own latency rises with the region, from ... to ...", with
-// what may make it so: memory's tiers, on 4 KiB pages page walks; a large
-// cache's far slices. With `capacities_found` memory's regions may rise as
+// what may make it so: memory's tiers, on 4 KiB pages page walks; of a
+// cache, "L3: its regions rise, ...", its far slices or a step softer than
+// the levels' curve. With `capacities_found` memory's regions may rise as
 // well where the last cache reaches past the step found, and the note says
 // only that its regions rise.
 std::string rise_note(const std::string& name, const LevelRise& rise, bool huge_pages, bool capacities_found);
