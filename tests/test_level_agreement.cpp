@@ -478,6 +478,7 @@ TEST(LevelAgreement, NoRegionOnWhichMergedRunsAgreeIsCalledDisturbed)
         std::vector<LadderPoint> merged;
         for (size_t k = 0; k < runs[0].size(); ++k) {
             std::vector<double> ns;
+            ns.reserve(runs.size());
             for (const std::vector<LadderPoint>& run : runs)
                 ns.push_back(run[k].latency_ns);
             std::sort(ns.begin(), ns.end());
