@@ -185,8 +185,9 @@ inline bool untrue_text(const FamilyMachine& m, const std::string& text,
         std::vector<int64_t> named = named_regions(text);
         if (named.empty())
             return true;
-        // A fall names its two regions: true where either is disturbed.
-        if (text.starts_with("the curve falls"))
+        // A fall names its two regions: true where either is disturbed; so
+        // does a region left out below the one before it.
+        if (text.starts_with("the curve falls") || text.find("either may be disturbed") != std::string::npos)
             return std::none_of(named.begin(), named.end(), disturbed);
         // Regions called (maybe) disturbed: each must be.
         std::string said = text.substr(0, text.find("disturbed"));
@@ -209,6 +210,10 @@ inline bool untrue_text(const FamilyMachine& m, const std::string& text,
     // last step reaches past its capacity too).
     if (text.starts_with("memory: its regions rise, from"))
         return m.remote_kb == 0 && right_capacities && m.softness <= 0;
+    // A cache's regions said to rise, its far slices or a softer step
+    // offered: true where either is so.
+    if (text.find(": its regions rise, from") != std::string::npos && !text.starts_with("memory"))
+        return m.top_rise == 0 && m.softness <= 0 && right_capacities;
     // A level said to rise inside itself: only the rising L3 and memory in
     // tiers do.
     if (text.find("rises with the region") != std::string::npos) {

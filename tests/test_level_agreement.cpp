@@ -178,11 +178,52 @@ TEST(LevelAgreement, AFallInsideALevelNamesItsRegions)
             p.latency_ns *= 0.45;
     }
     LevelReport report = estimate_levels(points, {32, 512, 32768});
-    EXPECT_EQ(
-        notes_with(report, "left out"),
-        "L3: 4M (8.2 ns) and 8M (6.4 ns) are below both neighbours by more than the levels' curve allows, "
-        "left out of its latency: it may be disturbed; repeat the run and merge the runs with --series\n")
+    EXPECT_EQ(notes_with(report, "left out"),
+              "L3: 4M (8.2 ns) is below 3M (13.2 ns) before it, left out of its latency: either may be "
+              "disturbed; repeat the run and merge the runs with --series\n"
+              "L3: 8M (6.4 ns) is below 6M (14.1 ns) before it, left out of its latency: either may be "
+              "disturbed; repeat the run and merge the runs with --series\n")
         << describe(report);
+
+    // One run below the region before it shows a fall, not which of the two
+    // was disturbed: here 16M and 24567K are, 2.29x, and 32M is not. Found
+    // from the curve, memory leaves 32M out: it is said to be below 24567K,
+    // either maybe disturbed, never the one that may be.
+    const std::vector<LadderPoint> slow_pair = {
+        {2, 1.03},     {4, 1.12},     {8, 1.11},     {12, 1.12},    {16, 0.983},   {24, 1.08},
+        {32, 1.01},    {48, 1.11},    {64, 1.01},    {96, 2.25},    {128, 2.86},   {192, 3.16},
+        {256, 3.51},   {512, 4.11},   {600, 3.77},   {768, 4.3},    {1024, 4.12},  {1536, 8.24},
+        {2048, 11.4},  {3072, 13.3},  {4096, 15.7},  {5120, 15.7},  {6144, 16.3},  {8192, 18},
+        {10240, 24.6}, {12288, 25.5}, {16384, 72.4}, {24567, 88.5}, {32768, 42.2}, {65536, 87.9},
+        {98304, 109},  {131072, 115}, {262144, 116}, {393216, 128}, {524288, 141}, {1048576, 121}};
+    for (const std::vector<int64_t>& given :
+         {std::vector<int64_t>{}, std::vector<int64_t>{64, 1024, 32768}}) {
+        LevelReport slow = estimate_levels(slow_pair, given);
+        std::string said = notes_with(slow, "disturbed");
+        EXPECT_TRUE(said.find("the curve falls from 88.5 ns at 24567K to 42.2 ns at 32M") != std::string::npos
+                    || said.find("32M (42.2 ns) is below 24567K (88.5 ns) before it") != std::string::npos)
+            << describe(slow);
+        EXPECT_EQ(said.find("32M (42.2 ns) is below both"), std::string::npos) << describe(slow);
+    }
+
+    // The same of a level judged as one latency: a hard 40K L1 whose 16K to
+    // 32K are 1.5x, taken for a 24K share of it; 48K, past the L1, is the
+    // model's and is below 32K, one of the disturbed, before it.
+    const std::vector<LadderPoint> slow_l1 = {
+        {2, 1.093},     {4, 1.097},      {8, 1.093},     {12, 1.101},     {16, 1.658},     {24, 1.65},
+        {32, 1.635},    {48, 1.556},     {64, 2.121},    {96, 2.682},     {128, 2.962},    {192, 3.238},
+        {256, 3.39},    {512, 7.413},    {600, 8.359},   {768, 9.615},    {1024, 10.73},   {1536, 11.89},
+        {2048, 12.47},  {3072, 12.99},   {4096, 13.26},  {5120, 13.23},   {6144, 13.57},   {8192, 18.63},
+        {10240, 33.86}, {12288, 43.73},  {16384, 56.45}, {24567, 69.06},  {32768, 75.87},  {65536, 84.72},
+        {98304, 89.27}, {131072, 90.87}, {262144, 92.8}, {393216, 93.05}, {524288, 94.68}, {1048576, 94.58}};
+    LevelReport l1 = estimate_levels(slow_l1, {40, 320, 7680});
+    std::string said = notes_with(l1, "48K");
+    EXPECT_NE(
+        said.find("48K (1.56 ns) is below 32K (1.64 ns) before it, left out of its latency: either may be "
+                  "disturbed"),
+        std::string::npos)
+        << describe(l1);
+    EXPECT_EQ(said.find("48K (1.6 ns) lies off"), std::string::npos) << describe(l1);
 
     // Too many to leave out, two levels of two regions each: the falls are
     // noted, the largest of them named.
@@ -437,6 +478,7 @@ TEST(LevelAgreement, NoRegionOnWhichMergedRunsAgreeIsCalledDisturbed)
         std::vector<LadderPoint> merged;
         for (size_t k = 0; k < runs[0].size(); ++k) {
             std::vector<double> ns;
+            ns.reserve(runs.size());
             for (const std::vector<LadderPoint>& run : runs)
                 ns.push_back(run[k].latency_ns);
             std::sort(ns.begin(), ns.end());

@@ -183,13 +183,11 @@ TEST(ModelFamilies, NotesAndReasonsAreTrueOfTheModelThatMadeTheLadder)
     };
     // A soft L2 step over few regions of its own, with noise, moves the
     // L2's number; the level past the last step of a run cut off at 64M,
-    // memory named one more cache, can read as its blend with the L3; a
-    // region just past a hard L1 step, with the L1 disturbed, can be said
-    // to be maybe disturbed.
+    // memory named one more cache, can read as its blend with the L3.
     const std::vector<Known> known = {
-        {"six shapes, hard steps", 0, 1, 168},      {"steps over three regions", 31, 0, 158},
+        {"six shapes, hard steps", 0, 0, 168},      {"steps over three regions", 31, 0, 158},
         {"steps over two regions", 0, 0, 168},      {"an L3 30% slower at its top", 3, 0, 160},
-        {"memory past 256M 60% slower", 1, 0, 155}, {"memory past 512M 60% slower", 2, 1, 126},
+        {"memory past 256M 60% slower", 1, 0, 155}, {"memory past 512M 60% slower", 2, 0, 126},
         {"cut off after 64M", 8, 0, 154},
     };
     std::vector<Family> families = model_families();
@@ -201,6 +199,17 @@ TEST(ModelFamilies, NotesAndReasonsAreTrueOfTheModelThatMadeTheLadder)
         EXPECT_EQ(score.numbers_off, known[i].numbers_off) << families[i].name << ": " << first;
         EXPECT_EQ(score.untrue, known[i].untrue) << families[i].name << ": " << first;
         EXPECT_EQ(score.within_five, known[i].within_five) << families[i].name;
+    }
+}
+
+// On huge pages a cache fitted with a rise inside it may be a soft step's
+// rise: the note offers both, and every note stays true of the model.
+TEST(ModelFamilies, OnHugePagesTheNotesAreTrueOfTheModel)
+{
+    for (const Family& family : model_families()) {
+        FamilyScore score = score_whole_family(family, LevelOptions{true, false});
+        EXPECT_EQ(score.untrue, 0) << family.name << ": "
+                                   << (score.untrue_texts.empty() ? "" : score.untrue_texts.front());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "capacity_search.h"
 #include "curve_judgement.h"
@@ -235,14 +236,18 @@ LevelReport estimate_levels(const std::vector<LadderPoint>& ladder, const std::v
     // shows: a fall from or to them is noted as any other.
     std::vector<int64_t> left_out;
     for (const LevelEstimate& level : report.levels) {
+        const bool by_curve = !level.left_out_kb.empty()
+            && std::any_of(curve_left_out.begin(), curve_left_out.end(), [&level](const LeftOutRegion& out) {
+                   return out.region_kb == level.left_out_kb.front();
+               });
         std::string note = level.left_out_kb.empty() ? ""
-            : std::any_of(
-                  curve_left_out.begin(), curve_left_out.end(),
-                  [&level](const LeftOutRegion& out) { return out.region_kb == level.left_out_kb.front(); })
-            ? curve_left_out_note(level, points, curve_left_out)
-            : left_out_note(level, points);
+            : by_curve                               ? curve_left_out_note(level, points, curve_left_out)
+                                                     : left_out_note(level, points);
         if (!note.empty())
             report.notes.push_back(note);
+        for (std::string& fall :
+             by_curve ? left_out_fall_notes(level, points, curve_left_out) : flat_fall_notes(level, points))
+            report.notes.push_back(std::move(fall));
         left_out.insert(left_out.end(), level.left_out_kb.begin(), level.left_out_kb.end());
     }
     std::sort(left_out.begin(), left_out.end());

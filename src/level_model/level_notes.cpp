@@ -1,6 +1,7 @@
 #include "level_notes.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "caches/cache_sizes.h"
 #include "level_text.h"
@@ -19,6 +20,44 @@ std::string list_text(const std::vector<std::string>& items)
     for (size_t i = 0; i < items.size(); ++i)
         text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
     return text;
+}
+
+// "48K (1.56 ns) is below 32K (1.64 ns) before it, left out of its
+// latency: either may be disturbed; ...", the two latencies with the digits
+// that tell them apart.
+std::string fall_to_note(const std::string& name, const LadderPoint& from, const LadderPoint& to)
+{
+    std::string from_ns = sentence_ns(from.latency_ns), to_ns = sentence_ns(to.latency_ns);
+    if (from_ns == to_ns) {
+        char text[2][48];
+        std::snprintf(text[0], sizeof text[0], "%.3g", from.latency_ns);
+        std::snprintf(text[1], sizeof text[1], "%.3g", to.latency_ns);
+        from_ns = text[0];
+        to_ns = text[1];
+    }
+    std::string note = name;
+    note += ": ";
+    note += size_label(to.region_kb);
+    note += " (";
+    note += to_ns;
+    note += " ns) is below ";
+    note += size_label(from.region_kb);
+    note += " (";
+    note += from_ns;
+    note += " ns) before it, left out of its latency: either may be disturbed; repeat the run and merge the "
+            "runs with --series";
+    return note;
+}
+
+// Of a level the curve does not carry: whether the region at `at` is
+// below both its neighbours, a fall to it that one run does not tell from
+// a disturbance of the region before (merged runs that agree there show
+// none).
+bool flat_fall_to(const std::vector<LadderPoint>& points, std::vector<LadderPoint>::const_iterator at,
+                  double typical)
+{
+    return at != points.begin() && at + 1 != points.end() && at->latency_ns < (at - 1)->latency_ns
+        && at->latency_ns < (at + 1)->latency_ns && !(at->runs > 1 && !runs_differ(*at, typical));
 }
 
 }  // namespace
@@ -85,6 +124,8 @@ std::string left_out_note(const LevelEstimate& level, const std::vector<LadderPo
                 || (at->latency_ns < (at - 1)->latency_ns && at->latency_ns < (at + 1)->latency_ns));
         // Merged runs that agree there show no disturbance.
         bool runs_agree = at->runs > 1 && !runs_differ(*at, typical);
+        if (flat_fall_to(points, at, typical))
+            continue;
         all_agree = all_agree && runs_agree;
         if (level.capacity_kb > 0 && near_top && rising && at->latency_ns <= ceiling)
             top.push_back(text);
@@ -115,6 +156,53 @@ std::string left_out_note(const LevelEstimate& level, const std::vector<LadderPo
     return note;
 }
 
+bool said_as_fall(const LeftOutRegion& out, const std::vector<LadderPoint>& points)
+{
+    auto at = std::lower_bound(points.begin(), points.end(), out.region_kb,
+                               [](const LadderPoint& p, int64_t region) { return p.region_kb < region; });
+    return at != points.begin() && at != points.end() && out.why == LeftOut::kBelowNeighbours
+        && !(at->runs > 1 && out.runs_agree);
+}
+
+std::vector<std::string> left_out_fall_notes(const LevelEstimate& level,
+                                             const std::vector<LadderPoint>& points,
+                                             const std::vector<LeftOutRegion>& left_out)
+{
+    auto left = [&left_out](int64_t kb) {
+        return std::any_of(left_out.begin(), left_out.end(),
+                           [kb](const LeftOutRegion& out) { return out.region_kb == kb; });
+    };
+    std::vector<std::string> notes;
+    for (const LeftOutRegion& out : left_out) {
+        if (std::find(level.left_out_kb.begin(), level.left_out_kb.end(), out.region_kb)
+                == level.left_out_kb.end()
+            || !said_as_fall(out, points))
+            continue;
+        auto at = std::lower_bound(points.begin(), points.end(), out.region_kb,
+                                   [](const LadderPoint& p, int64_t region) { return p.region_kb < region; });
+        // From the region before it the fit keeps: the fall is the data's,
+        // and one run does not show which of the two was disturbed.
+        auto from = at - 1;
+        while (from != points.begin() && left(from->region_kb))
+            --from;
+        notes.push_back(fall_to_note(level.name, *from, *at));
+    }
+    return notes;
+}
+
+std::vector<std::string> flat_fall_notes(const LevelEstimate& level, const std::vector<LadderPoint>& points)
+{
+    const double typical = typical_runs_range(points);
+    std::vector<std::string> notes;
+    for (int64_t kb : level.left_out_kb) {
+        auto at = std::lower_bound(points.begin(), points.end(), kb,
+                                   [](const LadderPoint& p, int64_t region) { return p.region_kb < region; });
+        if (flat_fall_to(points, at, typical))
+            notes.push_back(fall_to_note(level.name, *(at - 1), *at));
+    }
+    return notes;
+}
+
 std::string curve_left_out_note(const LevelEstimate& level, const std::vector<LadderPoint>& points,
                                 const std::vector<LeftOutRegion>& left_out)
 {
@@ -132,7 +220,7 @@ std::string curve_left_out_note(const LevelEstimate& level, const std::vector<La
             const std::string* its = out.why == LeftOut::kRunsDisagree ? &kRunsDisturbed
                 : merged && out.runs_agree                             ? &kRunsAgree
                                                                        : &kMayBeDisturbed;
-            if (its != tail)
+            if (its != tail || said_as_fall(out, points))
                 continue;
             std::string text = size_label(out.region_kb) + " (" + sentence_ns(at->latency_ns) + " ns)";
             std::vector<std::string>& said_as = out.why == LeftOut::kRunsDisagree ? differ
@@ -170,9 +258,13 @@ std::string rise_note(const std::string& name, const LevelRise& rise, bool huge_
     const std::string range =
         "from " + at_text(rise.from_ns, rise.from_kb) + " to " + at_text(rise.to_ns, rise.to_kb);
     const std::string number = "; its number is the one at " + size_label(rise.at_kb);
+    // A cache's regions that rise past what its step leaves: its far
+    // slices, or a step softer than the curve's, which one run does not
+    // tell apart.
     if (name != "memory")
-        return name + ": its own latency rises with the region, " + range
-            + " (a large cache's far slices may make that)" + number;
+        return name + ": its regions rise, " + range
+            + " (a large cache's far slices, or a step softer than the levels' curve, may make that)"
+            + number;
     if (capacities_found) {
         std::string causes = "memory in tiers, the last cache reaching past the step the curve shows";
         causes += huge_pages ? " may make that" : ", and on 4 KiB pages page walks, may make that";

@@ -16,17 +16,36 @@
 std::string fall_note(const std::vector<LadderPoint>& points, const std::vector<int64_t>& left_out_kb,
                       double band);
 
-// The regions of `level` left out of its fit, as disturbed ("L2: 256K
+// The regions of `level` left out of its fit but those flat_fall_notes
+// words, as disturbed ("L2: 256K
 // (12.9 ns) lies off ..."), or, at the top of a cache and rising, as its
 // capacity reached. `points`: the ladder, ascending.
 std::string left_out_note(const LevelEstimate& level, const std::vector<LadderPoint>& points);
 
-// The regions of `level` the curve left out (`left_out`, any level's), each
-// as what the data shows of it: above or below both neighbours, where one
-// run may have been disturbed; merged runs that differ there, where they
-// were; merged runs that agree there, where no disturbance is named.
+// Of a level the curve does not carry, the regions of `level` left out
+// below both neighbours, each as the fall to it from the region before: one
+// run does not show which of the two was disturbed (the region before may
+// be the level below's top, disturbed). left_out_note leaves them out.
+std::vector<std::string> flat_fall_notes(const LevelEstimate& level, const std::vector<LadderPoint>& points);
+
+// The regions of `level` the curve left out (`left_out`, any level's) but
+// those said_as_fall words as a fall, each as what the data shows of it: above or below both neighbours,
+// where one run may have been disturbed; merged runs that differ there, where they were; merged runs that
+// agree there, where no disturbance is named.
 std::string curve_left_out_note(const LevelEstimate& level, const std::vector<LadderPoint>& points,
                                 const std::vector<LeftOutRegion>& left_out);
+
+// Whether the curve's note words a region it left out as the fall to it
+// from the region before: one run below the region before it shows a fall,
+// not which of the two was disturbed (its neighbours' latencies may be).
+bool said_as_fall(const LeftOutRegion& out, const std::vector<LadderPoint>& points);
+
+// The falls to the regions of `level` the curve left out that
+// said_as_fall words so: "memory: 32M (42.2 ns) is below 24567K (88.5 ns)
+// before it, left out of its latency: either may be disturbed; ...".
+std::vector<std::string> left_out_fall_notes(const LevelEstimate& level,
+                                             const std::vector<LadderPoint>& points,
+                                             const std::vector<LeftOutRegion>& left_out);
 
 // What the curve shows of a level whose own latency rises with the region.
 struct LevelRise {
@@ -38,8 +57,9 @@ struct LevelRise {
 };
 
 // "memory: its own latency rises with the region, from ... to ...", with
-// what may make it so: memory's tiers, on 4 KiB pages page walks; a large
-// cache's far slices. With `capacities_found` memory's regions may rise as
+// what may make it so: memory's tiers, on 4 KiB pages page walks; of a
+// cache, "L3: its regions rise, ...", its far slices or a step softer than
+// the levels' curve. With `capacities_found` memory's regions may rise as
 // well where the last cache reaches past the step found, and the note says
 // only that its regions rise.
 std::string rise_note(const std::string& name, const LevelRise& rise, bool huge_pages, bool capacities_found);
