@@ -1,6 +1,8 @@
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -344,9 +346,14 @@ TEST(InputText, TheLimitIsOnTheTextAsDecoded)
 TEST(InputText, AFileAtTheLimitIsReadWithOrWithoutAByteOrderMark)
 {
     // The limit is on the text: a UTF-8 mark before it takes nothing of it.
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("latladder-limit-" + std::to_string(std::rand()) + ".csv"))
-            .string();
+    // A name of this run's own: the same test may run in other builds at
+    // once (the unseeded rand() gives every process the same number).
+    std::string name = "latladder-limit-";
+    name += std::to_string(std::random_device{}());
+    name += '-';
+    name += std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    name += ".csv";
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
     struct Case {
         const char* what;
         std::string mark;
