@@ -47,14 +47,19 @@ void chart_frame(std::string& svg, const Scales& scales)
             svg_text(svg, kPlotLeft - 8, y + 4, "text-anchor=\"end\" font-size=\"10\" fill=\"#666666\"",
                      tick_label(tick));
         }
-    svg += "<rect x=\"" + svg_number(kPlotLeft) + "\" y=\"" + svg_number(kPlotTop) + "\" width=\""
-        + svg_number(kPlotRight - kPlotLeft) + "\" height=\"" + svg_number(kPlotBottom - kPlotTop)
+    chart_box(svg, kPlotTop, kPlotBottom, "Latency (ns)");
+}
+
+void chart_box(std::string& svg, double top, double bottom, const std::string& y_title)
+{
+    svg += "<rect x=\"" + svg_number(kPlotLeft) + "\" y=\"" + svg_number(top) + "\" width=\""
+        + svg_number(kPlotRight - kPlotLeft) + "\" height=\"" + svg_number(bottom - top)
         + "\" fill=\"none\" stroke=\"#444444\"/>\n";
-    svg_text(svg, (kPlotLeft + kPlotRight) / 2, kPlotBottom + 44, "text-anchor=\"middle\"",
+    svg_text(svg, (kPlotLeft + kPlotRight) / 2, bottom + 44, "text-anchor=\"middle\"",
              "Region size (bytes; K = KiB, M = MiB, G = GiB)");
-    svg += "<text x=\"24\" y=\"" + svg_number((kPlotTop + kPlotBottom) / 2)
-        + "\" text-anchor=\"middle\" transform=\"rotate(-90 24 " + svg_number((kPlotTop + kPlotBottom) / 2)
-        + ")\">Latency (ns)</text>\n";
+    const std::string middle = svg_number((top + bottom) / 2);
+    svg += "<text x=\"24\" y=\"" + middle + "\" text-anchor=\"middle\" transform=\"rotate(-90 24 " + middle
+        + ")\">" + y_title + "</text>\n";
 }
 
 void chart_cache_lines(std::string& svg, const std::vector<CacheLevel>& caches, const Scales& scales)

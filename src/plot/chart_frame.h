@@ -23,5 +23,10 @@ void svg_text(std::string& svg, double x, double y, const std::string& attribute
 // two axis titles.
 void chart_frame(std::string& svg, const Scales& scales);
 
+// The frame of a plot running from `top` to `bottom` across the chart's
+// width, the x axis' title under it and `y_title` (a fixed text, written
+// as it is) along its left side.
+void chart_box(std::string& svg, double top, double bottom, const std::string& y_title);
+
 // A dashed line and its label for each cache size inside the x axis.
 void chart_cache_lines(std::string& svg, const std::vector<CacheLevel>& caches, const Scales& scales);

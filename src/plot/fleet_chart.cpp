@@ -416,14 +416,8 @@ std::string render_fleet_chart(const FleetInput& fleet, const FleetAnalysis& ana
         }
         svg_line(svg, kPlotLeft, ratio.y(1), kPlotRight, ratio.y(1),
                  "stroke=\"" + std::string(kMedianColour) + "\" stroke-width=\"2\"");
-        svg += "<rect x=\"" + svg_number(kPlotLeft) + "\" y=\"" + svg_number(kRatioTop) + "\" width=\""
-            + svg_number(kPlotRight - kPlotLeft) + "\" height=\"" + svg_number(kRatioBottom - kRatioTop)
-            + "\" fill=\"none\" stroke=\"#444444\"/>\n";
-        svg_text(svg, (kPlotLeft + kPlotRight) / 2, kRatioBottom + 44, "text-anchor=\"middle\"",
-                 "Region size");
-        svg += "<text x=\"24\" y=\"" + svg_number((kRatioTop + kRatioBottom) / 2)
-            + "\" text-anchor=\"middle\" transform=\"rotate(-90 24 "
-            + svg_number((kRatioTop + kRatioBottom) / 2) + ")\">Ratio to the fleet's median</text>\n</g>\n";
+        chart_box(svg, kRatioTop, kRatioBottom, "Ratio to the fleet's median");
+        svg += "</g>\n";
     }
 
     for (size_t i = 0; i < names.size(); ++i) {
