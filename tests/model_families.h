@@ -139,18 +139,20 @@ inline std::vector<int64_t> named_regions(const std::string& text)
         std::string label = r >= 1048576 && r % 1048576 == 0 ? std::to_string(r / 1048576) + "G"
             : r >= 1024 && r % 1024 == 0                     ? std::to_string(r / 1024) + "M"
                                                              : std::to_string(r) + "K";
-        for (const std::string& form :
-             {label + " (", "at " + label + ":", "at " + label + " ", "at " + label})
-            if (text.find(form) != std::string::npos) {
-                if (form == "at " + label) {
-                    size_t at = text.find(form);
-                    char next = at + form.size() < text.size() ? text[at + form.size()] : ' ';
-                    if (next >= '0' && next <= '9')
-                        continue;
-                }
-                named.push_back(r);
-                break;
+        // A label is named where no digit runs on before it ("256M (" does
+        // not name 6M) nor, after "at", after it.
+        auto names = [&text](const std::string& form, bool open_end) {
+            for (size_t at = text.find(form); at != std::string::npos; at = text.find(form, at + 1)) {
+                char before = at > 0 ? text[at - 1] : ' ';
+                char next = at + form.size() < text.size() ? text[at + form.size()] : ' ';
+                if (!(before >= '0' && before <= '9') && !(open_end && next >= '0' && next <= '9'))
+                    return true;
             }
+            return false;
+        };
+        if (names(label + " (", false) || names("at " + label + ":", false)
+            || names("at " + label + " ", false) || names("at " + label, true))
+            named.push_back(r);
     }
     return named;
 }

@@ -270,8 +270,17 @@ TEST_F(ModelFleet, RegionsOffThatItsOwnLevelsDoNotShowNameNoMachine)
                     || text.find("cannot be judged there: repeat its run") != std::string::npos)
             << text;
     }
-    // Where the curve falls back after them, the run cannot be judged at all.
+    // Two adjacent regions inside the L3, above the regions around them:
+    // left out of its latency as maybe disturbed, not named.
     FleetAnalysis analysis = analyse(with_regions_off(quiet, 2, {4096, 5120}, 1.5));
+    EXPECT_TRUE(analysis.named.empty());
+    EXPECT_TRUE(analysis.unjudged.empty());
+    ASSERT_FALSE(analysis.not_named.empty());
+    EXPECT_NE(not_named_detail(analysis.not_named[0]).find("cannot be judged there: repeat its run"),
+              std::string::npos);
+    // Where the curve falls back after more of them than a level leaves
+    // out (four, 2.5x), the run cannot be judged at all.
+    analysis = analyse(with_regions_off(quiet, 2, {3072, 4096, 5120, 6144}, 2.5));
     EXPECT_TRUE(analysis.named.empty());
     ASSERT_EQ(analysis.unjudged.size(), 1u);
     EXPECT_EQ(fleet_.machines[analysis.unjudged[0]].name, "node03");

@@ -186,9 +186,9 @@ TEST(LevelAgreement, AFallInsideALevelNamesItsRegions)
         << describe(report);
 
     // One run below the region before it shows a fall, not which of the two
-    // was disturbed: here 16M and 24567K are, 2.29x, and 32M is not. Found
-    // from the curve, memory leaves 32M out: it is said to be below 24567K,
-    // either maybe disturbed, never the one that may be.
+    // was disturbed: here 16M and 24567K are, 2.29x, and 32M is not. The
+    // two may be left out as above the regions around them, or 32M as below
+    // 24567K, either maybe disturbed; never 32M alone as the one that may be.
     const std::vector<LadderPoint> slow_pair = {
         {2, 1.03},     {4, 1.12},     {8, 1.11},     {12, 1.12},    {16, 0.983},   {24, 1.08},
         {32, 1.01},    {48, 1.11},    {64, 1.01},    {96, 2.25},    {128, 2.86},   {192, 3.16},
@@ -201,7 +201,9 @@ TEST(LevelAgreement, AFallInsideALevelNamesItsRegions)
         LevelReport slow = estimate_levels(slow_pair, given);
         std::string said = notes_with(slow, "disturbed");
         EXPECT_TRUE(said.find("the curve falls from 88.5 ns at 24567K to 42.2 ns at 32M") != std::string::npos
-                    || said.find("32M (42.2 ns) is below 24567K (88.5 ns) before it") != std::string::npos)
+                    || said.find("32M (42.2 ns) is below 24567K (88.5 ns) before it") != std::string::npos
+                    || said.find("16M (72.4 ns) and 24567K (88.5 ns) are above the regions around them")
+                        != std::string::npos)
             << describe(slow);
         EXPECT_EQ(said.find("32M (42.2 ns) is below both"), std::string::npos) << describe(slow);
     }
@@ -527,4 +529,47 @@ TEST(LevelAgreement, NoRegionOnWhichMergedRunsAgreeIsCalledDisturbed)
         }
     }
     EXPECT_GT(named, 0u);  // the regions a run alone calls maybe disturbed are still named
+}
+
+TEST(LevelAgreement, EveryRealRunGetsItsL1AndL2AtItsMachinesSizes)
+{
+    // Each run of tests/data at its machine's sizes, as latladder's own
+    // (4 KiB pages) and, for a huge-page run, as what it is. The quiet
+    // huge-page run read as 4 KiB pages fills its L2 gradually (1.7 ns at
+    // 64K to 5.0 at 1M), as its 4 KiB twin does: the curve carries it.
+    struct Case {
+        const char* file;
+        std::vector<int64_t> capacities;
+        bool huge_pages;
+    };
+    const std::vector<int64_t> f23 = {32, 512, 8192}, f26 = {48, 1024, 32768}, vm = {32, 512, 16384};
+    const std::vector<Case> cases = {
+        {"epyc-f23-4k-pages.csv", f23, false},
+        {"epyc-f23-huge-pages.csv", f23, false},
+        {"epyc-f23-huge-pages.csv", f23, true},
+        {"epyc-f26-4k-pages.csv", f26, false},
+        {"epyc-f26-huge-pages.csv", f26, false},
+        {"epyc-f26-huge-pages.csv", f26, true},
+        {"epyc-f26-quiet-4k-pages.csv", f26, false},
+        {"epyc-f26-quiet-huge-pages.csv", f26, false},
+        {"epyc-f26-quiet-huge-pages.csv", f26, true},
+        {"epyc-vm-run-1.csv", vm, false},
+        {"epyc-vm-run-2.csv", vm, false},
+        {"epyc-vm-run-3.csv", vm, false},
+        {"zen3-run.csv", vm, false},
+    };
+    for (const Case& c : cases) {
+        LevelReport report =
+            estimate_levels(data_ladder(c.file), c.capacities, LevelOptions{c.huge_pages, false});
+        for (const char* name : {"L1", "L2"})
+            EXPECT_TRUE(std::isfinite(level_named(report, name).latency_ns))
+                << c.file << (c.huge_pages ? " on huge pages: " : ": ") << describe(report);
+    }
+    // The quiet pair's L2, 15 cycles at 4.51 GHz, read either way.
+    for (bool huge_pages : {false, true})
+        EXPECT_NEAR(
+            level_named(
+                estimate_levels(data_ladder("epyc-f26-quiet-huge-pages.csv"), f26, {huge_pages, false}), "L2")
+                .latency_ns,
+            3.33, 0.1);
 }

@@ -667,19 +667,21 @@ TEST(LevelEstimate, ACurveThatFallsGivesNoLatencyBelowTheLevelBeneathAndSaysWher
                     EXPECT_EQ(note.find("falls"), std::string::npos)
                         << m.name << ", seed " << seed << ": " << note;
     // Two real runs fall inside their L3 (one region each, far off its
-    // neighbours); the others do not.
+    // neighbours); the others do not. Where the curve carries the level
+    // without it, the region is named as the one above both neighbours.
     const std::vector<std::string> real_falls = {
-        "the curve falls from 33.6 ns at 5M to 19.0 ns at 6M: it may be disturbed; repeat the run and "
-        "merge the runs with --series",
+        "L3: 5M (33.6 ns) is above both neighbours by more than the levels' curve allows, left out of its "
+        "latency: it may be disturbed; repeat the run and merge the runs with --series",
         "",
-        "the curve falls from 22.0 ns at 5M to 17.1 ns at 6M: it may be disturbed; repeat the run and "
-        "merge the runs with --series",
+        "L3: 5M (22.0 ns) is above both neighbours by more than the levels' curve allows, left out of its "
+        "latency: it may be disturbed; repeat the run and merge the runs with --series",
         "",
     };
     for (size_t i = 0; i < std::size(kRealRuns); ++i) {
         std::string falls;
         for (const std::string& note : estimate_levels(real_ladder(kRealRuns[i]), {32, 512, 16384}).notes)
-            if (note.find("falls") != std::string::npos)
+            if (note.find("falls") != std::string::npos
+                || note.find("above both neighbours") != std::string::npos)
                 falls += note;
         EXPECT_EQ(falls, real_falls[i]) << kRealRuns[i];
     }

@@ -77,20 +77,17 @@ std::vector<std::pair<std::string, std::vector<int64_t>>> capacity_cases(const M
 // small leaves part of that cache in memory's rise; found from the curve
 // on 4 KiB pages, the TLB's step can be named a cache (the notes say it
 // may be), and past the TLB's reach a cache's loads pay the walks too, which
-// a soft step can take in (memory's tiers then fit the walks past the
-// caches, and the curve carries every level). A region disturbed 1.7x to 3x
-// at a cache's top, where the curve is steep, can still move that cache's
-// number. Every other family states no number more than 10% off.
+// a soft step can take in. A region disturbed 1.7x to 3x at a cache's top,
+// where the curve is steep, can still move that cache's number. Every other
+// family states no number more than 10% off.
 int known_off(const std::string& family)
 {
     static const std::vector<std::pair<std::string, int>> known = {
         {"48K/2M/105M, capacities", 7},
         {"a 96M L3, capacities", 7},
-        {"ARM, two caches and a system-level cache, one region disturbed", 1},
         {"128K/16M and a system-level cache, one region disturbed", 2},
         {"ARM, two caches, 4 KiB pages", 9},
-        {"48K/2M/36M, 4 KiB pages", 2},
-        {"48K/2M/105M, 4 KiB pages", 2},
+        {"48K/2M/36M, 4 KiB pages", 1},
         {"128K/16M and a system-level cache, 4 KiB pages", 13},
     };
     for (const auto& [name, off] : known)
@@ -185,10 +182,10 @@ TEST(ModelFamilies, NotesAndReasonsAreTrueOfTheModelThatMadeTheLadder)
     // L2's number; the level past the last step of a run cut off at 64M,
     // memory named one more cache, can read as its blend with the L3.
     const std::vector<Known> known = {
-        {"six shapes, hard steps", 0, 0, 168},      {"steps over three regions", 31, 0, 158},
-        {"steps over two regions", 0, 0, 168},      {"an L3 30% slower at its top", 3, 0, 160},
-        {"memory past 256M 60% slower", 1, 0, 155}, {"memory past 512M 60% slower", 2, 0, 126},
-        {"cut off after 64M", 8, 0, 154},
+        {"six shapes, hard steps", 0, 0, 168},      {"steps over three regions", 22, 0, 163},
+        {"steps over two regions", 0, 0, 168},      {"an L3 30% slower at its top", 3, 0, 168},
+        {"memory past 256M 60% slower", 1, 0, 162}, {"memory past 512M 60% slower", 2, 0, 126},
+        {"cut off after 64M", 7, 0, 154},
     };
     std::vector<Family> families = model_families();
     ASSERT_EQ(families.size(), known.size());

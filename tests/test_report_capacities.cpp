@@ -113,10 +113,8 @@ TEST(ReportCapacities, JsonAndCsvCarryTheRangeAndTheRegionsLeftOut)
                       "184.49}, \"left_out_kb\": []}"),
         std::string::npos)
         << json.out;
-    ProcessResult csv =
-        report({"--format", "csv", "--cache-sizes", "32K,512K,8M", data("epyc-f23-4k-pages.csv")});
+    ProcessResult csv = report({"--format", "csv", "--cache-sizes", "32K,512K,16M", data("zen3-run.csv")});
     ASSERT_EQ(csv.exit_status, 0) << csv.err;
-    EXPECT_NE(csv.out.find("\nepyc-f23-4k-pages,L3,3584,8192,19.2355,600,3072,6,,,,,,600\n"),
-              std::string::npos)
+    EXPECT_NE(csv.out.find("\nzen3-run,L3,9216,16384,20.4798,600,8192,10,,,,,,5120\n"), std::string::npos)
         << csv.out;
 }

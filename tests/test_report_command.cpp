@@ -256,9 +256,9 @@ TEST_F(ReportCommand, EachFormatHasARowPerLevelOfEachSeriesWithCyclesAndRatios)
     ASSERT_EQ(text.exit_status, 0) << text.err;
     rows = lines(text.out);
     ASSERT_GE(rows.size(), 11u) << text.out;
+    // Every level of this run has a number: no column of reasons.
     EXPECT_EQ(words(rows[0]),
-              (std::vector<std::string>{"series", "level", "capacity", "ns", "cycles", "ratio", "regions",
-                                        "missing"}));
+              (std::vector<std::string>{"series", "level", "capacity", "ns", "cycles", "ratio", "regions"}));
     for (size_t i = 1; i <= 8; ++i) {
         std::vector<std::string> cells = words(rows[i]);
         ASSERT_GE(cells.size(), 7u) << rows[i];
@@ -275,10 +275,10 @@ TEST_F(ReportCommand, EachFormatHasARowPerLevelOfEachSeriesWithCyclesAndRatios)
     ASSERT_EQ(markdown.exit_status, 0) << markdown.err;
     rows = lines(markdown.out);
     ASSERT_GE(rows.size(), 12u) << markdown.out;
-    EXPECT_EQ(rows[0], "| series | level | capacity | ns | cycles | ratio | regions | missing |");
-    EXPECT_EQ(rows[1], "|---|---|---:|---:|---:|---:|---|---|");
+    EXPECT_EQ(rows[0], "| series | level | capacity | ns | cycles | ratio | regions |");
+    EXPECT_EQ(rows[1], "|---|---|---:|---:|---:|---:|---|");
     for (size_t i = 2; i <= 9; ++i)
-        EXPECT_EQ(fields(rows[i], '|').size(), 10u) << rows[i];
+        EXPECT_EQ(fields(rows[i], '|').size(), 9u) << rows[i];
     EXPECT_EQ(rows[10], "");
     EXPECT_EQ(rows[11], "- capacities: as given, 32K, 512K and 32M");
 }

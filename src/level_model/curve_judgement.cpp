@@ -20,7 +20,11 @@ constexpr double kMedianToDeviation = 1.4826;
 constexpr size_t kLeastRising = 4;
 // At most this many regions of a level are left out, and at most one in
 // kLeftOutShare of them.
-constexpr size_t kMostLeftOut = 2;
+constexpr size_t kMostLeftOut = 3;
+// The curve stands for the levels below the first it does not carry where
+// it misses no region by more than this many times what it allows.
+constexpr double kNearlySteps = 2.0;
+constexpr size_t kLongestDisturbance = 3;
 constexpr size_t kLeftOutShare = 3;
 // The first or the last region, with one neighbour, is left out only of a
 // level of this many regions or more.
@@ -94,8 +98,10 @@ CurveVerdict judge_with(const JudgedLadder& ladder, const std::vector<double>& c
     const CurveLadder table =
         curve_ladder(points, capacities, top_is_memory,
                      std::isfinite(ladder.neighbours) ? std::clamp(ladder.neighbours, 0.0, kMostNoise) : 0.0);
-    // The softness is searched once; the fits that leave regions out keep it.
-    bool searched = false;
+    // The softness is searched with every region, kept while regions are
+    // left out, and searched once more without those left out, which may
+    // have pulled it.
+    bool searched = false, searched_again = false;
     for (;;) {
         curve.fit = fit_curve(table, used, rising, kLeastRising, searched ? &curve.fit.softness : nullptr);
         searched = true;
@@ -138,9 +144,23 @@ CurveVerdict judge_with(const JudgedLadder& ladder, const std::vector<double>& c
             } else if (q + 1 == used.size()) {
                 below = in_level[level] >= kLeastForEdge && y * band < points[used[q - 1]].latency_ns;
             } else {
-                double before = points[used[q - 1]].latency_ns, after = points[used[q + 1]].latency_ns;
-                above = y > band * std::max(before, after);
-                below = y * band < std::min(before, after);
+                // Alone, or with the regions beside it (a disturbance may
+                // last over a few regions): all of them above, or all
+                // below, both regions around them.
+                for (size_t first = q - std::min(q - 1, kLongestDisturbance - 1);
+                     first <= q && !(above || below); ++first)
+                    for (size_t last = q; last < used.size() - 1 && last < first + kLongestDisturbance;
+                         ++last) {
+                        double before = points[used[first - 1]].latency_ns,
+                               after = points[used[last + 1]].latency_ns;
+                        double lowest = y, highest = y;
+                        for (size_t w = first; w <= last; ++w) {
+                            lowest = std::min(lowest, points[used[w]].latency_ns);
+                            highest = std::max(highest, points[used[w]].latency_ns);
+                        }
+                        above = above || lowest > band * std::max(before, after);
+                        below = below || highest * band < std::min(before, after);
+                    }
             }
             if (!(above || below || runs_disagree))
                 continue;
@@ -153,8 +173,13 @@ CurveVerdict judge_with(const JudgedLadder& ladder, const std::vector<double>& c
                                     : LeftOut::kBelowNeighbours;
             }
         }
-        if (worst == points.size())
-            break;
+        if (worst == points.size()) {
+            if (curve.left_out.empty() || searched_again)
+                break;
+            searched_again = true;
+            searched = false;
+            continue;
+        }
         curve.left_out.push_back({points[worst].region_kb, why,
                                   points[worst].runs > 1 && !runs_differ(points[worst], typical_range)});
         ++left_in_level[level_of(static_cast<double>(points[worst].region_kb))];
@@ -178,6 +203,17 @@ CurveVerdict judge_with(const JudgedLadder& ladder, const std::vector<double>& c
     }
     curve.all_carried =
         std::all_of(curve.carried.begin(), curve.carried.end(), [](char c) { return c != 0; });
+    // The levels below the first it does not carry stand where that level
+    // has regions of its own, which pin the blend into it, and the curve
+    // misses no region by more than kNearlySteps times what it allows: a
+    // fit farther off elsewhere pulls them too.
+    curve.carried_below =
+        static_cast<size_t>(std::find(curve.carried.begin(), curve.carried.end(), 0) - curve.carried.begin());
+    if (curve.carried_below < curve.carried.size() && in_level[curve.carried_below] < kLeastLevelRegions)
+        curve.carried_below = 0;
+    for (size_t k : used)
+        if (std::fabs(off[k]) > kNearlySteps * allowed[k])
+            curve.carried_below = curve.all_carried ? curve.carried.size() : 0;
     return curve;
 }
 

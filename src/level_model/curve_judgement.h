@@ -33,6 +33,8 @@ struct CurveVerdict {
     std::vector<LeftOutRegion> left_out;  // ascending
     double noise = 0;                     // the curve's, as a fraction
     bool all_carried = false;             // every level in `fit`
+    size_t carried_below = 0;             // how many levels of `fit`, from the smallest, are carried, up to
+                                          // the first that is not
 };
 
 // Merged runs: their typical range at a region, as a fraction of the

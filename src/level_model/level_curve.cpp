@@ -386,7 +386,11 @@ CurveFit fit_curve(const CurveLadder& ladder, const std::vector<size_t>& used,
                 CurveFit tried = best;
                 tried.levels = placed;
                 solve(tried, points, used, ladder, chosen);
-                bool better = w == 0 ? tried.error < best.error : softer_pays(tried.error, best.error, noise);
+                // A harder step is taken where it fits better; a softer one
+                // where it pays for itself.
+                const size_t kept = best_chosen[i];
+                bool harder = w == 0 || (kept != 0 && kSoftness[w] > kSoftness[kept]);
+                bool better = harder ? tried.error < best.error : softer_pays(tried.error, best.error, noise);
                 if (tried.solved && (!best.solved || better)) {
                     best = std::move(tried);
                     best_chosen = chosen;

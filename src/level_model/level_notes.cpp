@@ -231,11 +231,15 @@ std::string curve_left_out_note(const LevelEstimate& level, const std::vector<La
         }
         std::vector<std::string> said;
         if (!above.empty())
-            said.push_back(list_text(above) + (above.size() == 1 ? " is" : " are")
-                           + " above both neighbours by more than the levels' curve allows");
+            said.push_back(
+                list_text(above)
+                + (above.size() == 1 ? " is above both neighbours" : " are above the regions around them")
+                + " by more than the levels' curve allows");
         if (!below.empty())
-            said.push_back(list_text(below) + (below.size() == 1 ? " is" : " are")
-                           + " below both neighbours by more than the levels' curve allows");
+            said.push_back(
+                list_text(below)
+                + (below.size() == 1 ? " is below both neighbours" : " are below the regions around them")
+                + " by more than the levels' curve allows");
         if (!edge.empty())
             said.push_back(
                 list_text(edge) + (edge.size() == 1 ? " is" : " are")
