@@ -17,8 +17,9 @@ constexpr double kMemoryRiseFrom = 4;
 // Rounds of the search, one cache's softness at a time.
 constexpr int kSoftnessRounds = 2;
 // Memory's near tier shows over this many regions or more past where its
-// rise may start, and ends this many or more before the last.
-constexpr size_t kLeastNearTier = 3;
+// rise may start (the regions below, where memory serves most loads
+// already, pin its latency too), and ends this many or more before the last.
+constexpr size_t kLeastNearTier = 2;
 constexpr size_t kLeastPastTier = 3;
 // At most this many ends of the near tier are tried.
 constexpr size_t kTriedTiers = 16;
