@@ -182,7 +182,7 @@ TEST(ModelFamilies, NotesAndReasonsAreTrueOfTheModelThatMadeTheLadder)
     // L2's number; the level past the last step of a run cut off at 64M,
     // memory named one more cache, can read as its blend with the L3.
     const std::vector<Known> known = {
-        {"six shapes, hard steps", 0, 0, 168},      {"steps over three regions", 22, 0, 163},
+        {"six shapes, hard steps", 0, 0, 168},      {"steps over three regions", 22, 0, 165},
         {"steps over two regions", 0, 0, 168},      {"an L3 30% slower at its top", 3, 0, 168},
         {"memory past 256M 60% slower", 1, 0, 167}, {"memory past 512M 60% slower", 2, 0, 126},
         {"cut off after 64M", 7, 0, 154},

@@ -377,6 +377,25 @@ CurveFit fit_curve(const CurveLadder& ladder, const std::vector<size_t>& used,
     solve(fit, points, used, ladder, chosen);
     CurveFit best = fit;
     std::vector<size_t> best_chosen = chosen;
+    // A softness tried in place of the kept ones: a harder step is taken
+    // where it fits better; a softer one where it pays for itself.
+    auto consider = [&](const std::vector<size_t>& tried_chosen) {
+        bool harder = true;
+        for (size_t i = 0; i < caches; ++i) {
+            const size_t w = tried_chosen[i], kept = best_chosen[i];
+            harder = harder && (w == kept || w == 0 || (kept != 0 && kSoftness[w] > kSoftness[kept]));
+        }
+        CurveFit tried = best;
+        tried.levels = placed;
+        solve(tried, points, used, ladder, tried_chosen);
+        bool better = harder ? tried.error < best.error : softer_pays(tried.error, best.error, noise);
+        if (tried.solved && (!best.solved || better)) {
+            best = std::move(tried);
+            best_chosen = tried_chosen;
+            return true;
+        }
+        return false;
+    };
     for (int round = 0; round < kSoftnessRounds; ++round)
         for (size_t i = 0; i < caches; ++i)
             for (size_t w = 0; w < kSoftness.size(); ++w) {
@@ -384,19 +403,35 @@ CurveFit fit_curve(const CurveLadder& ladder, const std::vector<size_t>& used,
                     continue;
                 chosen = best_chosen;
                 chosen[i] = w;
-                CurveFit tried = best;
-                tried.levels = placed;
-                solve(tried, points, used, ladder, chosen);
-                // A harder step is taken where it fits better; a softer one
-                // where it pays for itself.
-                const size_t kept = best_chosen[i];
-                bool harder = w == 0 || (kept != 0 && kSoftness[w] > kSoftness[kept]);
-                bool better = harder ? tried.error < best.error : softer_pays(tried.error, best.error, noise);
-                if (tried.solved && (!best.solved || better)) {
-                    best = std::move(tried);
-                    best_chosen = chosen;
-                }
+                consider(chosen);
             }
+    // Two adjacent caches' softnesses trade against each other: each pair
+    // is also moved together, a step either way in softness, which one
+    // cache at a time cannot reach.
+    auto step = [](size_t w, int by) {
+        // kSoftness from the softest to the hard step: 2, 3, ..., 32, hard.
+        const int at = w == 0 ? static_cast<int>(kSoftness.size()) - 1 : static_cast<int>(w) - 1;
+        const int to = at + by;
+        if (to < 0 || to >= static_cast<int>(kSoftness.size()))
+            return SIZE_MAX;
+        return to == static_cast<int>(kSoftness.size()) - 1 ? size_t{0} : static_cast<size_t>(to + 1);
+    };
+    for (int round = 0; round < kSoftnessRounds; ++round) {
+        bool moved = false;
+        for (size_t i = 0; i + 1 < caches; ++i)
+            for (int a = -1; a <= 1; ++a)
+                for (int b = -1; b <= 1; ++b) {
+                    if (a == 0 || b == 0)
+                        continue;
+                    chosen = best_chosen;
+                    chosen[i] = step(best_chosen[i], a);
+                    chosen[i + 1] = step(best_chosen[i + 1], b);
+                    if (chosen[i] != SIZE_MAX && chosen[i + 1] != SIZE_MAX)
+                        moved = consider(chosen) || moved;
+                }
+        if (!moved)
+            break;
+    }
     for (size_t i = 0; i < caches; ++i)
         best.softness[i] = kSoftness[best_chosen[i]];
     try_tiers(best, placed, points, used, ladder, best_chosen);
