@@ -184,7 +184,7 @@ TEST(ModelFamilies, NotesAndReasonsAreTrueOfTheModelThatMadeTheLadder)
     const std::vector<Known> known = {
         {"six shapes, hard steps", 0, 0, 168},      {"steps over three regions", 22, 0, 165},
         {"steps over two regions", 0, 0, 168},      {"an L3 30% slower at its top", 3, 0, 168},
-        {"memory past 256M 60% slower", 1, 0, 167}, {"memory past 512M 60% slower", 2, 0, 126},
+        {"memory past 256M 60% slower", 1, 0, 167}, {"memory past 512M 60% slower", 0, 0, 126},
         {"cut off after 64M", 7, 0, 154},
     };
     std::vector<Family> families = model_families();

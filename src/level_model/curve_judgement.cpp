@@ -24,6 +24,9 @@ constexpr size_t kMostLeftOut = 3;
 // The curve stands for the levels below the first it does not carry where
 // it misses no region by more than this many times what it allows.
 constexpr double kNearlySteps = 2.0;
+// The largest region stands behind memory's number unless the curve misses
+// it by more than this many times the noise after a jump it cannot follow.
+constexpr double kLargestSteps = 2.0;
 constexpr size_t kLongestDisturbance = 3;
 constexpr size_t kLeftOutShare = 3;
 // The first or the last region, with one neighbour, is left out only of a
@@ -200,6 +203,16 @@ CurveVerdict judge_with(const JudgedLadder& ladder, const std::vector<double>& c
         double latency = curve_latency(curve, i);
         if (!(latency > 0) || (i > 0 && !(latency > curve_latency(curve, i - 1) * (1 + 2 * curve.noise))))
             curve.carried[i] = 0;
+    }
+    // Memory's number is the curve's at the largest region. Where that
+    // region stands above the one before by more than the curve allows and
+    // the curve misses it beyond the noise, it is one region past a tier of
+    // memory, or a disturbed one: nothing pins memory's number there.
+    if (top_is_memory && used.size() >= 2) {
+        const size_t last = used.back(), before = used[used.size() - 2];
+        const double jump = points[last].latency_ns / points[before].latency_ns - 1;
+        if (jump > allowed[last] && std::fabs(off[last]) > kLargestSteps * curve.noise)
+            curve.carried.back() = 0;
     }
     curve.all_carried =
         std::all_of(curve.carried.begin(), curve.carried.end(), [](char c) { return c != 0; });
