@@ -178,11 +178,12 @@ TEST(ModelFamilies, NotesAndReasonsAreTrueOfTheModelThatMadeTheLadder)
         std::string family;
         int numbers_off, untrue, within_five;  // of 168 levels with the right capacities
     };
-    // A soft L2 step over few regions of its own, with noise, moves the
-    // L2's number; the level past the last step of a run cut off at 64M,
-    // memory named one more cache, can read as its blend with the L3.
+    // Found from the curve, a soft L2 step over few regions of its own, with
+    // noise, moves the L2's number, and the level past the last step of a
+    // run cut off at 64M, memory named one more cache, can read as its blend
+    // with the L3. With the right capacities no number is more than 10% off.
     const std::vector<Known> known = {
-        {"six shapes, hard steps", 0, 0, 168},      {"steps over three regions", 22, 0, 165},
+        {"six shapes, hard steps", 0, 0, 168},      {"steps over three regions", 20, 0, 163},
         {"steps over two regions", 0, 0, 168},      {"an L3 30% slower at its top", 3, 0, 168},
         {"memory past 256M 60% slower", 1, 0, 167}, {"memory past 512M 60% slower", 0, 0, 126},
         {"cut off after 64M", 7, 0, 154},
@@ -194,6 +195,7 @@ TEST(ModelFamilies, NotesAndReasonsAreTrueOfTheModelThatMadeTheLadder)
         std::string first = score.untrue_texts.empty() ? "" : score.untrue_texts.front();
         EXPECT_EQ(families[i].name, known[i].family);
         EXPECT_EQ(score.numbers_off, known[i].numbers_off) << families[i].name << ": " << first;
+        EXPECT_EQ(score.right_off, 0) << families[i].name << ": " << first;
         EXPECT_EQ(score.untrue, known[i].untrue) << families[i].name << ": " << first;
         EXPECT_EQ(score.within_five, known[i].within_five) << families[i].name;
     }

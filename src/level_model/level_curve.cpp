@@ -377,18 +377,17 @@ CurveFit fit_curve(const CurveLadder& ladder, const std::vector<size_t>& used,
     solve(fit, points, used, ladder, chosen);
     CurveFit best = fit;
     std::vector<size_t> best_chosen = chosen;
-    // A softness tried in place of the kept ones: a harder step is taken
-    // where it fits better; a softer one where it pays for itself.
+    // A softness tried in place of the kept ones: one soft step for another,
+    // or the hard step, is taken where it fits better; a soft step for the
+    // hard one where it pays for itself (a noisy hard step stays hard).
     auto consider = [&](const std::vector<size_t>& tried_chosen) {
-        bool harder = true;
-        for (size_t i = 0; i < caches; ++i) {
-            const size_t w = tried_chosen[i], kept = best_chosen[i];
-            harder = harder && (w == kept || w == 0 || (kept != 0 && kSoftness[w] > kSoftness[kept]));
-        }
+        bool hard_made_soft = false;
+        for (size_t i = 0; i < caches; ++i)
+            hard_made_soft = hard_made_soft || (best_chosen[i] == 0 && tried_chosen[i] != 0);
         CurveFit tried = best;
         tried.levels = placed;
         solve(tried, points, used, ladder, tried_chosen);
-        bool better = harder ? tried.error < best.error : softer_pays(tried.error, best.error, noise);
+        bool better = hard_made_soft ? softer_pays(tried.error, best.error, noise) : tried.error < best.error;
         if (tried.solved && (!best.solved || better)) {
             best = std::move(tried);
             best_chosen = tried_chosen;
