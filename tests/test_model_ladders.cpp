@@ -201,14 +201,17 @@ TEST(ModelFamilies, NotesAndReasonsAreTrueOfTheModelThatMadeTheLadder)
     }
 }
 
-// On huge pages a cache fitted with a rise inside it may be a soft step's
-// rise: the note offers both, and every note stays true of the model.
+// On huge pages the last cache fitted with a rise inside it may be a soft
+// step's rise: the note offers both, and every note stays true of the
+// model; with the right capacities no number is more than 10% off.
 TEST(ModelFamilies, OnHugePagesTheNotesAreTrueOfTheModel)
 {
     for (const Family& family : model_families()) {
         FamilyScore score = score_whole_family(family, LevelOptions{true, false});
         EXPECT_EQ(score.untrue, 0) << family.name << ": "
                                    << (score.untrue_texts.empty() ? "" : score.untrue_texts.front());
+        EXPECT_EQ(score.right_off, 0)
+            << family.name << ": " << (score.untrue_texts.empty() ? "" : score.untrue_texts.front());
     }
 }
 

@@ -253,13 +253,13 @@ CurveVerdict judge_curve(const JudgedLadder& ladder, const Verdict& verdict, boo
     std::vector<char> rising(capacities.size() + 1, 0);
     rising.back() = top_is_memory ? 1 : 0;
     curve = judge_with(ladder, capacities, top_is_memory, rising, std::move(curve));
-    // On huge pages a cache whose regions rise inside it rises on its own
-    // (a large cache's far slices): it is fitted with its rise. On 4 KiB
-    // pages page walks may make that rise, and nothing tells them apart.
+    // On huge pages the last cache whose regions rise inside it rises on
+    // its own (a large cache's far slices): it is fitted with its rise. A
+    // smaller cache has no far slices, and on 4 KiB pages page walks may
+    // make that rise, which nothing tells apart.
     if (curve.all_carried || !huge_pages || !curve.fit.solved)
         return curve;
-    for (size_t i = 0; i < capacities.size(); ++i)
-        rising[i] = curve.carried[i] == 0 ? 1 : 0;
+    rising[capacities.size() - 1] = curve.carried[capacities.size() - 1] == 0 ? 1 : 0;
     CurveVerdict rises = judge_with(ladder, capacities, top_is_memory, rising, curve);
     return rises.all_carried ? rises : curve;
 }
