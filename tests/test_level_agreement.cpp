@@ -573,3 +573,36 @@ TEST(LevelAgreement, EveryRealRunGetsItsL1AndL2AtItsMachinesSizes)
                 .latency_ns,
             3.33, 0.1);
 }
+
+TEST(LevelAgreement, OneRegionPastATierOfMemoryShowsItOnlyWhereMergedRunsAgreeThere)
+{
+    // Memory 60% slower past 512M, as on a second socket: only 1G lies past
+    // the near tier. One run cannot tell that from a disturbed 1G: memory
+    // gets the range of its regions. Three runs merged that agree at 1G
+    // show it is the machine's: memory's number is the one at 1G.
+    ModelMachine machine{"48K/1280K/12M, memory past 512M", {{48, 1.1}, {1280, 4.5}, {12288, 16}}, 100};
+    std::vector<LadderPoint> points = model_ladder(machine, 0, 0);
+    for (LadderPoint& p : points)
+        if (p.region_kb > 524288)
+            p.latency_ns += (1 - 524288.0 / static_cast<double>(p.region_kb)) * 0.6 * 100
+                * (1 - 12288.0 / static_cast<double>(p.region_kb));
+    const double at_1g = points.back().latency_ns;
+    const std::vector<int64_t> capacities = {48, 1280, 12288};
+    LevelReport one = estimate_levels(points, capacities);
+    EXPECT_TRUE(std::isnan(level_named(one, "memory").latency_ns)) << describe(one);
+    EXPECT_EQ(level_named(one, "memory").range.to_kb, 1048576) << describe(one);
+    for (LadderPoint& p : points) {
+        p.runs = 3;
+        p.lowest_ns = p.latency_ns * 0.995;
+        p.highest_ns = p.latency_ns * 1.005;
+    }
+    LevelReport merged = estimate_levels(points, capacities);
+    EXPECT_NEAR(level_named(merged, "memory").latency_ns / at_1g, 1, 0.03) << describe(merged);
+    EXPECT_NE(notes_with(merged, "memory in tiers"), "") << describe(merged);
+    // Where they differ there, they were disturbed there: 1G is left out
+    // and memory is the near tier's.
+    points.back().lowest_ns = points.back().latency_ns / 1.3;
+    LevelReport differ = estimate_levels(points, capacities);
+    EXPECT_NEAR(level_named(differ, "memory").latency_ns, 100, 1) << describe(differ);
+    EXPECT_NE(notes_with(differ, "memory: 1G (129 ns): the runs differ there"), "") << describe(differ);
+}

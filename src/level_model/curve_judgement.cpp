@@ -98,9 +98,11 @@ CurveVerdict judge_with(const JudgedLadder& ladder, const std::vector<double>& c
         ++in_level[level_of(static_cast<double>(p.region_kb))];
     std::vector<double> off(points.size()), allowed(points.size());
     curve.left_out.clear();
-    const CurveLadder table =
+    CurveLadder table =
         curve_ladder(points, capacities, top_is_memory,
                      std::isfinite(ladder.neighbours) ? std::clamp(ladder.neighbours, 0.0, kMostNoise) : 0.0);
+    table.largest_agrees =
+        !points.empty() && points.back().runs > 1 && !runs_differ(points.back(), typical_range);
     // The softness is searched with every region, kept while regions are
     // left out, and searched once more without those left out, which may
     // have pulled it.
@@ -208,6 +210,8 @@ CurveVerdict judge_with(const JudgedLadder& ladder, const std::vector<double>& c
     // region stands above the one before by more than the curve allows and
     // the curve misses it beyond the noise, it is one region past a tier of
     // memory, or a disturbed one: nothing pins memory's number there.
+    // (Merged runs that agree there show it is the machine's, and the
+    // tiers are tried with it.)
     if (top_is_memory && used.size() >= 2) {
         const size_t last = used.back(), before = used[used.size() - 2];
         const double jump = points[last].latency_ns / points[before].latency_ns - 1;

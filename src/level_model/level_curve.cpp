@@ -231,7 +231,8 @@ void solve(CurveFit& fit, const std::vector<LadderPoint>& points, const std::vec
 // tier's end its loads' latency blends towards the far tier's as the share
 // past that end, 1 - end/R, grows. The end is searched among the regions
 // memory may rise over, kLeastNearTier of them or more in the near tier
-// and kLeastPastTier or more past it; the tiers
+// and kLeastPastTier or more past it (one where merged runs agree at the
+// largest region); the tiers
 // replace the rise per doubling where they fit the points better.
 void try_tiers(CurveFit& best, const std::vector<CurveLevel>& placed, const std::vector<LadderPoint>& points,
                const std::vector<size_t>& used, const CurveLadder& table, const std::vector<size_t>& chosen)
@@ -243,7 +244,8 @@ void try_tiers(CurveFit& best, const std::vector<CurveLevel>& placed, const std:
     // logarithm of their sizes.
     std::vector<double> ends;
     size_t near = 0;  // regions past where memory's rise may start, up to the one tried
-    for (size_t q = 0; q + kLeastPastTier < used.size(); ++q) {
+    const size_t least_past = table.largest_agrees ? 1 : kLeastPastTier;
+    for (size_t q = 0; q + least_past < used.size(); ++q) {
         double r = static_cast<double>(points[used[q]].region_kb);
         if (r > placed[top].low && ++near >= kLeastNearTier)
             ends.push_back(r);

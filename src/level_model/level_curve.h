@@ -54,6 +54,9 @@ struct CurveLadder {
     std::vector<double> served;  // [(cache * softnesses + softness) * points + point]
     std::vector<double> logs;    // of each point's region, base 2
     double noise_error = 0;      // what the points' noise alone leaves in a fit's error over all of them
+    // Merged runs agree at the largest region: it is the machine's, and one
+    // region past the near tier of memory shows the far one.
+    bool largest_agrees = false;
 };
 
 // `noise`: the points' own, as a fraction (a standard deviation).
