@@ -437,7 +437,7 @@ TEST_F(PlotOutput, AFileNameThatIsNoUtf8MakesAWellFormedLegend)
     ProcessResult run = plot({"-o", out, latin1});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_TRUE(well_formed(out));
-    EXPECT_NE(read(out).find(">caf\xEF\xBF\xBD-\xEF\xBF\xBD<"), std::string::npos);
+    EXPECT_NE(read(out).find(">caf\\xe9-\\xff<"), std::string::npos) << "a name shown as messages show it";
 }
 
 TEST_F(PlotOutput, ArgumentsThatAreNoUtf8GiveAWellFormedChart)
@@ -447,7 +447,7 @@ TEST_F(PlotOutput, ArgumentsThatAreNoUtf8GiveAWellFormedChart)
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_TRUE(well_formed(file("chart.svg", run.out)));
     EXPECT_NE(run.out.find(">caf\xEF\xBF\xBD  <"), std::string::npos);
-    EXPECT_NE(run.out.find(">\xEF\xBF\xBD(\\x01)<"), std::string::npos) << "a name shown as messages show it";
+    EXPECT_NE(run.out.find(">\\xc3(\\x01)<"), std::string::npos) << "a name shown as messages show it";
 }
 
 TEST_F(PlotOutput, ABrowserDrawsTheSeries)

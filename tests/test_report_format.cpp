@@ -404,9 +404,9 @@ TEST(ReportFormat, AnyBytesInALabelGiveValidJsonAndCleanText)
     EXPECT_EQ(regions.value["series"][0]["name"].text, decoded);
 
     // Elsewhere each control character is escaped as messages escape it (on
-    // POSIX the backslash too), each ill-formed sequence U+FFFD.
-    const std::string shown = "a\\x01\"b\\\\\\t|*\\x7f" + fffd + "/" + fffd + fffd + fffd + fffd
-        + " \xC3\xA9\xE2\x98\x83\xF0\x9F\x98\x80\\u009b";
+    // POSIX the backslash too), each byte of an ill-formed sequence as itself.
+    const std::string shown = "a\\x01\"b\\\\\\t|*\\x7f\\x80/\\xc0\\xaf\\xed\\xa0\\x80\\xe2\\x98"
+                              " \xC3\xA9\xE2\x98\x83\xF0\x9F\x98\x80\\u009b";
     for (ReportFormat format : {ReportFormat::kText, ReportFormat::kMarkdown, ReportFormat::kCsv}) {
         std::string out = format_level_table(levels, format);
         EXPECT_EQ(valid_utf8(out), out);
@@ -417,11 +417,11 @@ TEST(ReportFormat, AnyBytesInALabelGiveValidJsonAndCleanText)
     }
 #ifndef _WIN32
     // Each format's own escaping; text columns align by the cells a
-    // terminal shows (34 for the name as shown, the emoji two cells wide),
+    // terminal shows (61 for the name as shown, the emoji two cells wide),
     // not bytes.
     std::string text = format_level_table(levels, ReportFormat::kText);
     EXPECT_NE(text.find("\n" + shown + "  L1 "), std::string::npos) << text;
-    EXPECT_NE(text.find("series" + std::string(34 - 6 + 2, ' ') + "level"), std::string::npos) << text;
+    EXPECT_NE(text.find("series" + std::string(61 - 6 + 2, ' ') + "level"), std::string::npos) << text;
     EXPECT_NE(
         format_level_table(levels, ReportFormat::kMarkdown).find("| a\\\\x01\"b\\\\\\\\\\\\t\\|\\*\\\\x7f"),
         std::string::npos);

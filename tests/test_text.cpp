@@ -34,8 +34,15 @@ TEST(EscapedText, ControlCharactersAndTheBackslashAreEscaped)
         {"\xC2\x9F", "\\u009f", "\\u009f"},
         {"\xC2\xA0", "\xC2\xA0", "\xC2\xA0"},
         {"运行 🚀", "运行 🚀", "运行 🚀"},
-        {"\xFF", fffd, fffd},
-        {"\xED\xA0\x80", fffd, fffd},
+        // Each byte of an ill-formed sequence or an encoded surrogate as
+        // itself: two names with different stray bytes are told apart, and
+        // from one with a U+FFFD in it.
+        {"\xFF", "\\xff", "\\xff"},
+        {"\xFE", "\\xfe", "\\xfe"},
+        {"a\xC3(", "a\\xc3(", "a\\xc3("},
+        {"\xE2\x82", "\\xe2\\x82", "\\xe2\\x82"},
+        {"\xED\xA0\x80", "\\xed\\xa0\\x80", "\\xed\\xa0\\x80"},
+        {fffd, fffd, fffd},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(escaped_text(c.text), c.escaped) << c.text;

@@ -29,9 +29,13 @@ std::string escaped(std::string_view text, bool backslash)
 {
     std::string out;
     out.reserve(text.size());
-    for_each_character(text, [&out, backslash](std::string_view sequence, uint32_t code) {
+    for_each_sequence(text, [&out, backslash](std::string_view sequence, uint32_t code, bool well_formed) {
         char escape[16];
-        if (code == '\\' && backslash)
+        if (!well_formed || is_surrogate(code)) {
+            for (char byte : sequence)
+                out += (std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned char>(byte)),
+                        escape);
+        } else if (code == '\\' && backslash)
             out += "\\\\";
         else if (code == '\n')
             out += "\\n";
@@ -44,7 +48,7 @@ std::string escaped(std::string_view text, bool backslash)
         else if (code >= 0x80 && code <= 0x9F)
             out += (std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(code)), escape);
         else
-            out += is_surrogate(code) ? kReplacement : sequence;
+            out += sequence;
     });
     return out;
 }

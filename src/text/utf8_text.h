@@ -41,17 +41,19 @@ constexpr Utf8Lead utf8_lead(unsigned char byte)
 }
 
 // Calls `emit(sequence, code point)` for each character of `text`, and
-// `emit(kReplacement, 0xFFFD)` for each ill-formed sequence (a stray or
+// `emit(bytes, code, true)` for each character of the UTF-8 `text`, and
+// `emit(bytes, 0xFFFD, false)` for each ill-formed sequence (a stray or
 // missing continuation byte, an overlong form, a lead byte beyond
-// U+10FFFF). An encoded surrogate comes as itself, for the caller to judge.
+// U+10FFFF), `bytes` what it spans. An encoded surrogate comes as itself,
+// for the caller to judge.
 template <typename Emit>
-void for_each_character(std::string_view text, Emit emit)
+void for_each_sequence(std::string_view text, Emit emit)
 {
     size_t at = 0;
     while (at < text.size()) {
         Utf8Lead sequence = utf8_lead(static_cast<unsigned char>(text[at]));
         if (sequence.length == 0) {
-            emit(kReplacement, 0xFFFDu);
+            emit(text.substr(at, 1), 0xFFFDu, false);
             ++at;
             continue;
         }
@@ -60,11 +62,21 @@ void for_each_character(std::string_view text, Emit emit)
         while (end < text.size() && end - at < sequence.length && is_utf8_continuation(text[end]))
             code = (code << 6) | (static_cast<unsigned char>(text[end++]) & 0x3Fu);
         if (end - at != sequence.length || code < sequence.smallest || code > 0x10FFFF)
-            emit(kReplacement, 0xFFFDu);
+            emit(text.substr(at, end - at), 0xFFFDu, false);
         else
-            emit(text.substr(at, end - at), code);
+            emit(text.substr(at, end - at), code, true);
         at = end;
     }
+}
+
+// `emit(sequence, code)` for each character of the UTF-8 `text`, and
+// `emit(kReplacement, 0xFFFD)` for each ill-formed sequence.
+template <typename Emit>
+void for_each_character(std::string_view text, Emit emit)
+{
+    for_each_sequence(text, [&emit](std::string_view bytes, uint32_t code, bool well_formed) {
+        emit(well_formed ? bytes : kReplacement, code);
+    });
 }
 
 // `text` with each ill-formed UTF-8 sequence (a stray or missing
@@ -76,12 +88,14 @@ std::string valid_utf8(std::string_view text);
 // U+009F) as U+FFFD too: text that a terminal or table shows as it is.
 std::string printable_text(std::string_view text);
 
-// valid_utf8(text), each control character written as an escape and the
+// `text` with each control character written as an escape, each byte of an
+// ill-formed UTF-8 sequence or an encoded surrogate as "\xff", and the
 // backslash as "\\", for messages: a file name with a line end or an escape
 // sequence in it can neither forge a line nor work on the terminal, and two
 // different names are never shown alike (a name holding a line end and one
-// holding a backslash and an "n"). "\n", "\r", "\t", else "\x1b" for
-// U+0000 to U+001F and U+007F, "\u0085" for U+0080 to U+009F.
+// holding a backslash and an "n"; two names each with a different stray
+// byte). "\n", "\r", "\t", else "\x1b" for U+0000 to U+001F and U+007F,
+// "\u0085" for U+0080 to U+009F.
 std::string escaped_text(std::string_view text);
 
 // escaped_text(text) with the backslash left as it is: for Windows, where
