@@ -230,3 +230,20 @@ TEST(ModelFamilies, OnHugePagesNothingIsPutDownToPageWalks)
         }
     }
 }
+
+// A soft three-region step may take an L3's own rise in and read the L3 at
+// its start, 11% below its middle: on huge pages, where the L3 may rise, the
+// rise is fitted wherever it fits better, and the number is the middle's.
+TEST(ModelFamilies, OnHugePagesARisingL3BehindASoftStepGetsItsMiddle)
+{
+    FamilyMachine m{"29K/918K/6421K", {{29, 1.46}, {918, 6.3}, {6421, 20.62}}, 137.4, 3, 0.34};
+    std::vector<LadderPoint> ladder = family_ladder(m, 0.002, 937);
+    LevelReport report = estimate_levels(ladder, family_capacities(m), LevelOptions{true, false});
+    ASSERT_EQ(report.levels.size(), 4u);
+    const LevelEstimate& l3 = report.levels[2];
+    EXPECT_NEAR(l3.latency_ns / family_truth(m, "L3", ladder.back().region_kb), 1, 0.05) << l3.latency_ns;
+    bool rise_noted = false;
+    for (const std::string& note : report.notes)
+        rise_noted = rise_noted || note.starts_with("L3: its regions rise, from");
+    EXPECT_TRUE(rise_noted);
+}

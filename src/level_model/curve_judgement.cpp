@@ -27,6 +27,9 @@ constexpr double kNearlySteps = 2.0;
 // The largest region stands behind memory's number unless the curve misses
 // it by more than this many times the noise after a jump it cannot follow.
 constexpr double kLargestSteps = 2.0;
+// On huge pages the last cache is fitted with a rise, where the curve carries
+// it without one too, where that cuts the error to this share.
+constexpr double kRisePays = 0.8;
 constexpr size_t kLongestDisturbance = 3;
 constexpr size_t kLeftOutShare = 3;
 // The first or the last region, with one neighbour, is left out only of a
@@ -261,9 +264,16 @@ CurveVerdict judge_curve(const JudgedLadder& ladder, const Verdict& verdict, boo
     // its own (a large cache's far slices): it is fitted with its rise. A
     // smaller cache has no far slices, and on 4 KiB pages page walks may
     // make that rise, which nothing tells apart.
-    if (curve.all_carried || !huge_pages || !curve.fit.solved)
+    // Where the curve carries it without, a rise is kept where it cuts the
+    // error to kRisePays of it: a soft step may take a rise in, and read the
+    // level at its start.
+    if (!huge_pages || !curve.fit.solved)
         return curve;
-    rising[capacities.size() - 1] = curve.carried[capacities.size() - 1] == 0 ? 1 : 0;
+    rising[capacities.size() - 1] = 1;
     CurveVerdict rises = judge_with(ladder, capacities, top_is_memory, rising, curve);
-    return rises.all_carried ? rises : curve;
+    if (!curve.all_carried)
+        return rises.all_carried ? rises : curve;
+    bool pays = rises.all_carried && rises.fit.error < kRisePays * curve.fit.error
+        && rises.left_out.size() <= curve.left_out.size();
+    return pays ? rises : curve;
 }
