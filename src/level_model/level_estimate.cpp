@@ -148,14 +148,6 @@ LevelReport estimate_levels(const std::vector<LadderPoint>& ladder, const std::v
 
     if (capacities != judged_at)
         curve = judge_curve(judged, verdict, !open_top, options.huge_pages);
-    // A capacity moved below the one given stands for the regions it gives
-    // the level above: a curve that leaves one of them out as disturbed
-    // does not carry the move.
-    for (size_t i = 0; i < given.size() && !report.found_from_curve; ++i)
-        for (const LeftOutRegion& out : curve.left_out)
-            if (static_cast<double>(out.region_kb) > capacities[i]
-                && static_cast<double>(out.region_kb) <= given[i])
-                curve.carried_below = 0;
 
     const size_t levels = capacities.size() + 1;
     std::vector<LeftOutRegion> curve_left_out;  // of the levels the curve carries
