@@ -9,6 +9,27 @@
 #include "fleet_bands.h"
 #include "fleet_outliers.h"
 
+namespace {
+
+// The spread of `values`: NaN where there are none.
+LevelSpread spread_of(std::vector<double> values)
+{
+    LevelSpread spread;
+    spread.count = values.size();
+    if (values.empty())
+        return spread;
+    std::sort(values.begin(), values.end());
+    spread.median = median_of(values);
+    spread.p5 = percentile_of(values, 0.05);
+    spread.p95 = percentile_of(values, 0.95);
+    for (double& v : values)
+        v = std::fabs(v - spread.median);
+    spread.mad = median_of(std::move(values));
+    return spread;
+}
+
+}  // namespace
+
 std::vector<FleetLevel> fleet_levels(const std::vector<const LevelReport*>& machines)
 {
     // The level names in order: the caches by their number, memory last.
@@ -45,17 +66,10 @@ std::vector<FleetLevel> fleet_levels(const std::vector<const LevelReport*>& mach
             std::sort(capacities.begin(), capacities.end());
             capacity = capacities[(capacities.size() - 1) / 2];
         }
-        FleetLevel level{name, capacity, NAN, count, latencies.size(), NAN, NAN, NAN};
-        if (!latencies.empty()) {
-            std::sort(latencies.begin(), latencies.end());
-            level.latency_ns = median_of(latencies);
-            level.p5_ns = percentile_of(latencies, 0.05);
-            level.p95_ns = percentile_of(latencies, 0.95);
-            for (double& v : latencies)
-                v = std::fabs(v - level.latency_ns);
-            level.mad_ns = median_of(std::move(latencies));
-        }
-        levels.push_back(std::move(level));
+        const size_t with_latency = latencies.size();
+        LevelSpread spread = spread_of(std::move(latencies));
+        levels.push_back(
+            {name, capacity, spread.median, count, with_latency, spread.mad, spread.p5, spread.p95});
     }
     return levels;
 }
@@ -148,17 +162,7 @@ std::vector<LevelSpread> level_spreads(const std::vector<const LevelReport*>& ma
                 if (machines[m]->levels[i].name == fleet[f].name && std::isfinite(ratios[m][i])
                     && comparable_level(*machines[m], fleet, i))
                     values.push_back(ratios[m][i]);
-        LevelSpread& spread = spreads[f];
-        spread.count = values.size();
-        if (values.empty())
-            continue;
-        std::sort(values.begin(), values.end());
-        spread.median = median_of(values);
-        spread.p5 = percentile_of(values, 0.05);
-        spread.p95 = percentile_of(values, 0.95);
-        for (double& v : values)
-            v = std::fabs(v - spread.median);
-        spread.mad = median_of(values);
+        spreads[f] = spread_of(values);
     }
     return spreads;
 }
