@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "level_model/level_estimate.h"
+#include "model_ladder.h"
 
 struct FamilyCache {
     int64_t kb;
@@ -31,15 +32,6 @@ struct FamilyMachine {
     double remote_times = 1;  // that much slower
     int64_t cut_kb = 0;       // the run stops after this region; 0: the whole ladder
 };
-
-inline const std::vector<int64_t>& family_regions()
-{
-    static const std::vector<int64_t> regions = {
-        2,     4,     8,     12,    16,    24,    32,    48,     64,     96,     128,    192,
-        256,   512,   600,   768,   1024,  1536,  2048,  3072,   4096,   5120,   6144,   8192,
-        10240, 12288, 16384, 24567, 32768, 65536, 98304, 131072, 262144, 393216, 524288, 1048576};
-    return regions;
-}
 
 // The share of a walk over `r` KiB the caches up to `c` KiB serve.
 inline double family_served(const FamilyMachine& m, double c, double r)
@@ -88,7 +80,7 @@ inline std::vector<LadderPoint> family_ladder(const FamilyMachine& m, double noi
 {
     std::vector<LadderPoint> points;
     uint32_t state = seed * 2654435761u + 12345;
-    const std::vector<int64_t>& regions = family_regions();
+    const std::vector<int64_t>& regions = model_regions();
     for (size_t i = 0; i < regions.size(); ++i) {
         if (m.cut_kb > 0 && regions[i] > m.cut_kb)
             break;
@@ -135,7 +127,7 @@ struct FamilyScore {
 inline std::vector<int64_t> named_regions(const std::string& text)
 {
     std::vector<int64_t> named;
-    for (int64_t r : family_regions()) {
+    for (int64_t r : model_regions()) {
         std::string label = r >= 1048576 && r % 1048576 == 0 ? std::to_string(r / 1048576) + "G"
             : r >= 1024 && r % 1024 == 0                     ? std::to_string(r / 1024) + "M"
                                                              : std::to_string(r) + "K";
