@@ -21,6 +21,10 @@ constexpr size_t kLeastRising = 4;
 // At most this many regions of a level are left out, and at most one in
 // kLeftOutShare of them.
 constexpr size_t kMostLeftOut = 3;
+constexpr size_t kLeftOutShare = 3;
+// A disturbance may last over this many regions in a row, all above (or all
+// below) the regions around them.
+constexpr size_t kLongestDisturbance = 3;
 // The curve stands for the levels below the first it does not carry where
 // it misses no region by more than this many times what it allows.
 constexpr double kNearlySteps = 2.0;
@@ -30,8 +34,6 @@ constexpr double kLargestSteps = 2.0;
 // On huge pages the last cache is fitted with a rise, where the curve carries
 // it without one too, where that cuts the error to this share.
 constexpr double kRisePays = 0.8;
-constexpr size_t kLongestDisturbance = 3;
-constexpr size_t kLeftOutShare = 3;
 // The first or the last region, with one neighbour, is left out only of a
 // level of this many regions or more.
 constexpr size_t kLeastForEdge = 5;
@@ -260,13 +262,12 @@ CurveVerdict judge_curve(const JudgedLadder& ladder, const Verdict& verdict, boo
     std::vector<char> rising(capacities.size() + 1, 0);
     rising.back() = top_is_memory ? 1 : 0;
     curve = judge_with(ladder, capacities, top_is_memory, rising, std::move(curve));
-    // On huge pages the last cache whose regions rise inside it rises on
-    // its own (a large cache's far slices): it is fitted with its rise. A
-    // smaller cache has no far slices, and on 4 KiB pages page walks may
-    // make that rise, which nothing tells apart.
-    // Where the curve carries it without, a rise is kept where it cuts the
-    // error to kRisePays of it: a soft step may take a rise in, and read the
-    // level at its start.
+    // On huge pages the last cache may rise inside itself (a large cache's
+    // far slices): it is fitted with a rise where the curve does not carry
+    // it without one, and where it does, the rise is kept where it cuts the
+    // error to kRisePays of it (a soft step may take a rise in, and read
+    // the cache at its start). A smaller cache has no far slices, and on
+    // 4 KiB pages page walks may make such a rise, which nothing tells apart.
     if (!huge_pages || !curve.fit.solved)
         return curve;
     rising[capacities.size() - 1] = 1;
