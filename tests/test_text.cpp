@@ -50,6 +50,45 @@ TEST(EscapedText, ControlCharactersAndTheBackslashAreEscaped)
     }
 }
 
+TEST(EscapedText, WhatMakesTwoNamesLookAlikeOrReordersTheLineIsEscaped)
+{
+    struct Case {
+        std::string text;
+        std::string escaped;  // in messages, legends and hints: "ab" told apart from each
+    };
+    const std::vector<Case> cases = {
+        // zero-width characters
+        {"a\u200Bb", "a\\u200bb"},
+        {"a\u200Cb", "a\\u200cb"},
+        {"a\u200Db", "a\\u200db"},
+        {"a\u2060b", "a\\u2060b"},
+        {"a\uFEFFb", "a\\ufeffb"},
+        {"a\u00ADb", "a\\u00adb"},  // the soft hyphen, hidden by many terminals
+        {"a\u034Fb", "a\\u034fb"},  // the combining grapheme joiner
+        {"a\uFE0Fb", "a\\ufe0fb"},  // a variation selector, which "a" has none of
+        // the bidirectional controls: marks, embeddings, overrides, isolates
+        {"a\u061Cb", "a\\u061cb"},
+        {"a\u200Eb\u200F", "a\\u200eb\\u200f"},
+        {"\u202Aa\u202Bb\u202C\u202Dc\u202Ed", "\\u202aa\\u202bb\\u202c\\u202dc\\u202ed"},
+        {"\u2066a\u2067b\u2068c\u2069", "\\u2066a\\u2067b\\u2068c\\u2069"},
+        {"a\u2028b\u2029", "a\\u2028b\\u2029"},  // the line and paragraph separators
+        // past U+FFFF: tags, which draw nothing
+        {"a\U000E0041b", "a\\U000e0041b"},
+        // the characters beside them are as they are
+        {"\u2010\u2027\u202F\u205F\u2070\uFE10", "\u2010\u2027\u202F\u205F\u2070\uFE10"},
+        {"\u0915\u093F", "\u0915\u093F"},  // a Devanagari letter and its vowel sign
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(escaped_text(c.text), c.escaped) << c.escaped;
+        EXPECT_EQ(escaped_controls(c.text), c.escaped) << c.escaped;
+    }
+    EXPECT_NE(escaped_text("a\u200Bb"), escaped_text("ab"));
+    // In a table's text that is no name, each is one U+FFFD, as a control
+    // character is.
+    EXPECT_EQ(printable_text("a\u202Eb\u200Bc\u2066d"), "a\uFFFDb\uFFFDc\uFFFDd");
+    EXPECT_EQ(printable_text("\u0915\u093F \u3072"), "\u0915\u093F \u3072");
+}
+
 TEST(DisplayWidth, WideCharactersTakeTwoCellsAndMarksNone)
 {
     struct Case {
@@ -62,16 +101,50 @@ TEST(DisplayWidth, WideCharactersTakeTwoCellsAndMarksNone)
         {"μέτρηση", 7},
         {"运行", 4},
         {"가나", 4},
-        {"ｒｕｎ", 6},  // full-width Latin
-        {"run 🚀", 6},   // U+1F680
-        {"🙂👍", 4},
-        {"e\xCC\x81", 1},  // e and a combining acute accent
+        {"ｒｕｎ", 6},                // full-width Latin
+        {"\uFFE0\uFFE6", 4},          // full-width signs
+        {"\xEF\xBF\xBD", 1},          // U+FFFD
+        {"\xF0\xA0\x80\x80", 2},      // U+20000, past the Basic Multilingual Plane
+        {"\U0002B739\U0003134A", 4},  // in the ideographs' planes, assigned since Unicode 13 and 14
+        {"\uFFA1\uFF61", 2},          // half-width hangul and punctuation
+        // Kana: Hiragana, Katakana, their marks, half-width Katakana.
+        {"ひらがな", 8},
+        {"カタカナ", 8},
+        {"ゟ\u30FF", 4},          // the digraphs at the ends of the blocks, U+309F and U+30FF
+        {"ー゛", 4},              // the prolonged sound mark, a sound mark of its own
+        {"\u304B\u3099", 2},      // ka and a combining voiced mark: ga
+        {"\u31F0\U0001B001", 4},  // small Katakana, a historic Hiragana
+        {"ｶﾀｶﾅ", 4},              // half-width
+        // Combining marks: drawn on the character before them.
+        {"e\xCC\x81", 1},                             // e and a combining acute accent
+        {"a\u0308\u0301\u0323", 1},                   // three accents on one letter
+        {"\u0928\u092E\u0938\u094D\u0924\u0947", 4},  // Devanagari namaste: a virama, a vowel sign
+        {"\u0915\u093F", 2},                          // ki: its vowel sign is a spacing mark, drawn beside it
+        {"\u05E9\u05C1\u05B8", 1},                    // Hebrew shin with its dot and a vowel point
+        {"\u0E01\u0E34\u0E48", 1},                    // Thai: a consonant, a vowel above it, a tone mark
+        {"x\u20DD", 1},                               // an enclosing circle
+        {"\u1100\u1161\u11A8", 2},  // a hangul syllable of jamo: the vowel and final inside it
         {"a\xE2\x80\x8B"
          "b",
-         2},                              // a zero-width space between
-        {"\xE2\x9D\xA4\xEF\xB8\x8F", 1},  // a heart (one cell) and variation selector 16
-        {"\xF0\xA0\x80\x80", 2},          // U+20000, past the Basic Multilingual Plane
-        {"\xEF\xBF\xBD", 1},              // U+FFFD
+         2},                          // a zero-width space between
+        {"a\u2060\uFEFF\u200Eb", 2},  // a word joiner, a BOM, a left-to-right mark
+        {"\u00AD", 1},                // the soft hyphen, drawn as a hyphen
+        // Emoji, alone and in sequences.
+        {"run 🚀", 6},  // U+1F680
+        {"🙂👍", 4},
+        {"\u2764\uFE0F", 2},                                // a heart shown as an emoji
+        {"\u2764", 1},                                      // a heart as text
+        {"\u231A\uFE0F", 2},                                // a watch, an emoji already
+        {"1\uFE0F\u20E3", 2},                               // the keycap 1
+        {"\U0001F44D\U0001F3FD", 2},                        // thumbs up, a skin tone
+        {"\u261D\U0001F3FD", 2},                            // a finger that is text alone, with a skin tone
+        {"\U0001F3FD", 2},                                  // a skin tone alone
+        {"\U0001F468\u200D\U0001F469\u200D\U0001F467", 2},  // a family
+        {"\U0001F441\uFE0F\u200D\U0001F5E8\uFE0F", 2},      // an eye in a speech bubble
+        {"\U0001F469\U0001F3FD\u200D\U0001F4BB", 2},        // a woman with a skin tone at a computer
+        {"a\u200D\U0001F4BB", 3},                           // a joiner after a letter joins nothing
+        {"\U0001F1EF\U0001F1F5", 2},                        // a flag: two regional indicators
+        {"\U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F", 2},  // a flag of tags
     };
     for (const Case& c : cases)
         EXPECT_EQ(display_width(c.text), c.width) << c.text;
@@ -80,8 +153,16 @@ TEST(DisplayWidth, WideCharactersTakeTwoCellsAndMarksNone)
     EXPECT_EQ(character_width(0x115F), 2);
     EXPECT_EQ(character_width(0x1160), 0);
     EXPECT_EQ(character_width(0x4DBF), 2);
-    EXPECT_EQ(character_width(0xA4CF), 2);
+    EXPECT_EQ(character_width(0xA4C6), 2);  // the last Yi radical
+    EXPECT_EQ(character_width(0xA4C7), 1);  // unassigned, past it
     EXPECT_EQ(character_width(0xA4D0), 1);
+    EXPECT_EQ(character_width(0x3041), 2);
+    EXPECT_EQ(character_width(0x3096), 2);
+    EXPECT_EQ(character_width(0x3099), 0);
+    EXPECT_EQ(character_width(0x30A0), 2);
+    EXPECT_EQ(character_width(0x30FF), 2);
+    EXPECT_EQ(character_width(0xFF65), 1);
+    EXPECT_EQ(character_width(0xFF9F), 1);
 }
 
 TEST(DisplayWidth, TextTablesLineUpOnTheCellsATerminalShows)

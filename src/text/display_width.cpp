@@ -1,71 +1,49 @@
 #include "display_width.h"
 
-#include <algorithm>
-#include <iterator>
-
+#include "unicode_ranges.h"
 #include "utf8_text.h"
 
 namespace {
 
-struct WidthRange {
-    uint32_t first;
-    uint32_t last;
-    int width;
-};
+using unicode_ranges::range_of;
 
-// Every range that is not one cell wide, in order.
-constexpr WidthRange kRanges[] = {
-    {0x0300, 0x036F, 0},   {0x0483, 0x0489, 0},   {0x0591, 0x05BD, 0},   {0x05BF, 0x05BF, 0},
-    {0x05C1, 0x05C2, 0},   {0x05C4, 0x05C5, 0},   {0x05C7, 0x05C7, 0},   {0x0610, 0x061A, 0},
-    {0x064B, 0x065F, 0},   {0x0670, 0x0670, 0},   {0x06D6, 0x06DC, 0},   {0x06DF, 0x06E4, 0},
-    {0x06E7, 0x06E8, 0},   {0x06EA, 0x06ED, 0},   {0x0E31, 0x0E31, 0},   {0x0E34, 0x0E3A, 0},
-    {0x0E47, 0x0E4E, 0},   {0x1100, 0x115F, 2},   {0x1160, 0x11FF, 0},   {0x1AB0, 0x1AFF, 0},
-    {0x1DC0, 0x1DFF, 0},   {0x200B, 0x200F, 0},   {0x202A, 0x202E, 0},   {0x2060, 0x2064, 0},
-    {0x20D0, 0x20FF, 0},   {0x231A, 0x231B, 2},   {0x2329, 0x232A, 2},   {0x23E9, 0x23EC, 2},
-    {0x23F0, 0x23F0, 2},   {0x23F3, 0x23F3, 2},   {0x25FD, 0x25FE, 2},   {0x2614, 0x2615, 2},
-    {0x2648, 0x2653, 2},   {0x267F, 0x267F, 2},   {0x2693, 0x2693, 2},   {0x26A1, 0x26A1, 2},
-    {0x26AA, 0x26AB, 2},   {0x26BD, 0x26BE, 2},   {0x26C4, 0x26C5, 2},   {0x26CE, 0x26CE, 2},
-    {0x26D4, 0x26D4, 2},   {0x26EA, 0x26EA, 2},   {0x26F2, 0x26F3, 2},   {0x26F5, 0x26F5, 2},
-    {0x26FA, 0x26FA, 2},   {0x26FD, 0x26FD, 2},   {0x2705, 0x2705, 2},   {0x270A, 0x270B, 2},
-    {0x2728, 0x2728, 2},   {0x274C, 0x274C, 2},   {0x274E, 0x274E, 2},   {0x2753, 0x2755, 2},
-    {0x2757, 0x2757, 2},   {0x2795, 0x2797, 2},   {0x27B0, 0x27B0, 2},   {0x27BF, 0x27BF, 2},
-    {0x2B1B, 0x2B1C, 2},   {0x2B50, 0x2B50, 2},   {0x2B55, 0x2B55, 2},   {0x2E80, 0x3029, 2},
-    {0x302A, 0x302D, 0},   {0x302E, 0x303E, 2},   {0x3041, 0x3098, 2},   {0x3099, 0x309A, 0},
-    {0x309B, 0x33FF, 2},   {0x3400, 0x4DBF, 2},   {0x4E00, 0xA4CF, 2},   {0xA960, 0xA97F, 2},
-    {0xAC00, 0xD7A3, 2},   {0xF900, 0xFAFF, 2},   {0xFE00, 0xFE0F, 0},   {0xFE10, 0xFE19, 2},
-    {0xFE20, 0xFE2F, 0},   {0xFE30, 0xFE6F, 2},   {0xFEFF, 0xFEFF, 0},   {0xFF00, 0xFF60, 2},
-    {0xFFE0, 0xFFE6, 2},   {0x16FE0, 0x16FE4, 2}, {0x17000, 0x18CFF, 2}, {0x1B000, 0x1B2FF, 2},
-    {0x1F004, 0x1F004, 2}, {0x1F0CF, 0x1F0CF, 2}, {0x1F18E, 0x1F18E, 2}, {0x1F191, 0x1F19A, 2},
-    {0x1F200, 0x1F202, 2}, {0x1F210, 0x1F23B, 2}, {0x1F240, 0x1F248, 2}, {0x1F250, 0x1F251, 2},
-    {0x1F260, 0x1F265, 2}, {0x1F300, 0x1F320, 2}, {0x1F32D, 0x1F335, 2}, {0x1F337, 0x1F37C, 2},
-    {0x1F37E, 0x1F393, 2}, {0x1F3A0, 0x1F3CA, 2}, {0x1F3CF, 0x1F3D3, 2}, {0x1F3E0, 0x1F3F0, 2},
-    {0x1F3F4, 0x1F3F4, 2}, {0x1F3F8, 0x1F3FA, 2}, {0x1F3FB, 0x1F3FF, 0}, {0x1F400, 0x1F43E, 2},
-    {0x1F440, 0x1F440, 2}, {0x1F442, 0x1F4FC, 2}, {0x1F4FF, 0x1F53D, 2}, {0x1F54B, 0x1F54E, 2},
-    {0x1F550, 0x1F567, 2}, {0x1F57A, 0x1F57A, 2}, {0x1F595, 0x1F596, 2}, {0x1F5A4, 0x1F5A4, 2},
-    {0x1F5FB, 0x1F64F, 2}, {0x1F680, 0x1F6C5, 2}, {0x1F6CC, 0x1F6CC, 2}, {0x1F6D0, 0x1F6D2, 2},
-    {0x1F6D5, 0x1F6D7, 2}, {0x1F6DC, 0x1F6DF, 2}, {0x1F6EB, 0x1F6EC, 2}, {0x1F6F4, 0x1F6FC, 2},
-    {0x1F7E0, 0x1F7EB, 2}, {0x1F7F0, 0x1F7F0, 2}, {0x1F90C, 0x1F93A, 2}, {0x1F93C, 0x1F945, 2},
-    {0x1F947, 0x1F9FF, 2}, {0x1FA70, 0x1FAFF, 2}, {0x20000, 0x2FFFD, 2}, {0x30000, 0x3FFFD, 2},
-    {0xE0000, 0xE007F, 0}, {0xE0100, 0xE01EF, 0},
-};
+constexpr uint32_t kJoiner = 0x200D;             // ZERO WIDTH JOINER
+constexpr uint32_t kEmojiPresentation = 0xFE0F;  // VARIATION SELECTOR-16
 
 }  // namespace
 
 int character_width(uint32_t code)
 {
-    const auto* range = std::upper_bound(std::begin(kRanges), std::end(kRanges), code,
-                                         [](uint32_t c, const WidthRange& r) { return c < r.first; });
-    if (range == std::begin(kRanges))
-        return 1;
-    --range;
-    return code <= range->last ? range->width : 1;
+    const unicode_ranges::WidthRange* range = range_of(unicode_ranges::kWidths, code);
+    return range != nullptr ? range->width : 1;
 }
 
 size_t display_width(std::string_view text)
 {
     size_t width = 0;
-    for_each_character(text, [&width](std::string_view, uint32_t code) {
-        width += static_cast<size_t>(character_width(code));
+    uint32_t previous = 0;   // the character before; 0 at the start
+    int previous_cells = 0;  // what it was counted as
+    bool emoji = false;      // the characters before are an emoji that a joiner may extend
+    bool joined = false;     // the character before is a joiner that extends one
+    for_each_character(text, [&](std::string_view, uint32_t code) {
+        int cells = character_width(code);
+        if (code == kEmojiPresentation)
+            // A character of one cell shown as an emoji takes two.
+            cells = previous_cells == 1 && range_of(unicode_ranges::kEmojiPresentable, previous) ? 1 : 0;
+        else if (range_of(unicode_ranges::kModifiers, code)
+                 && range_of(unicode_ranges::kModifierBases, previous))
+            // A skin tone makes one emoji with the one before it, of two cells.
+            cells = previous_cells == 1 ? 1 : 0;
+        else if (joined && range_of(unicode_ranges::kPictographic, code))
+            cells = 0;  // joined into the emoji before it
+        joined = emoji && code == kJoiner;
+        emoji = range_of(unicode_ranges::kPictographic, code)
+            || (emoji
+                && (code == kJoiner || code == kEmojiPresentation
+                    || range_of(unicode_ranges::kModifiers, code)));
+        previous = code;
+        previous_cells = cells;
+        width += static_cast<size_t>(cells);
     });
     return width;
 }

@@ -2,6 +2,13 @@
 
 #include <cstdio>
 
+#include "unicode_ranges.h"
+
+bool shown_escaped(uint32_t code)
+{
+    return unicode_ranges::range_of(unicode_ranges::kEscaped, code) != nullptr;
+}
+
 std::string valid_utf8(std::string_view text)
 {
     std::string out;
@@ -17,8 +24,7 @@ std::string printable_text(std::string_view text)
     std::string out;
     out.reserve(text.size());
     for_each_character(text, [&out](std::string_view sequence, uint32_t code) {
-        bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F);
-        out += control || is_surrogate(code) ? kReplacement : sequence;
+        out += shown_escaped(code) || is_surrogate(code) ? kReplacement : sequence;
     });
     return out;
 }
@@ -47,6 +53,10 @@ std::string escaped(std::string_view text, bool backslash)
             out += (std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned>(code)), escape);
         else if (code >= 0x80 && code <= 0x9F)
             out += (std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(code)), escape);
+        else if (shown_escaped(code))
+            out += (std::snprintf(escape, sizeof escape, code <= 0xFFFF ? "\\u%04x" : "\\U%08x",
+                                  static_cast<unsigned>(code)),
+                    escape);
         else
             out += sequence;
     });

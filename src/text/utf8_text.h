@@ -84,8 +84,17 @@ void for_each_character(std::string_view text, Emit emit)
 // beyond U+10FFFF) as U+FFFD.
 std::string valid_utf8(std::string_view text);
 
-// valid_utf8(text), and each control character (U+0000 to U+001F, U+007F to
-// U+009F) as U+FFFD too: text that a terminal or table shows as it is.
+// Whether a name is shown with `code` written as an escape: a control
+// character (U+0000 to U+001F, U+007F to U+009F), a format character (the
+// zero-width ones, U+200B to U+200D, U+2060, U+FEFF; the bidirectional
+// controls, U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069), a
+// line or paragraph separator or another default ignorable code point (a
+// variation selector, a hangul filler): characters that make two names look
+// alike or reorder the rest of the line (unicode_ranges.h, kEscaped).
+bool shown_escaped(uint32_t code);
+
+// valid_utf8(text), and each character shown_escaped as U+FFFD too: text
+// that a terminal or table shows as it is.
 std::string printable_text(std::string_view text);
 
 // `text` with each control character written as an escape, each byte of an
@@ -94,8 +103,10 @@ std::string printable_text(std::string_view text);
 // sequence in it can neither forge a line nor work on the terminal, and two
 // different names are never shown alike (a name holding a line end and one
 // holding a backslash and an "n"; two names each with a different stray
-// byte). "\n", "\r", "\t", else "\x1b" for U+0000 to U+001F and U+007F,
-// "\u0085" for U+0080 to U+009F.
+// byte; "ab" and one with a zero-width space or a bidirectional control in
+// it). "\n", "\r", "\t", else "\x1b" for U+0000 to U+001F and U+007F,
+// "\u0085" for U+0080 to U+009F and every other character shown_escaped,
+// "\U000e0041" past U+FFFF.
 std::string escaped_text(std::string_view text);
 
 // escaped_text(text) with the backslash left as it is: for Windows, where
