@@ -450,6 +450,19 @@ TEST_F(PlotOutput, ArgumentsThatAreNoUtf8GiveAWellFormedChart)
     EXPECT_NE(run.out.find(">\\xc3(\\x01)<"), std::string::npos) << "a name shown as messages show it";
 }
 
+TEST_F(PlotOutput, NamesThatWouldLookAlikeOrReorderTheLegendAreEscaped)
+{
+    // "ab" with a zero-width space in it, and one with a right-to-left
+    // override, which would turn the rest of its legend entry round.
+    ProcessResult run = plot({"--label", "a\u200Bb", "--label", "ab\u202E.", kRealRun, kRealRun});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_TRUE(well_formed(file("chart.svg", run.out)));
+    EXPECT_NE(run.out.find(">a\\u200bb<"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(">ab\\u202e.<"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\u200B"), std::string::npos);
+    EXPECT_EQ(run.out.find("\u202E"), std::string::npos);
+}
+
 TEST_F(PlotOutput, ABrowserDrawsTheSeries)
 {
     std::string chromium;

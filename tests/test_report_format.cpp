@@ -442,12 +442,24 @@ TEST(ReportFormat, DistinctNamesGiveDistinctTextInEveryTableAndNote)
         std::string shown;  // on POSIX; Windows leaves the backslash as it is
     };
     const std::vector<Case> cases = {
-        {"a\nb", "a\\nb"},       {"a\tb", "a\\tb"},
-        {"a\rb", "a\\rb"},       {"a\\nb", "a\\\\nb"},
-        {"\x1b[2J", "\\x1b[2J"}, {"\\x1b[2J", "\\\\x1b[2J"},
-        {"c\\d", "c\\\\d"},      {"e\xC2\x85", "e\\u0085"},
-        {"f\x7f", "f\\x7f"},     {std::string("g\0h", 3), "g\\x00h"},
+        {"a\nb", "a\\nb"},
+        {"a\tb", "a\\tb"},
+        {"a\rb", "a\\rb"},
+        {"a\\nb", "a\\\\nb"},
+        {"\x1b[2J", "\\x1b[2J"},
+        {"\\x1b[2J", "\\\\x1b[2J"},
+        {"c\\d", "c\\\\d"},
+        {"e\xC2\x85", "e\\u0085"},
+        {"f\x7f", "f\\x7f"},
+        {std::string("g\0h", 3), "g\\x00h"},
         {"plain", "plain"},
+        // Names that print as "ab" (a zero-width space, a word joiner, a
+        // byte order mark), and one whose override would reverse the row.
+        {"a\u200Bb", "a\\u200bb"},
+        {"a\u2060b", "a\\u2060b"},
+        {"a\uFEFFb", "a\\ufeffb"},
+        {"ab\u202E", "ab\\u202e"},
+        {"\u2067ab\u2069", "\\u2067ab\\u2069"},
     };
     for (const Case& c : cases) {
 #ifdef _WIN32
