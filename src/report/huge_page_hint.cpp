@@ -1,83 +1,15 @@
 #include "huge_page_hint.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "caches/cache_sizes.h"
+#include "command_line/series_arguments.h"
+#include "hint_shell.h"
+#include "text/path_text.h"
 
 namespace {
-
-// The bytes of the control character (U+0000 to U+001F, U+007F to U+009F)
-// that starts at `at` in `word`; 0 where none does.
-size_t control_at(const std::string& word, size_t at)
-{
-    auto byte = static_cast<unsigned char>(word[at]);
-    if (byte < 0x20 || byte == 0x7F)
-        return 1;
-    if (byte != 0xC2 || at + 1 >= word.size())
-        return 0;
-    auto next = static_cast<unsigned char>(word[at + 1]);
-    return next >= 0x80 && next <= 0x9F ? 2 : 0;
-}
-
-bool has_control(const std::string& word)
-{
-    for (size_t i = 0; i < word.size(); ++i)
-        if (control_at(word, i) > 0)
-            return true;
-    return false;
-}
-
-// `word` in $'...', its control characters written as \n, \t, \r, else
-// each byte as \xHH: text the report shows as it is, which the shell reads
-// back as the word.
-std::string dollar_quoted(const std::string& word)
-{
-    std::string quoted = "$'";
-    for (size_t i = 0; i < word.size(); ++i) {
-        const char c = word[i];
-        const size_t control = control_at(word, i);
-        if (c == '\\' || c == '\'') {
-            quoted += '\\';
-            quoted += c;
-        } else if (c == '\n') {
-            quoted += "\\n";
-        } else if (c == '\t') {
-            quoted += "\\t";
-        } else if (c == '\r') {
-            quoted += "\\r";
-        } else if (control > 0) {
-            for (size_t k = 0; k < control; ++k) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\x%02x",
-                              static_cast<unsigned>(static_cast<unsigned char>(word[i + k])));
-                quoted += escape;
-            }
-            i += control - 1;
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
-}
-
-// `word` as a POSIX shell reads it back; one with a control character as
-// $'...' (POSIX.1-2024, and bash, ksh and zsh before it).
-std::string shell_word(const std::string& word)
-{
-    std::string w = !word.empty() && word.front() == '-' ? std::string("./") : std::string();
-    w.append(word);
-    if (!w.empty()
-        && w.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._/+,:@%-")
-            == std::string::npos)
-        return w;
-    if (has_control(w))
-        return dollar_quoted(w);
-    std::string quoted = "'";
-    for (char c : w)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 // "--caches ", "--cache-sizes 32K,512K ", or "" for capacities from the curve.
 std::string capacities_option(const HintPlace& place)
@@ -92,70 +24,161 @@ std::string capacities_option(const HintPlace& place)
     return option + ' ';
 }
 
-// "taskset -c N build/latladder-huge </dev/null | tee huge.csv": a whole
-// ladder, pinned, each region shown as it is done and kept in `out`.
-std::string ladder_command(const HintPlace& place, const char* program, const std::string& out)
+bool holds(const std::vector<std::string>& names, const std::string& name)
 {
-    return "taskset -c N " + place.programs + program + " </dev/null | tee " + shell_word(out);
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// A name for a new run beside `files`, from the first of them: run.csv
-// gives run-2.csv (or run-3.csv, when run-2.csv is one of them).
-std::string next_run_file(const std::vector<std::string>& files)
+// What a new file must not be, and the names its series must not take.
+struct Taken {
+    std::vector<std::string> files;  // the user's, and those the hint has named already
+    std::vector<std::string> names;  // every series' name, and each file's own
+};
+
+Taken taken_by(const std::vector<std::string>& names, const std::vector<HintSeries>& series)
 {
-    std::string first = files.empty() || files.front() == "-" ? std::string("run.csv") : files.front();
-    size_t slash = first.find_last_of("/\\");
-    size_t dot = first.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == 0)
-        dot = first.size();
-    std::string stem = first.substr(0, dot), extension = first.substr(dot);
-    for (int n = 2;; ++n) {
-        std::string name = stem;
-        name.append("-").append(std::to_string(n)).append(extension);
-        if (std::find(files.begin(), files.end(), name) == files.end())
-            return name;
+    Taken taken{{}, names};
+    for (const HintSeries& s : series) {
+        taken.names.push_back(s.name);
+        for (const std::string& file : s.files) {
+            taken.files.push_back(file);
+            taken.names.push_back(file_series_name(file));
+        }
     }
+    return taken;
+}
+
+// "stem-N.ext" for `file` "stem.ext" ("stem" for N 1), the extension after
+// the last dot of its last part.
+std::string numbered(const std::string& file, int n)
+{
+    size_t slash = file.find_last_of("/\\");
+    size_t start = slash == std::string::npos ? 0 : slash + 1;
+    size_t dot = file.rfind('.');
+    if (dot == std::string::npos || dot <= start)
+        dot = file.size();
+    return n == 1 ? file : file.substr(0, dot) + "-" + std::to_string(n) + file.substr(dot);
+}
+
+// The first of `like` numbered from `first` that is free: not there on
+// disk, not a file of `taken`, its series name not one of `taken`'s; ""
+// when none up to kMostNewNames is. The name chosen is taken from then on.
+std::string free_file(const HintPlace& place, Taken& taken, const std::string& like, int first)
+{
+    for (int n = first; n <= kMostNewNames; ++n) {
+        std::string file = numbered(like, n);
+        if (holds(taken.files, file) || holds(taken.names, file_series_name(file)) || place.taken(file))
+            continue;
+        taken.files.push_back(file);
+        taken.names.push_back(file_series_name(file));
+        return file;
+    }
+    return "";
+}
+
+// "huge.csv to huge-99.csv are all taken here: ...".
+std::string all_taken(const std::string& like, int first)
+{
+    return numbered(like, first) + " to " + numbered(like, kMostNewNames)
+        + " are all there already (or the series' names): give the new run a file name of its own";
+}
+
+// The files of `series` a pasted command can give again: standard input
+// has nothing to give then.
+std::vector<std::string> given_files(const HintSeries& series)
+{
+    std::vector<std::string> files;
+    for (const std::string& file : series.files)
+        if (file != "-")
+            files.push_back(file);
+    return files;
+}
+
+// Whether the report takes `series` back only as "--series NAME FILE...":
+// not one file that gives the series its name alone.
+bool needs_series_option(const HintSeries& series)
+{
+    std::vector<std::string> files = given_files(series);
+    return files.size() != 1 || file_series_name(files.front()) != series.name;
+}
+
+// A series as the report takes it back: its file, or with `as_series` (or
+// where needs_series_option) "--series NAME FILE...". After a --series
+// every series must have one: a file that follows joins the series before.
+std::string series_words(const HintSeries& series, bool as_series)
+{
+    std::string words = as_series || needs_series_option(series) ? "--series " + shell_word(series.name) : "";
+    for (const std::string& file : given_files(series))
+        words.append(words.empty() ? "" : " ").append(shell_word(file));
+    return words;
+}
+
+std::string report_program(const HintPlace& place)
+{
+    return program_word(place.programs + "latladder-report") + " " + capacities_option(place);
 }
 
 }  // namespace
 
-std::string huge_page_commands(const HintPlace& place, const std::string& name,
-                               const std::vector<std::string>& files)
+bool file_is_there(const std::string& name)
 {
-    const bool named = !files.empty() && std::find(files.begin(), files.end(), "-") == files.end();
-    std::string huge =
-        std::find(files.begin(), files.end(), "huge.csv") == files.end() ? "huge.csv" : "huge-pages.csv";
-    if (!named)
-        return ladder_command(place, "latladder-huge", huge)
-            + " (N a quiet core, the one the machine's 4 KiB run ran on), then give " + place.programs
-            + "latladder-report " + huge + " --huge-pages huge after that run";
-    std::string report = place.programs + "latladder-report " + capacities_option(place);
-    if (files.size() > 1)
-        report.append("--series ").append(shell_word(name)).append(" ");
-    for (const std::string& file : files)
-        report.append(shell_word(file)).append(" ");
-    report.append(files.size() > 1 ? "--series huge " : "").append(huge).append(" --huge-pages huge");
-    const std::string ran_on =
-        files.size() > 1 ? "the one its runs ran on" : "the one " + shell_word(files.front()) + " ran on";
-    return ladder_command(place, "latladder-huge", huge) + " (N a quiet core, " + ran_on + "), then "
-        + report;
+    std::error_code error;
+    // A name that cannot be looked at is taken as there: none is written over.
+    return std::filesystem::symlink_status(path_of(name), error).type()
+        != std::filesystem::file_type::not_found;
 }
 
-std::string new_pair_commands(const HintPlace& place, const std::string& small_name,
-                              const std::vector<std::string>& small_files, const std::string& huge_name,
-                              const std::vector<std::string>& huge_files)
+std::string huge_page_commands(const HintPlace& place, const HintSeries& series,
+                               const std::vector<std::string>& names)
 {
-    std::string small_next = next_run_file(small_files), huge_next = next_run_file(huge_files);
-    std::string merged = place.programs + "latladder-report " + capacities_option(place) + "--series "
-        + shell_word(small_name);
-    for (const std::string& file : small_files)
-        merged.append(" ").append(shell_word(file));
-    merged.append(" ").append(shell_word(small_next)).append(" --series ").append(shell_word(huge_name));
-    for (const std::string& file : huge_files)
-        merged.append(" ").append(shell_word(file));
-    merged.append(" ").append(shell_word(huge_next)).append(" --huge-pages ").append(shell_word(huge_name));
-    return "a new run of each, back to back on one quiet core N: "
-        + ladder_command(place, "latladder", small_next) + "; "
-        + ladder_command(place, "latladder-huge", huge_next)
-        + "; then merge them with the runs there are: " + merged;
+    const bool named = !series.files.empty() && !holds(series.files, "-");
+    Taken taken = taken_by(names, {named ? series : HintSeries{}});
+    const std::string huge = free_file(place, taken, "huge.csv", 1);
+    if (huge.empty())
+        return all_taken("huge.csv", 1);
+    const std::string huge_name = file_series_name(huge);
+    const std::string run = ladder_command(place.programs + "latladder-huge", huge);
+    if (!named)
+        return run + " " + quiet_core("the machine's 4 KiB run") + ", then give "
+            + program_word(place.programs + "latladder-report") + " " + shell_word(huge) + " --huge-pages "
+            + shell_word(huge_name) + " after that run";
+    const bool as_series = needs_series_option(series);
+    std::string report = report_program(place) + series_words(series, false) + " ";
+    if (as_series)
+        report.append("--series ").append(shell_word(huge_name)).append(" ");
+    report.append(shell_word(huge)).append(" --huge-pages ").append(shell_word(huge_name));
+    return run + " " + quiet_core(series.files.size() > 1 ? "its runs" : shell_word(series.files.front()))
+        + ", then " + report;
+}
+
+std::string new_pair_commands(const HintPlace& place, const HintSeries& small, const HintSeries& huge)
+{
+    Taken taken = taken_by({}, {small, huge});
+    auto first_file = [](const HintSeries& s) {
+        return s.files.empty() || s.files.front() == "-" ? std::string("run.csv") : s.files.front();
+    };
+    const std::string small_next = free_file(place, taken, first_file(small), 2);
+    if (small_next.empty())
+        return all_taken(first_file(small), 2);
+    const std::string huge_next = free_file(place, taken, first_file(huge), 2);
+    if (huge_next.empty())
+        return all_taken(first_file(huge), 2);
+    HintSeries small_all = small, huge_all = huge;
+    small_all.files.push_back(small_next);
+    huge_all.files.push_back(huge_next);
+    // Each as --series, so that the new run joins it whatever its file's name.
+    auto merged_words = [](const HintSeries& s) { return series_words(s, true); };
+    return std::string("a new run of each, ") + back_to_back() + ": "
+        + ladder_command(place.programs + "latladder", small_next) + "; "
+        + ladder_command(place.programs + "latladder-huge", huge_next)
+        + "; then merge them with the runs there are: " + report_program(place) + merged_words(small_all)
+        + " " + merged_words(huge_all) + " --huge-pages " + shell_word(huge.name);
+}
+
+std::string mark_huge_pages_commands(const HintPlace& place, const HintSeries& small, const HintSeries& huge)
+{
+    return huge.shown + " looks like that run, of " + small.shown + "'s machine (its L1 as " + small.shown
+        + "'s, lower from the TLB's reach on): mark it with --huge-pages rather than make one: "
+        + report_program(place) + series_words(small, false) + " "
+        + series_words(huge, needs_series_option(small)) + " --huge-pages " + shell_word(huge.name);
 }

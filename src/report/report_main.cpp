@@ -8,6 +8,7 @@
 #include "caches/cache_sizes.h"
 #include "file_output/file_output.h"
 #include "fleet_report.h"
+#include "huge_page_twin.h"
 #include "program/program_run.h"
 #include "page_walks_report.h"
 #include "report_capacities.h"
@@ -144,6 +145,14 @@ int report(const Program& program, const std::vector<std::string>& args)
         }
         for (const PairReport& pair : pairs)
             reports[pair.huge_pages].huge_pages = true;
+        // Two series and no mark: one may be the other's run on huge pages.
+        if (command.huge_pages.empty()) {
+            std::vector<LevelReport> levels;
+            for (const SeriesReport& r : reports)
+                levels.push_back(r.report);
+            if (std::optional<HugePageTwin> twin = huge_page_twin(series, levels))
+                reports[twin->huge_pages].huge_twin_of = twin->small_pages;
+        }
         text = format_level_table(
             level_table(std::move(reports), capacities.source, capacities.sizes_kb, pairs, program.folder,
                         command.format == ReportFormat::kJson ? TableNames::kAsGiven : TableNames::kShown),

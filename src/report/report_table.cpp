@@ -115,13 +115,14 @@ std::string clock_note(const std::vector<SeriesReport>& reports, TableNames name
     return note;
 }
 
-// The files of a series' runs, as given.
-std::vector<std::string> run_file_names(const SeriesReport& report)
+// A series for the commands the notes suggest: its name, its runs' files
+// as given, its name as the notes show it.
+HintSeries hint_series(const SeriesReport& report, TableNames names)
 {
-    std::vector<std::string> files;
+    HintSeries series{report.name, {}, name_text(names, report.name)};
     for (const SeriesRun& run : report.run_files)
-        files.push_back(run.file);
-    return files;
+        series.files.push_back(run.file);
+    return series;
 }
 
 std::string memory_note(const std::vector<SeriesReport>& reports, const std::vector<PairReport>& pairs,
@@ -147,12 +148,19 @@ std::string memory_note(const std::vector<SeriesReport>& reports, const std::vec
             const SeriesReport &small = reports[pairs.front().small_pages],
                                &refused = reports[pairs.front().huge_pages];
             return kMemoryNote
-                + new_pair_commands(place, small.name, run_file_names(small), refused.name,
-                                    run_file_names(refused));
+                + new_pair_commands(place, hint_series(small, names), hint_series(refused, names));
         }
+        for (const SeriesReport& report : reports)
+            if (report.huge_twin_of && *report.huge_twin_of < reports.size())
+                return kMemoryNote
+                    + mark_huge_pages_commands(place, hint_series(reports[*report.huge_twin_of], names),
+                                               hint_series(report, names));
+        std::vector<std::string> taken;
+        for (const SeriesReport& report : reports)
+            taken.push_back(report.name);
         if (reports.size() != 1)
-            return kMemoryNote + huge_page_commands(place, "", {});
-        return kMemoryNote + huge_page_commands(place, reports.front().name, run_file_names(reports.front()));
+            return kMemoryNote + huge_page_commands(place, {}, taken);
+        return kMemoryNote + huge_page_commands(place, hint_series(reports.front(), names), taken);
     }
     std::string huge_names;
     for (size_t i = 0; i < huge.size(); ++i) {

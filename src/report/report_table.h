@@ -61,6 +61,9 @@ struct SeriesReport {
     std::optional<SeriesCapacityOption> capacities{};
     // The huge-page series whose capacities this one took (a pair's); "" if none.
     std::string capacities_from{};
+    // Where no series is marked on huge pages: the series (an index of the
+    // reports) whose run on huge pages this one looks like (huge_page_twin.h).
+    std::optional<size_t> huge_twin_of{};
 };
 
 struct PairReport {
