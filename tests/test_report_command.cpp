@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "report/hint_shell.h"
 #include "run_process.h"
 #include "scratch_folder.h"
 #include "test_report_json.h"
@@ -443,7 +444,12 @@ TEST_F(ReportCommand, TheReferencePairGivesPageWalksAt1GAndMemoryFromItsHugePage
 
     // Without the pair the memory note says how to make one, with this
     // run's file (test_report_hints.cpp has the rest).
-    EXPECT_NE(alone.out.find("latladder-report " + huge + " huge.csv --huge-pages huge\""), std::string::npos)
+    EXPECT_NE(
+        alone.out.find(
+            program_word(std::string(REPORT_BIN).substr(0, std::string(REPORT_BIN).find_last_of("/\\") + 1)
+                         + "latladder-report")
+            + " " + shell_word(huge) + " huge.csv --huge-pages huge\""),
+        std::string::npos)
         << alone.out;
 
     // The huge-page series may come first; text and CSV give the rows too.

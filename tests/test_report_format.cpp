@@ -15,19 +15,23 @@
 
 namespace {
 
+// The commands in it are written for the platform's shell.
+#ifndef _WIN32
+#define HUGE_PAGE_HINT                                                                                       \
+    "taskset -c N latladder-huge </dev/null | tee huge.csv (N a quiet core, the one the machine's 4 KiB "    \
+    "run "                                                                                                   \
+    "ran on), then give latladder-report huge.csv --huge-pages huge after that run"
+#else
+#define HUGE_PAGE_HINT                                                                                       \
+    "latladder-huge.exe | Tee-Object huge.csv (the machine as quiet as when the machine's 4 KiB run ran), "  \
+    "then give latladder-report.exe huge.csv --huge-pages huge after that run"
+#endif
 const char* const kMemoryNote =
     "memory: what a load costs past the caches, page-table walks included (past the "
     "TLB's reach every load also walks the page table); memory's own latency needs a run on huge pages as "
-    "well: taskset -c N latladder-huge </dev/null | tee huge.csv (N a quiet core, the one the machine's 4 "
-    "KiB "
-    "run ran on), then give latladder-report huge.csv --huge-pages huge after that run";
+    "well: " HUGE_PAGE_HINT;
 // The same, for capacities found from the curve: the command gives none.
-const char* const kMemoryNoteFromCurve =
-    "memory: what a load costs past the caches, page-table walks included (past the "
-    "TLB's reach every load also walks the page table); memory's own latency needs a run on huge pages as "
-    "well: taskset -c N latladder-huge </dev/null | tee huge.csv (N a quiet core, the one the machine's 4 "
-    "KiB "
-    "run ran on), then give latladder-report huge.csv --huge-pages huge after that run";
+const char* const kMemoryNoteFromCurve = kMemoryNote;
 
 SeriesReport zen3()
 {

@@ -237,6 +237,12 @@ TEST(ReportHints, WordsAreQuotedForPowerShell)
     EXPECT_EQ(program_word("my build\\latladder-huge"), "& 'my build\\latladder-huge.exe'");
     EXPECT_EQ(ladder_command("my build\\latladder-huge", "huge 2.csv"),
               "& 'my build\\latladder-huge.exe' | Tee-Object 'huge 2.csv'");
+    // The hint in PowerShell, a name that is there already passed over.
+    EXPECT_EQ(
+        huge_page_commands(place_with("my build\\", CapacitySource::kCurve, {}, {"huge.csv"}),
+                           series("run", {"run.csv"}), {"run"}),
+        "& 'my build\\latladder-huge.exe' | Tee-Object huge-2.csv (the machine as quiet as when run.csv "
+        "ran), then & 'my build\\latladder-report.exe' run.csv huge-2.csv --huge-pages huge-2");
 }
 #endif
 
