@@ -8,7 +8,9 @@ UCD is the folder of the database's files, by default /usr/share/unicode,
 where Debian's unicode-data package puts them (the UCD's own layout:
 extracted/, emoji/). The version written into the header is the one the
 files name. `--check FILE` compares FILE with what would be written and
-exits 1 when they differ (2 when the database is not there).
+exits 1 when they differ; 77 (skipped, for ctest) when the database is
+not there or is of another version than FILE's (then run the script again
+to move the table to it).
 """
 
 import os
@@ -106,7 +108,7 @@ def table(name, comment, rows, columns):
     return "\n".join(lines)
 
 
-def header(ucd):
+def header(ucd, checking=None):
     files = {
         "category": os.path.join(ucd, "extracted", "DerivedGeneralCategory.txt"),
         "width": os.path.join(ucd, "extracted", "DerivedEastAsianWidth.txt"),
@@ -118,9 +120,12 @@ def header(ucd):
     }
     for path in files.values():
         if not os.path.isfile(path):
-            print(f"{path}: not there (Debian: apt-get install unicode-data)", file=sys.stderr)
-            sys.exit(2)
+            print(f"{path}: not there (Debian: apt-get install unicode-data)")
+            sys.exit(77 if checking else 2)
     version = file_version(files["category"])
+    if checking is not None and f"version {version}," not in checking:
+        print(f"the Unicode Character Database in {ucd} is version {version}, not the table's")
+        sys.exit(77)
     for key in ("width", "core", "props"):
         if file_version(files[key]) != version:
             sys.exit(f"{files[key]}: not Unicode {version}")
@@ -243,14 +248,14 @@ def main(argv):
         check = args[1]
         args = args[2:]
     ucd = args[0] if args else "/usr/share/unicode"
-    text = header(ucd)
     if check is None:
-        sys.stdout.write(text)
+        sys.stdout.write(header(ucd))
         return 0
     with open(check, encoding="utf-8") as f:
-        if f.read() != text:
-            print(f"{check} is not what {argv[0]} writes from {ucd}", file=sys.stderr)
-            return 1
+        checked = f.read()
+    if checked != header(ucd, checked):
+        print(f"{check} is not what {argv[0]} writes from {ucd}: run it again", file=sys.stderr)
+        return 1
     return 0
 
 
