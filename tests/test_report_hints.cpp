@@ -4,6 +4,7 @@
 // series name they have. The POSIX shell's words here; PowerShell's below,
 // for Windows; the commands run in a folder in test_report_hints_posix.cpp.
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,10 @@ HintPlace place_with(std::string programs, CapacitySource capacities, std::vecto
                      std::set<std::string> there = {})
 {
     return {std::move(programs), capacities, std::move(capacities_kb),
-            [there](const std::string& name) { return there.count(name) > 0; }};
+            [there = std::move(there)](const std::string& name) { return there.count(name) > 0; }};
 }
 
-HintSeries series(std::string name, std::vector<std::string> files)
+HintSeries series(const std::string& name, std::vector<std::string> files)
 {
     return {name, std::move(files), name};
 }

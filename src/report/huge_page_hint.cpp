@@ -76,7 +76,7 @@ std::string free_file(const HintPlace& place, Taken& taken, const std::string& l
     return "";
 }
 
-// "huge.csv to huge-99.csv are all taken here: ...".
+// "huge.csv to huge-99.csv are all there already ...": no name is free.
 std::string all_taken(const std::string& like, int first)
 {
     return numbered(like, first) + " to " + numbered(like, kMostNewNames)

@@ -146,8 +146,9 @@ int report(const Program& program, const std::vector<std::string>& args)
         for (const PairReport& pair : pairs)
             reports[pair.huge_pages].huge_pages = true;
         // Two series and no mark: one may be the other's run on huge pages.
-        if (command.huge_pages.empty()) {
+        if (command.huge_pages.empty() && reports.size() == 2) {
             std::vector<LevelReport> levels;
+            levels.reserve(reports.size());
             for (const SeriesReport& r : reports)
                 levels.push_back(r.report);
             if (std::optional<HugePageTwin> twin = huge_page_twin(series, levels))

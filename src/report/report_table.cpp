@@ -156,6 +156,7 @@ std::string memory_note(const std::vector<SeriesReport>& reports, const std::vec
                     + mark_huge_pages_commands(place, hint_series(reports[*report.huge_twin_of], names),
                                                hint_series(report, names));
         std::vector<std::string> taken;
+        taken.reserve(reports.size());
         for (const SeriesReport& report : reports)
             taken.push_back(report.name);
         if (reports.size() != 1)
