@@ -51,8 +51,6 @@ std::string escaped(std::string_view text, bool backslash)
             out += "\\t";
         else if (code < 0x20 || code == 0x7F)
             out += (std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned>(code)), escape);
-        else if (code >= 0x80 && code <= 0x9F)
-            out += (std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(code)), escape);
         else if (shown_escaped(code))
             out += (std::snprintf(escape, sizeof escape, code <= 0xFFFF ? "\\u%04x" : "\\U%08x",
                                   static_cast<unsigned>(code)),
