@@ -168,13 +168,20 @@ TEST(DisplayWidth, WideCharactersTakeTwoCellsAndMarksNone)
 TEST(DisplayWidth, TextTablesLineUpOnTheCellsATerminalShows)
 {
     TextGrid grid{{{"series", false}, {"L1 ns", true}},
-                  {{"运行", "1.5"}, {"run 🚀", "1.25"}, {"μέτρηση", "12"}, {"e\xCC\x81t\xC3\xA9", "3"}}};
+                  {{"运行", "1.5"},
+                   {"run 🚀", "1.25"},
+                   {"μέτρηση", "12"},
+                   {"e\xCC\x81t\xC3\xA9", "3"},
+                   {"ひらがな", "4"},  // eight cells: the widest
+                   {"\u0928\u092E\u0938\u094D\u0924\u0947", "5"}}};
     EXPECT_EQ(grid_as_text(grid),
-              "series   L1 ns\n"
-              "运行       1.5\n"
-              "run 🚀    1.25\n"
-              "μέτρηση     12\n"
-              "e\xCC\x81t\xC3\xA9          3\n");
+              "series    L1 ns\n"
+              "运行        1.5\n"
+              "run 🚀     1.25\n"
+              "μέτρηση      12\n"
+              "e\xCC\x81t\xC3\xA9           3\n"
+              "ひらがな      4\n"
+              "\u0928\u092E\u0938\u094D\u0924\u0947          5\n");
 }
 
 TEST(DisplayWidth, ControlCharactersInCellsShowAsOneReplacementEach)
