@@ -347,16 +347,21 @@ expect_in "$work/report.out" "latladder-plot --fleet failed (status 127): no cha
 
 new_case "the capacity options passed on to the chart"
 measure_job 25 n1 n2
-# The report's options | what the chart must be given, in their order.
+# The report's options | what the chart must be given, in their order;
+# after the results folder, or straight after the job (the folder left
+# to its default).
 for entry in "--caches|--caches" "--cache-sizes 32K,1M,32M|--cache-sizes 32K,1M,32M" \
              "--cache-sizes=48K,2M,96M|--cache-sizes=48K,2M,96M" \
              "--fail-on-outliers --caches --cache-sizes=32K,512K,16M|--caches --cache-sizes=32K,512K,16M"; do
     read -ra given <<< "${entry%|*}"
-    report_job 25 results "${given[@]}"
-    expect_status "the report job with ${entry%|*}" 0 $?
-    [[ " $(cat "$RUNS/report-options") " == *" ${entry%|*} "* ]] || fail "the report without ${entry%|*}: $(cat "$RUNS/report-options")"
-    [ "$(cat "$RUNS/plot-options")" = "--fleet ${entry#*|} -o results/25/fleet.svg --files-from results/25/files" ] \
-        || fail "the chart given $(cat "$RUNS/plot-options") for ${entry%|*}"
+    for folder in results ""; do
+        report_job 25 ${folder:+"$folder"} "${given[@]}"
+        expect_status "the report job with ${folder:+$folder }${entry%|*}" 0 $?
+        [[ " $(cat "$RUNS/report-options") " == *" ${entry%|*} "* ]] \
+            || fail "the report without ${entry%|*}: $(cat "$RUNS/report-options")"
+        [ "$(cat "$RUNS/plot-options")" = "--fleet ${entry#*|} -o results/25/fleet.svg --files-from results/25/files" ] \
+            || fail "the chart given $(cat "$RUNS/plot-options") for ${folder:+$folder }${entry%|*}"
+    done
 done
 
 new_case "a job that never started"

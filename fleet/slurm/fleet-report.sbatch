@@ -1,14 +1,15 @@
 #!/bin/bash
 # The fleet report and chart of one latladder.sbatch job, run after it:
 #
-#   sbatch --dependency=afterany:$job fleet/slurm/fleet-report.sbatch $job [RESULTS [OPTION...]]
+#   sbatch --dependency=afterany:$job fleet/slurm/fleet-report.sbatch $job [RESULTS] [OPTION...]
 #
 # afterany, not afterok: a job of which one node failed ends FAILED, and
 # afterok would then never run the report, which is what names that node
 # and reads all the others.
 #
 # It reads only that job's files, RESULTS/<job>/<node>.csv ("results" by
-# default), for every node Slurm gave the job (scontrol; the job's own list
+# default; an argument after the job that begins with "-" is an OPTION,
+# not RESULTS), for every node Slurm gave the job (scontrol; the job's own list
 # RESULTS/<job>/nodes when Slurm has forgotten the job), and writes
 # RESULTS/<job>/fleet.txt (latladder-report --fleet, with the OPTIONs after
 # RESULTS, such as --fail-on-outliers or --cache-sizes LIST) and
@@ -43,8 +44,13 @@ if (($# < 1)); then
     exit 2
 fi
 job=$1
-folder=${2:-results}/$job
-shift $(($# < 2 ? 1 : 2))
+shift
+results=results
+if (($# > 0)) && [[ $1 != -* ]]; then
+    results=$1
+    shift
+fi
+folder=$results/$job
 report=${LATLADDER_REPORT:-latladder-report}
 plot=${LATLADDER_PLOT:-latladder-plot}
 left_out=0
