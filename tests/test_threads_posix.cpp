@@ -69,6 +69,18 @@ TEST(Threads, TheCpuQuotaOfTheControlGroupIsRead)
           {"sys/fs/cgroup/cpu/g/cpu.cfs_period_us", "100000"},
           {"sys/fs/cgroup/h/cpu.max", "200000 100000"}},
          2},
+        {"v2, the largest quota the file can hold: as many as can be counted",
+         {{"proc/self/cgroup", "0::/a"}, {"sys/fs/cgroup/a/cpu.max", "9223372036854775807 100000"}},
+         1u << 20},
+        {"v1, the largest quota in a period of one: as many as can be counted",
+         {{"proc/self/cgroup", "4:cpu:/g"},
+          {"sys/fs/cgroup/cpu/g/cpu.cfs_quota_us", "9223372036854775807"},
+          {"sys/fs/cgroup/cpu/g/cpu.cfs_period_us", "1"}},
+         1u << 20},
+        {"v2, the largest quota not a whole number of periods, rounded up",
+         {{"proc/self/cgroup", "0::/a"},
+          {"sys/fs/cgroup/a/cpu.max", "9223372036854775807 9223372036854775806"}},
+         2},
     };
     const std::filesystem::path top =
         std::filesystem::temp_directory_path() / ("latladder-quota-" + std::to_string(::getpid()));
@@ -83,4 +95,22 @@ TEST(Threads, TheCpuQuotaOfTheControlGroupIsRead)
     }
     std::filesystem::remove_all(top);
     EXPECT_GE(usable_processors(), 1u);
+}
+
+TEST(Threads, TheQuotaAndTheAffinityTheFewerOfThem)
+{
+    struct Case {
+        const char* what;
+        unsigned affinity, quota, processors;
+    };
+    const std::vector<Case> cases = {
+        {"no quota: the affinity", 32, 0, 32},
+        {"a one-processor quota on a large machine", 32, 1, 1},
+        {"a quota larger than the affinity", 2, 8, 2},
+        {"a quota of as many as can be counted", 15, 1u << 20, 15},
+        {"no affinity read, a quota", 0, 4, 1},
+        {"neither", 0, 0, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(processors_within(c.affinity, c.quota), c.processors) << c.what;
 }

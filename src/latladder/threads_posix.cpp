@@ -25,13 +25,19 @@ std::string first_line(const std::string& path)
     return line;
 }
 
+// More processors than any machine has: a quota above it (as good as none,
+// or a value that makes no sense) counts as this many.
+constexpr int64_t kMostQuotaProcessors = int64_t{1} << 20;
+
 // quota µs in every period µs, as processors kept busy, rounded up; 0 for
-// none.
+// none.  Divided before rounding, so that no quota the file can hold
+// overflows.
 unsigned processors_of(int64_t quota, int64_t period)
 {
     if (quota <= 0 || period <= 0)
         return 0;
-    return static_cast<unsigned>(std::min<int64_t>((quota + period - 1) / period, 1 << 20));
+    int64_t whole = quota / period + (quota % period != 0 ? 1 : 0);
+    return static_cast<unsigned>(std::min(whole, kMostQuotaProcessors));
 }
 
 bool read_number(const std::string& text, int64_t& value)
@@ -130,9 +136,7 @@ unsigned cpu_quota_processors(const std::string& root)
 
 unsigned usable_processors()
 {
-    unsigned processors = affinity_processors();
-    unsigned quota = cpu_quota_processors("");
-    return quota > 0 ? std::min(processors, quota) : processors;
+    return processors_within(affinity_processors(), cpu_quota_processors(""));
 }
 
 void run_on_threads(unsigned count, void (*task)(void*, unsigned, unsigned), void* context)
