@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <sched.h>
+
 #include <gtest/gtest.h>
 
 #include "latladder/threads.h"
@@ -114,3 +116,43 @@ TEST(Threads, TheQuotaAndTheAffinityTheFewerOfThem)
     for (const Case& c : cases)
         EXPECT_EQ(processors_within(c.affinity, c.quota), c.processors) << c.what;
 }
+
+#ifdef __linux__
+TEST(Threads, HelpersKeepToTheProcessorsGivenAndTheCallerStaysWhereItIs)
+{
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    int one = sched_getcpu();
+    ASSERT_GE(one, 0);
+    struct Seen {
+        int processor = -1;
+        int allowed = 0;
+    };
+    std::vector<Seen> seen(3);
+    auto task = [&seen](unsigned t, unsigned) {
+        cpu_set_t set;
+        if (sched_getaffinity(0, sizeof set, &set) == 0)
+            seen[t].allowed = CPU_COUNT(&set);
+        seen[t].processor = sched_getcpu();
+    };
+    run_on_threads(3, task, {static_cast<unsigned>(one)});
+    for (unsigned t = 1; t < 3; ++t) {
+        EXPECT_EQ(seen[t].allowed, 1) << "helper " << t;
+        EXPECT_EQ(seen[t].processor, one) << "helper " << t;
+    }
+    EXPECT_EQ(seen[0].allowed, CPU_COUNT(&before)) << "the calling thread was moved";
+    cpu_set_t after;
+    ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
+    EXPECT_TRUE(CPU_EQUAL(&before, &after));
+
+    std::vector<Seen> anywhere(2);
+    auto free_task = [&anywhere](unsigned t, unsigned) {
+        cpu_set_t set;
+        if (sched_getaffinity(0, sizeof set, &set) == 0)
+            anywhere[t].allowed = CPU_COUNT(&set);
+    };
+    run_on_threads(2, free_task);
+    EXPECT_EQ(anywhere[1].allowed, CPU_COUNT(&before))
+        << "no processors given, yet the helper was kept to some";
+}
+#endif

@@ -139,7 +139,23 @@ unsigned usable_processors()
     return processors_within(affinity_processors(), cpu_quota_processors(""));
 }
 
-void run_on_threads(unsigned count, void (*task)(void*, unsigned, unsigned), void* context)
+bool keep_to_processors(const std::vector<unsigned>& processors)
+{
+#ifdef __linux__
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (unsigned p : processors)
+        if (p < CPU_SETSIZE)
+            CPU_SET(p, &set);
+    return CPU_COUNT(&set) > 0 && sched_setaffinity(0, sizeof set, &set) == 0;
+#else
+    (void)processors;
+    return false;
+#endif
+}
+
+void run_on_threads(unsigned count, void (*task)(void*, unsigned, unsigned), void* context,
+                    const std::vector<unsigned>& processors)
 {
     ThreadGate gate{task, context};
     count = std::max(count, 1u);
@@ -148,7 +164,9 @@ void run_on_threads(unsigned count, void (*task)(void*, unsigned, unsigned), voi
     try {
         helpers.reserve(count);
         for (unsigned index = 1; index < count; ++index)
-            helpers.emplace_back([&gate, &failures, index] {
+            helpers.emplace_back([&gate, &failures, &processors, index] {
+                if (!processors.empty())
+                    keep_to_processors(processors);
                 try {
                     gate.run(index);
                 } catch (...) {
