@@ -8,6 +8,7 @@
 // during the replace waits for it, and removes nothing.
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -236,7 +237,7 @@ TEST_F(FileOutputWindows, AReplacedFileThatCannotBeRemovedIsSaid)
         << error;
     EXPECT_EQ(read(out), kNew);
     std::string backup = named_after(error, "kept as ");
-    backup = backup.substr(0, backup.find(": "));
+    backup.resize(std::min(backup.size(), backup.find(": ")));
     EXPECT_EQ(read(fs::path(backup)), kOld) << error;
 }
 
