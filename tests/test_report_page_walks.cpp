@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model_ladder.h"
 #include "report/page_walks.h"
 #include "report/page_walks_report.h"
 #include "report/report_format.h"
@@ -585,6 +586,29 @@ TEST(ReportPageWalks, OneMachineOnTwoPageSizesIsAPairWhateverTheTopOfItsL2OrOneD
     EXPECT_EQ(runs_apart.refused, "");
     EXPECT_TRUE(runs_apart.left_out_note.ends_with(": 16K on 4k (4k 2.37 ns, huge 1.17 ns)"))
         << runs_apart.left_out_note;
+
+    // A model machine with a 128K L1, its 4 KiB run three times too slow at
+    // 96K, or its huge-page run there: one machine all the same.
+    const ModelMachine machine{"128K L1", {{128, 1.2}, {2048, 4}, {32768, 15}}, 100, false, 6144, 30};
+    ModelMachine on_huge = machine;
+    on_huge.tlb_reach_kb = 0;
+    auto model = [](const char* name, const ModelMachine& m, uint32_t seed, size_t disturbed_at) {
+        std::vector<double> ns;
+        for (const LadderPoint& p : model_ladder(m, 0.01, seed, disturbed_at, 3))
+            ns.push_back(p.latency_ns);
+        return series(name, {ns}, model_regions());
+    };
+    const size_t at_96k = static_cast<size_t>(std::find(model_regions().begin(), model_regions().end(), 96)
+                                              - model_regions().begin());
+    for (bool on_4k : {true, false}) {
+        PageWalks walks = judged(model("4k", machine, 1, on_4k ? at_96k : SIZE_MAX),
+                                 model("huge", on_huge, 2, on_4k ? SIZE_MAX : at_96k));
+        EXPECT_EQ(walks.refused, "") << on_4k;
+        EXPECT_NE(walks.left_out_note.find(on_4k ? "96K on 4k (" : "96K on huge ("), std::string::npos)
+            << walks.left_out_note;
+        EXPECT_GE(walks.past_reach.regions, 2u) << on_4k;
+        EXPECT_EQ(walks.at_1g.missing, "") << on_4k;
+    }
 }
 
 TEST(ReportPageWalks, APairGetsItsRowsInEachFormat)
