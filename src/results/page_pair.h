@@ -21,7 +21,8 @@ constexpr double kNoiseShare = 0.1;
 // page size. Two runs of one machine differ there by their noise only. They
 // are taken as one machine when no region there differs by more than this
 // share of the lower latency, or, where the runs spread wider, by more than
-// their spread.
+// their spread: runs of one shared machine were up to 13% apart there (at
+// the top of machine C's L1, 32K; 11% at machine B's 12K).
 constexpr double kPairShare = 0.15;
 
 struct PairRegion {
@@ -63,8 +64,9 @@ PairCaches pair_caches(const LevelReport& small_levels, const LevelReport& huge_
 constexpr double kClockShare = 0.03;
 
 // The L1 of each series of a pair, over the regions up to half the L1's
-// capacity (the smallest region when none is so small), where a random walk
-// still hits the L1 on nearly every load.
+// capacity (the smallest region of the L1 when none is so small), where a
+// random walk still hits the L1 on nearly every load, but those `caches`
+// says are disturbed.
 struct PairClocks {
     double small_ns = 0, huge_ns = 0;  // each series' median there
     double noise_ns = 0;  // the widest of: either series' regions there (highest less lowest), the
@@ -74,7 +76,6 @@ struct PairClocks {
     // two clock rates (or on two machines).
     bool apart = false;
 };
-// The regions `caches` says are disturbed are left out.
 PairClocks pair_clocks(const std::vector<SeriesPoint>& small_pages,
                        const std::vector<SeriesPoint>& huge_pages, const PairCaches& caches);
 
@@ -94,10 +95,11 @@ std::string page_pair_refusal(const std::vector<SeriesPoint>& small_pages,
                               const std::vector<SeriesPoint>& huge_pages, const PairCaches& caches,
                               const std::string& small_name, const std::string& huge_name);
 
-// "left out of whether the two are one machine, as their own levels show
-// them disturbed: 96K on 4k (7.2 against 2.4 ns)": the regions up to the L1
-// that page_pair_refusal leaves out, each with the series whose levels left
-// it out and the two latencies there; "" when there is none.
+// "left out of whether the two are one machine, as the levels of the series
+// named show them disturbed: 96K on 4k (4k 3.61 ns, huge 1.2 ns)": the
+// regions up to the L1 that page_pair_refusal leaves out, each with the
+// series whose levels left it out and the two latencies there; "" when
+// there is none.
 std::string pair_left_out_note(const std::vector<SeriesPoint>& small_pages,
                                const std::vector<SeriesPoint>& huge_pages, const PairCaches& caches,
                                const std::string& small_name, const std::string& huge_name);
