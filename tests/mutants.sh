@@ -94,6 +94,9 @@ echo "copying $source_tree to $tree"
         done |
         tar --null -T - -cf -
 ) | tar -C "$tree" -xf -
+# The manifest check's packages, installed and ignored by git, go along.
+[ -d "$source_tree/fleet/kubernetes/check/node_modules" ] \
+    && cp -a "$source_tree/fleet/kubernetes/check/node_modules" "$tree/fleet/kubernetes/check/"
 
 echo "configuring a Release build in $build"
 generator=()

@@ -5,8 +5,12 @@
 # its own, all on the loopback address. It runs the README's two Slurm
 # commands as they stand there, in a scratch folder of their own, waits for
 # both jobs, and checks three whole runs (the ladder's 36 regions each), the
-# three tasks' cores and the fleet report and chart. Every daemon it started
-# is stopped by its pid when it ends, passed or failed.
+# three tasks' cores and the fleet report and chart. Then a second job into
+# the same folder with a node that fails, and a third with a node whose run
+# is cut off with status 0 and a node cancelled mid-run: each report job's
+# text and status. The daemons stay on cores of those this test was started
+# with. Every daemon it started is stopped by its pid when it ends, passed
+# or failed.
 #
 # Usage: slurm_cluster_test.sh SOURCE_DIR BUILD_DIR
 # Exit status 77 (skipped, with the reason on one line) without Slurm or
@@ -126,7 +130,9 @@ wait_for 10 "munged's pid file" test -s "$dir/munge/munged.pid"
 # Cores for each node, from those this test may use: the last six, two a
 # node, so that binding the task to one of them is Slurm's doing (on a
 # smaller machine one a node, or fewer, shared then). CpuSpecList keeps the
-# others from jobs.
+# others from jobs; slurmd would bind itself to them, outside the cores this
+# test may use, but SlurmdOffSpec (tests/slurm_one_host.conf.in) keeps each
+# node's daemons on that node's own cores.
 cores=()
 while read -r range; do
     if [[ $range == *-* ]]; then
@@ -170,6 +176,17 @@ all_idle() {
 }
 wait_for 60 "three idle nodes" all_idle
 echo "a cluster of three nodes after $((SECONDS - started)) s"
+# Each daemon on cores of those this test was started with.
+for pid_file in "${daemon_pid_files[@]}"; do
+    daemon=$(cat "$pid_file")
+    allowed=$(sed -n 's/^Cpus_allowed_list:\s*//p' "/proc/$daemon/status" | tr ',' '\n')
+    while read -r range; do
+        for ((c = ${range%-*}; c <= ${range#*-}; ++c)); do
+            [[ " ${cores[*]} " == *" $c "* ]] \
+                || fail "daemon $daemon ($(cat "/proc/$daemon/comm")) may run on core $c, outside this test's cores ${cores[*]}"
+        done
+    done <<< "$allowed"
+done
 
 # docs/fleet.md's commands, as they stand there (the first sh block under
 # "## Slurm"), with the programs of this build on PATH.
@@ -293,4 +310,52 @@ grep -q "fleet report: job $second: 2 of 3 nodes' files given to the report (1 w
     || fail "the second report job did not read n1 and n3 alone: $(tail -n 3 "$out")"
 grep -q "results/$second/n1.csv" "$work/results/$second/files" && ! grep -q "results/$first/" "$work/results/$second/files" \
     || fail "the second report job read files of another job: $(cat "$work/results/$second/files")"
-echo "passed: three nodes measured and the fleet report made on a one-host Slurm cluster; a second job into the same folder with a failing node reported apart and failed"
+
+# A third job: n1 a whole run (the first job's), n2's cut off after 300
+# bytes with status 0, n3 the real run, cancelled once it has written a few
+# regions and the others are done. Its report job names n2 and n3 with
+# what they left, counts them, and fails.
+cat > "$work/cut-latladder" <<EOF
+#!/bin/bash
+case \$SLURMD_NODENAME in
+n1) exec cat "$work/results/$first/n1.csv" ;;
+n2) head -c 300 "$work/results/$first/n2.csv"; exit 0 ;;
+*) exec "$build_dir/latladder" ;;
+esac
+EOF
+chmod +x "$work/cut-latladder"
+third=$(cd "$work" && PATH="$build_dir:$PATH" LATLADDER="$work/cut-latladder" \
+            sbatch --parsable --nodes=3 fleet/slurm/latladder.sbatch) || fail "the third job was not submitted"
+third_report=$(cd "$work" && PATH="$build_dir:$PATH" sbatch --parsable --dependency=afterany:$third \
+                   fleet/slurm/fleet-report.sbatch "$third") \
+    || fail "the third report job was not submitted"
+under_way() {
+    local partial
+    [ -s "$work/results/$third/n1.csv" ] && compgen -G "$work/results/$third/failed/n2-*.csv" > /dev/null || return 1
+    for partial in "$work/results/$third"/.n3.*.partial; do
+        [ -e "$partial" ] && (($(grep -cE '^[0-9]+,' "$partial") >= 3)) && return 0
+    done
+    return 1
+}
+wait_for 300 "n1 and n2 done and n3 under way in the third job" under_way
+scancel "$third" || fail "scancel $third"
+measuring=$third reporting=$third_report
+wait_for 300 "the third jobs done" both_done
+echo "the third jobs done after $((SECONDS - started)) s"
+[ "$(job_state "$third")" = CANCELLED ] || fail "the third job: $(job_state "$third"), not CANCELLED"
+[ "$(job_state "$third_report") $(job_exit "$third_report")" = "FAILED 2:0" ] \
+    || fail "the third report job: $(job_state "$third_report"), exit code $(job_exit "$third_report")"
+out="$work/latladder-fleet-$third_report.out"
+cut_regions=$(head -c 300 "$work/results/$first/n2.csv" | grep -cE '^[0-9]+,')
+grep -q "fleet report: node n2: no whole run: latladder ended with status 0 but left no whole run: $cut_regions regions, cut off; what it wrote is results/$third/failed/n2-" "$out" \
+    || fail "the third report job does not name n2's cut-off run: $(cat "$out")"
+kept=$(compgen -G "$work/results/$third/failed/n3-*.csv") || fail "n3's cancelled run is not kept: $(ls -a "$work/results/$third")"
+cancelled_regions=$(grep -cE '^[0-9]+,' "$kept")
+((cancelled_regions >= 3 && cancelled_regions < 36)) || fail "n3's cancelled run holds $cancelled_regions regions"
+grep -q "fleet report: node n3: no whole run: latladder ended by SIGTERM (the job cancelled, or out of time) after $cancelled_regions regions; what it wrote is results/$third/failed/n3-" "$out" \
+    || fail "the third report job does not name n3's cancelled run: $(cat "$out")"
+grep -q "fleet report: job $third: 1 of 3 nodes' files given to the report (2 with no whole run)" "$out" \
+    || fail "the third report job did not count n2 and n3 as nodes with no whole run: $(tail -n 3 "$out")"
+[ "$(cat "$work/results/$third/files")" = "results/$third/n1.csv" ] \
+    || fail "the third report job read other files than n1's: $(cat "$work/results/$third/files")"
+echo "passed: three nodes measured and the fleet report made on a one-host Slurm cluster; a second job into the same folder with a failing node reported apart and failed; a third with a run cut off with status 0 and a node cancelled mid-run, each named and counted, failed"

@@ -4,8 +4,12 @@
 # stand-ins that start the task once per node of SLURM_JOB_NODELIST, and
 # latladder, latladder-report and latladder-plot by stand-ins whose runs
 # and refusals each case sets. What a node leaves, what the report job
-# reads and what both say: a node that fails, one whose file is empty, one
-# that ran twice, a file of another program, a job that never started.
+# reads and what both say: a node that fails, one whose run is cut off with
+# status 0, one cancelled mid-run, one killed outright, one whose file is
+# empty, one that ran twice (its files told from another node's by exact
+# name, in a results folder with brackets in its name), a file of another
+# program, a chart that fails, the capacity options the chart is given, a
+# job that never started.
 # (The real run, on a real Slurm, is slurm_cluster_test.sh.)
 #
 # Usage: slurm_recipe_test.sh SOURCE_DIR RUN_FILE
@@ -52,10 +56,16 @@ fi
 exit 0
 EOF
 # latladder: the node's own output from $RUNS/<node>.csv (or the whole run),
-# and its status from $RUNS/<node>.status.
+# and its status from $RUNS/<node>.status; where $RUNS/<node>.cancelled is,
+# it is then ended with SIGTERM, and the task's shell too, as Slurm ends
+# every process of a cancelled job's tasks.
 cat > "$stubs/latladder" <<'EOF'
 #!/usr/bin/env bash
 if [ -e "$RUNS/$SLURMD_NODENAME.csv" ]; then cat "$RUNS/$SLURMD_NODENAME.csv"; else cat "$RUN_FILE"; fi
+if [ -e "$RUNS/$SLURMD_NODENAME.cancelled" ]; then
+    kill -TERM "$PPID" $$
+    sleep 10
+fi
 [ -e "$RUNS/$SLURMD_NODENAME.status" ] && exit "$(cat "$RUNS/$SLURMD_NODENAME.status")"
 exit 0
 EOF
@@ -71,6 +81,7 @@ while (($#)); do
     case $1 in
     --fleet) ;;
     --fail-on-outliers) fail_on_outliers=1 ;;
+    --caches | --cache-sizes=*) ;;
     --cache-sizes) shift ;;
     --files-from) mapfile -t -O "${#files[@]}" files < "$2"; shift ;;
     -o) out=$2; shift ;;
@@ -93,7 +104,8 @@ printf 'read %s\n' "${read[@]}" > "$out"
 exit 0
 EOF
 # latladder-plot: the chart drawn, status 2 when a file is not a result
-# file; its options kept for the case.
+# file; its options kept for the case. Where $RUNS/plot.status is, it ends
+# with that status instead, and draws only where $RUNS/plot.draws is.
 cat > "$stubs/latladder-plot" <<'EOF'
 #!/usr/bin/env bash
 echo "$*" > "$RUNS/plot-options"
@@ -108,6 +120,10 @@ while (($#)); do
     esac
     shift
 done
+if [ -e "$RUNS/plot.status" ]; then
+    [ -e "$RUNS/plot.draws" ] && echo "<svg/>" > "$out"
+    exit "$(cat "$RUNS/plot.status")"
+fi
 echo "<svg/>" > "$out"
 for file in "${files[@]}"; do
     [ "$(head -n 1 "$file")" = "Region,Latency (ns)" ] || exit 2
@@ -136,13 +152,14 @@ expect_in() {  # FILE TEXT
 expect_not_in() {  # FILE TEXT
     if grep -qF -- "$2" "$1"; then fail "$(basename "$1") has: $2"; fi
 }
-# Runs the measuring job as job JOB over NODES, in the case's folder; Slurm
-# knows the job's nodes.
+# Runs the measuring job as job JOB over NODES, in the case's folder, into
+# its results folder ($results, "results" by default); Slurm knows the
+# job's nodes.
 measure_job() {  # JOB NODES...
     local job=$1
     shift
     echo "$*" > "$RUNS/job-$job"
-    (cd "$work" && SLURM_JOB_ID=$job SLURM_JOB_NODELIST="$*" bash "$measure" > "measure-$job.out" 2>&1)
+    (cd "$work" && SLURM_JOB_ID=$job SLURM_JOB_NODELIST="$*" bash "$measure" "${results:-results}" > "measure-$job.out" 2>&1)
 }
 report_job() {  # JOB [ARGUMENTS...]
     (cd "$work" && bash "$report" "$@" > report.out 2>&1)
@@ -198,8 +215,8 @@ expect_not_in "$work/results/13/fleet.txt" "results/12/"
 expect_in "$work/report.out" "job 13: 2 of 3 nodes' files given to the report (1 with no whole run)"
 
 new_case "an empty file, and a node that left none"
-: > "$RUNS/n1.csv"
 measure_job 14 n1 n2 n3
+: > "$work/results/14/n1.csv"
 rm "$work/results/14/n3.csv"
 report_job 14
 expect_status "the report job" 2 $?
@@ -209,7 +226,7 @@ expect_in "$work/results/14/fleet.txt" "read results/14/n2.csv"
 
 new_case "a node that ran twice in one job"
 measure_job 15 n1 n2
-echo "Region,Latency (ns)" > "$RUNS/n2.csv"  # the second run differs
+sed '2s/,.*/,9.99/' "$run_file" > "$RUNS/n2.csv"  # the second run differs
 (cd "$work" && SLURM_JOB_ID=15 SLURM_JOB_NODELIST="n2" bash "$measure" > "measure-15b.out" 2>&1)
 expect_status "the requeued job" 3 $?
 again=$(compgen -G "$work/results/15/again/n2-*.csv")
@@ -244,6 +261,108 @@ report_job 17
 expect_status "the report job" 0 $?
 expect_in "$work/results/17/fleet.txt" "read results/17/n1.csv"
 expect_in "$work/results/17/fleet.txt" "read results/17/n2.csv"
+
+new_case "a run cut off with status 0"
+# Cut anywhere: after 300 bytes, before the closing prompt, after the
+# header; each node's task fails, and the report job counts the node.
+head -c 300 "$run_file" > "$RUNS/n1.csv"
+grep -v "Press the ENTER key" "$run_file" > "$RUNS/n2.csv"
+head -n 1 "$run_file" > "$RUNS/n3.csv"
+measure_job 21 n1 n2 n3 n4
+expect_status "the measuring job" 4 $?
+report_job 21 results --fail-on-outliers
+expect_status "the report job" 2 $?
+for node in n1 n2 n3; do
+    regions=$(grep -cE '^[0-9]+,' "$RUNS/$node.csv")
+    kept=$(compgen -G "$work/results/21/failed/$node-*.csv")
+    { [ -n "$kept" ] && cmp -s "$kept" "$RUNS/$node.csv"; } || fail "$node's cut-off run is not kept"
+    [ -e "$work/results/21/$node.csv" ] && fail "$node's cut-off run is kept as its file"
+    expect_in "$work/measure-21.out" "latladder on node $node: ended with status 0 but left no whole run: $regions regions, cut off; what it wrote is ${kept#"$work/"}"
+    expect_in "$work/report.out" "node $node: no whole run: latladder ended with status 0 but left no whole run: $regions regions, cut off; what it wrote is ${kept#"$work/"}"
+done
+expect_in "$work/report.out" "job 21: 1 of 4 nodes' files given to the report (3 with no whole run)"
+[ "$(cat "$work/results/21/files")" = "results/21/n4.csv" ] || fail "the report read: $(cat "$work/results/21/files")"
+
+new_case "a node cancelled mid-run, and one killed outright"
+head -n 21 "$run_file" > "$RUNS/n2.csv"
+touch "$RUNS/n2.cancelled"
+measure_job 22 n1 n2 n3 n3-b
+expect_status "the measuring job" 143 $?
+kept=$(compgen -G "$work/results/22/failed/n2-*.csv")
+{ [ -n "$kept" ] && cmp -s "$kept" "$RUNS/n2.csv"; } || fail "n2's cancelled run is not kept"
+expect_in "$work/measure-22.out" "latladder on node n2: ended by SIGTERM (the job cancelled, or out of time) after 20 regions; what it wrote is ${kept#"$work/"}"
+[ -z "$(compgen -G "$work/results/22/.*.partial")" ] || fail "partial files left: $(compgen -G "$work/results/22/.*.partial")"
+# n3's task killed (SIGKILL) after 7 regions; n3-b's after 9, its file not n3's.
+rm "$work/results/22/n3.csv" "$work/results/22/n3-b.csv"
+head -n 8 "$run_file" > "$work/results/22/.n3.2.4711.partial"
+head -n 10 "$run_file" > "$work/results/22/.n3-b.3.4712.partial"
+report_job 22
+expect_status "the report job" 2 $?
+expect_in "$work/report.out" "node n2: no whole run: latladder ended by SIGTERM (the job cancelled, or out of time) after 20 regions; what it wrote is ${kept#"$work/"}"
+expect_in "$work/report.out" "node n3: no whole run: its task was killed after 7 regions; what it wrote is results/22/.n3.2.4711.partial"
+expect_in "$work/report.out" "node n3-b: no whole run: its task was killed after 9 regions; what it wrote is results/22/.n3-b.3.4712.partial"
+expect_in "$work/report.out" "job 22: 1 of 4 nodes' files given to the report (3 with no whole run)"
+
+new_case "reruns by exact name, in a folder with brackets"
+results='runs [2]'
+measure_job 23 n-1 n-1-b n2
+(cd "$work" && SLURM_JOB_ID=23 SLURM_JOB_NODELIST="n-1-b n2" bash "$measure" "$results" > "measure-23b.out" 2>&1)
+expect_status "the requeued job" 3 $?
+head -n 5 "$run_file" > "$RUNS/n2.csv"
+echo 2 > "$RUNS/n2.status"
+rm "$work/$results/23/n2.csv"
+(cd "$work" && SLURM_JOB_ID=23 SLURM_JOB_NODELIST="n2" bash "$measure" "$results" > "measure-23c.out" 2>&1)
+report_job 23 "$results"
+expect_status "the report job" 2 $?
+again=$(compgen -G "$work/runs \[2\]/23/again/n-1-b-*.csv")
+[ -n "$again" ] || fail "n-1-b's second run is not kept apart"
+expect_in "$work/report.out" "node n-1-b ran 2 times in job 23: the report reads $results/23/n-1-b.csv; the others are ${again#"$work/"}"
+expect_not_in "$work/report.out" "node n-1 ran"
+expect_in "$work/report.out" "node n2: no whole run: latladder stopped with status 2 after 4 regions; what it wrote is $results/23/failed/n2-"
+expect_in "$work/report.out" "job 23: 2 of 3 nodes' files given to the report (1 with no whole run)"
+unset results
+
+new_case "a chart that fails"
+measure_job 24 n1 n2
+# Each way the chart can fail: the job fails with it, and says so.
+for failing in "1 no-draw" "2 no-draw" "0 no-draw" "2 draws"; do
+    rm -f "$RUNS/plot.draws"
+    echo "${failing% *}" > "$RUNS/plot.status"
+    [ "${failing#* }" = draws ] && touch "$RUNS/plot.draws"
+    report_job 24
+    expect_status "the report job, with latladder-plot ending ${failing% *} ($failing)" 2 $?
+    expect_in "$work/report.out" "job 24: 2 of 2 nodes' files given to the report (0 with no whole run)"
+    if [ "${failing#* }" = draws ]; then
+        expect_in "$work/report.out" "latladder-plot --fleet could not read every node's file: the chart leaves them out"
+    else
+        expect_in "$work/report.out" "latladder-plot --fleet failed (status ${failing% *}): no chart"
+        [ -e "$work/results/24/fleet.svg" ] && fail "a chart is left where none was drawn ($failing)"
+        expect_not_in "$work/report.out" "results/24/fleet.svg"
+    fi
+done
+rm -f "$RUNS/plot.status" "$RUNS/plot.draws"
+LATLADDER_PLOT="$scratch/no-such-plot" report_job 24
+expect_status "the report job, with no latladder-plot" 2 $?
+expect_in "$work/report.out" "latladder-plot --fleet failed (status 127): no chart"
+
+new_case "the capacity options passed on to the chart"
+measure_job 25 n1 n2
+# The report's options | what the chart must be given, in their order;
+# after the results folder, or straight after the job (the folder left
+# to its default).
+for entry in "--caches|--caches" "--cache-sizes 32K,1M,32M|--cache-sizes 32K,1M,32M" \
+             "--cache-sizes=48K,2M,96M|--cache-sizes=48K,2M,96M" \
+             "--fail-on-outliers --caches --cache-sizes=32K,512K,16M|--caches --cache-sizes=32K,512K,16M"; do
+    read -ra given <<< "${entry%|*}"
+    for folder in results ""; do
+        report_job 25 ${folder:+"$folder"} "${given[@]}"
+        expect_status "the report job with ${folder:+$folder }${entry%|*}" 0 $?
+        [[ " $(cat "$RUNS/report-options") " == *" ${entry%|*} "* ]] \
+            || fail "the report without ${entry%|*}: $(cat "$RUNS/report-options")"
+        [ "$(cat "$RUNS/plot-options")" = "--fleet ${entry#*|} -o results/25/fleet.svg --files-from results/25/files" ] \
+            || fail "the chart given $(cat "$RUNS/plot-options") for ${folder:+$folder }${entry%|*}"
+    done
+done
 
 new_case "a job that never started"
 report_job 18

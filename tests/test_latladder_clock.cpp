@@ -1,6 +1,10 @@
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -9,6 +13,7 @@
 #include "latladder_clock/chain_timing.h"
 #include "latladder_clock/clock_judgement.h"
 #include "latladder_clock/clock_line.h"
+#include "latladder_clock/clock_mobility.h"
 #include "latladder_clock/clock_options.h"
 #include "latladder_clock/clock_rate.h"
 #include "run_process.h"
@@ -39,6 +44,16 @@ ClockSamples samples(double long_ghz, const std::vector<double>& long_factors, d
 }
 
 const std::vector<double> kTight = {1.0, 1.002, 1.001, 1.004, 1.003};
+
+ClockMobility core(bool known, bool shared_host, bool turbo, const std::string& governor)
+{
+    ClockMobility mobility;
+    mobility.known = known;
+    mobility.shared_host = shared_host;
+    mobility.turbo = turbo;
+    mobility.governor = governor;
+    return mobility;
+}
 
 }  // namespace
 
@@ -133,8 +148,8 @@ TEST(ClockLine, TheRateOrWhyThereIsNone)
     ClockSamples quiet = samples(3.21, kTight, 3.22, kTight);
     EXPECT_EQ(
         clock_line(quiet, judge_clock(quiet)),
-        "3.21 GHz (best of 9 chains of 200000000 dependent adds; they and 90 chains of 1000000 agree within "
-        "0.3%)");
+        "3.21 GHz (best of 9 chains of 200000000 dependent adds; in this run they and 90 chains of 1000000 "
+        "agree within 0.3%)");
 
     ClockSamples shared = samples(1.15, {1.0, 1.05, 1.03}, 2.3, {1.0, 1.003});
     EXPECT_EQ(unsteady_message(shared, judge_clock(shared)),
@@ -146,15 +161,104 @@ TEST(ClockLine, TheRateOrWhyThereIsNone)
               "Pin latladder-clock to a core nothing else runs on (taskset -c N latladder-clock) and run it "
               "again.");
 
-    // The program gives the line, or the message and status 3, never both.
-    ClockOutcome given = clock_outcome(quiet);
+    // The program gives the line (and the note where the clock can move), or
+    // the message and status 3, never both.
+    const ClockMobility host = core(true, true, false, "");
+    ClockOutcome given = clock_outcome(quiet, host);
     EXPECT_EQ(given.status, 0);
     EXPECT_EQ(given.line, clock_line(quiet, judge_clock(quiet)) + "\n");
+    EXPECT_EQ(given.note, mobility_note(host));
     EXPECT_EQ(given.message, "");
-    ClockOutcome refused = clock_outcome(shared);
+    EXPECT_EQ(clock_outcome(quiet, core(true, false, false, "")).note, "");
+    ClockOutcome refused = clock_outcome(shared, host);
     EXPECT_EQ(refused.status, 3);
     EXPECT_EQ(refused.line, "");
+    EXPECT_EQ(refused.note, "");
     EXPECT_EQ(refused.message, unsteady_message(shared, judge_clock(shared)));
+}
+
+TEST(ClockLine, WhereTheClockCanMoveAReadingAtAnotherMomentMayDiffer)
+{
+    const std::string check =
+        "): a reading at another moment may differ.\n"
+        "To check, read it just before and just after the ladder's run, on the same core, "
+        "and give --ghz a rate they agree on.";
+    struct Case {
+        const char* what;
+        ClockMobility mobility;
+        std::string note;  // "" for none
+    };
+    const std::vector<Case> cases = {
+        {"a fixed clock", core(true, false, false, ""), ""},
+        {"nothing known", core(false, false, false, ""),
+         "this core's clock can move (the system does not say it is fixed" + check},
+        {"a virtual machine", core(true, true, false, ""),
+         "this core's clock can move (a virtual machine, whose host sets it" + check},
+        {"turbo and a governor", core(true, false, true, "schedutil"),
+         "this core's clock can move (turbo, the schedutil frequency governor" + check},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mobility_note(c.mobility), c.note) << c.what;
+}
+
+TEST(ClockMobility, WhatMovesTheClockIsReadFromTheSystemsFiles)
+{
+    using Files = std::vector<std::pair<std::string, std::string>>;  // path, text
+    const std::string flags = "processor\t: 0\nflags\t\t: fpu vme sse2 ";
+    struct Case {
+        const char* what;
+        Files files;
+        ClockMobility mobility;
+    };
+    const std::vector<Case> cases = {
+        {"nothing there", {}, core(false, false, false, "")},
+        {"bare metal, a fixed clock",
+         {{"proc/cpuinfo", flags + "avx2\n"},
+          {"sys/devices/system/cpu/cpu3/cpufreq/scaling_governor", "performance\n"},
+          {"sys/devices/system/cpu/cpufreq/boost", "0\n"}},
+         core(true, false, false, "")},
+        {"a virtual machine without cpufreq",
+         {{"proc/cpuinfo", flags + "hypervisor avx2\n"}},
+         core(true, true, false, "")},
+        {"a flag of another name", {{"proc/cpuinfo", flags + "hypervisorx\n"}}, core(true, false, false, "")},
+        {"schedutil, and boost on",
+         {{"proc/cpuinfo", flags + "\n"},
+          {"sys/devices/system/cpu/cpu3/cpufreq/scaling_governor", "schedutil\n"},
+          {"sys/devices/system/cpu/cpufreq/boost", "1\n"}},
+         core(true, false, true, "schedutil")},
+        {"another core's governor is not this one's",
+         {{"proc/cpuinfo", flags + "\n"},
+          {"sys/devices/system/cpu/cpu0/cpufreq/scaling_governor", "powersave\n"}},
+         core(true, false, false, "")},
+        {"intel_pstate with turbo",
+         {{"proc/cpuinfo", flags + "\n"},
+          {"sys/devices/system/cpu/cpu3/cpufreq/scaling_governor", "userspace\n"},
+          {"sys/devices/system/cpu/intel_pstate/no_turbo", "0\n"}},
+         core(true, false, true, "")},
+        {"a policy's own boost",
+         {{"proc/cpuinfo", flags + "\n"}, {"sys/devices/system/cpu/cpu3/cpufreq/boost", "1\n"}},
+         core(true, false, true, "")},
+    };
+    const std::filesystem::path top = std::filesystem::temp_directory_path()
+        / ("latladder-clock-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(top);
+        std::filesystem::create_directories(top);
+        for (const auto& [path, text] : c.files) {
+            std::filesystem::create_directories((top / path).parent_path());
+            std::ofstream(top / path) << text;
+        }
+        ClockMobility read = read_clock_mobility(top.string(), 3);
+        EXPECT_EQ(read.known, c.mobility.known) << c.what;
+        EXPECT_EQ(read.shared_host, c.mobility.shared_host) << c.what;
+        EXPECT_EQ(read.turbo, c.mobility.turbo) << c.what;
+        EXPECT_EQ(read.governor, c.mobility.governor) << c.what;
+        EXPECT_EQ(clock_can_move(read),
+                  c.mobility.shared_host || c.mobility.turbo || !c.mobility.known
+                      || !c.mobility.governor.empty())
+            << c.what;
+    }
+    std::filesystem::remove_all(top);
 }
 
 TEST(ClockCommandLine, TakesOnlyHelpAndVersion)
@@ -229,11 +333,12 @@ TEST(ClockProgram, AMeasurementGivesARateOrSaysWhyNot)
     // the chain); what it measured is not judged.
     ProcessResult run = run_process({LATLADDER_CLOCK_BIN});
     if (run.exit_status == 0) {
-        EXPECT_EQ(run.err, "");
+        std::string note = mobility_note(this_core_mobility());
+        EXPECT_EQ(run.err, note.empty() ? "" : "latladder-clock: " + note + "\n");
         double ghz = 0;
         char tail[128] = {};
         ASSERT_EQ(std::sscanf(run.out.c_str(),
-                              "%lf GHz (best of 9 chains of 200000000 dependent adds; they and "
+                              "%lf GHz (best of 9 chains of 200000000 dependent adds; in this run they and "
                               "90 chains of 1000000 agree within %127[0-9.%)]",
                               &ghz, tail),
                   2)

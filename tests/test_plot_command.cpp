@@ -561,7 +561,7 @@ TEST_F(PlotCommand, APagePairIsDrawnWithThePageWalksBetweenItsLines)
     EXPECT_EQ(two.err,
               "latladder-plot: warning: epyc-f26-4k-pages vs epyc-f23-huge-pages: epyc-f23-huge-pages is "
               "125% slower than epyc-f26-4k-pages at 48K (2.85 against 1.26 ns), beyond the noise (15%), "
-              "inside the caches where the page size makes no difference: they are not one machine on "
+              "inside the L1 where the page size makes no difference: they are not one machine on "
               "two page sizes; no page walks shaded\n");
     EXPECT_EQ(two.out.find("page-walks"), std::string::npos);
     EXPECT_EQ(two.out.find("page walks"), std::string::npos);

@@ -285,6 +285,12 @@ TEST(PagePairChart, TheRepositorysPairsAreShadedOverTheReportsPageWalkRows)
         {"epyc-f23-4k-pages.csv", "epyc-f23-huge-pages.csv", {32, 512, 8192}, 4096},
         {"epyc-f23-4k-pages.csv", "epyc-f23-huge-pages.csv", {}, 4096},
         {"epyc-f26-4k-pages.csv", "epyc-f26-huge-pages.csv", {48, 1024, 32768}, 393216},
+        // The top of its L2 10-17% slower on 4 KiB pages: one machine all the same.
+        {"epyc-f26-pair-0105-4k-pages-min.csv", "epyc-f26-pair-0105-huge-pages-min.csv", {}, 24567},
+        {"epyc-f26-pair-0105-4k-pages-min.csv",
+         "epyc-f26-pair-0105-huge-pages-min.csv",
+         {48, 1024, 32768},
+         24567},
     };
     for (const Case& c : cases) {
         std::vector<RunSeries> series;

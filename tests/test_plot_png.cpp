@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "plot/chart_kind.h"
 #include "plot/png_chart.h"
 #include "run_process.h"
 #include "scratch_folder.h"
@@ -85,10 +86,10 @@ TEST_F(PlotKinds, TheNameSaysWhatIsWrittenAndAKindItCannotWriteIsRefused)
             EXPECT_EQ(run.exit_status, 64) << name;
             std::string svg = out.substr(0, out.size() - 4) + ".svg";
             EXPECT_TRUE(run.err.starts_with("latladder-plot: cannot write " + out + ": ")) << run.err;
-            EXPECT_NE(run.err.find("(-o " + svg + ") and convert it"), std::string::npos) << run.err;
-            EXPECT_NE(run.err.find("install librsvg2-dev and run the build's cmake line again"),
-                      std::string::npos)
-                << run.err;
+            EXPECT_NE(run.err.find("give -o " + svg + ", then rsvg-convert"), std::string::npos) << run.err;
+            EXPECT_EQ(run.err,
+                      "latladder-plot: " + chart_output(out, png_absence()).refused + "\n"
+                          + "Try 'latladder-plot --help' for more information.\n");
             std::string convert = "rsvg-convert -o " + out;
             convert += ' ';
             convert += svg;
@@ -198,4 +199,35 @@ TEST_F(PlotKinds, APngOfTextInAnyScriptIsDrawn)
     std::string png = read(out);
     EXPECT_TRUE(png.starts_with(kPngSignature));
     EXPECT_TRUE(png.ends_with(std::string("IEND\xAE\x42\x60\x82", 8))) << "the PNG is cut short";
+}
+
+TEST(ChartKind, ABuildWithoutPngSaysWhyShortlyAndOffersOnlyWhatDebianHas)
+{
+    struct Case {
+        const char* what;
+        PngAbsence absence;
+        const char* why;  // what the refusal says of the build
+        bool install;     // whether it says to install librsvg2-dev
+    };
+    const std::vector<Case> cases = {
+        {"librsvg not found", PngAbsence::kNotFound, "librsvg was not found", true},
+        {"switched off", PngAbsence::kSwitchedOff, "it was built with -DLATLADDER_PNG=OFF", false},
+        {"a cross build", PngAbsence::kCrossBuild, "a cross build takes no librsvg", false},
+    };
+    for (const Case& c : cases) {
+        ChartOutput output = chart_output("run.png", c.absence);
+        const std::string& refused = output.refused;
+        EXPECT_EQ(output.kind, ChartKind::kPng) << c.what;
+        EXPECT_TRUE(refused.starts_with("cannot write run.png: this latladder-plot draws no PNG ("))
+            << c.what << ": " << refused;
+        EXPECT_NE(refused.find(c.why), std::string::npos) << c.what << ": " << refused;
+        EXPECT_EQ(refused.find("install librsvg2-dev") != std::string::npos, c.install)
+            << c.what << ": " << refused;
+        EXPECT_TRUE(
+            refused.ends_with("); give -o run.svg, then rsvg-convert -o run.png run.svg (librsvg2-bin)"))
+            << c.what << ": " << refused;
+        EXPECT_EQ(refused.find("magick"), std::string::npos) << c.what << ": not in Debian 12";
+        EXPECT_LE(refused.size(), 220u) << c.what << ": " << refused;
+    }
+    EXPECT_EQ(chart_output("run.png", PngAbsence::kDrawn).refused, "");
 }

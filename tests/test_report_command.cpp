@@ -613,15 +613,14 @@ TEST_F(ReportCommand, TheTidyTableGivesEachRunOfASeriesItsOwnValues)
 
 TEST_F(ReportCommand, APairThatIsNoPairGetsNoPageWalksInEitherTable)
 {
-    // Two 4 KiB runs of one machine, one called huge.
-    const std::string a = std::string(TEST_DATA_DIR) + "/epyc-vm-run-1.csv",
-                      b = std::string(TEST_DATA_DIR) + "/epyc-vm-run-2.csv";
-    const std::string why =
-        "a vs b: b is 21% slower than a at 512K (6.97 against 5.74 ns), beyond the noise "
-        "(15%), inside the caches where the page size makes no difference: they are not one "
-        "machine on two page sizes";
+    // Machine D's 4 KiB run and machine C's huge-page run.
+    const std::string a = std::string(TEST_DATA_DIR) + "/epyc-f26-4k-pages.csv",
+                      b = std::string(TEST_DATA_DIR) + "/epyc-f23-huge-pages.csv";
+    const std::string why = "a vs b: b is 56% slower than a at 12K (1.98 against 1.27 ns), beyond the noise "
+                            "(15%), inside the L1 where the page size makes no difference: they are not one "
+                            "machine on two page sizes";
     ProcessResult levels =
-        report({"--cache-sizes", "32K,512K,16M", "--label", "a", "--label", "b", a, b, "--huge-pages", "b"});
+        report({"--cache-sizes", "32K,512K,8M", "--label", "a", "--label", "b", a, b, "--huge-pages", "b"});
     ASSERT_EQ(levels.exit_status, 0) << levels.err;
     EXPECT_EQ(levels.out.find("page walks  "), std::string::npos) << levels.out;
     EXPECT_NE(levels.out.find("\n" + why + "; no page-walk rows\n"), std::string::npos) << levels.out;

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "model_ladder.h"
 #include "report/page_walks.h"
+#include "report/page_walks_report.h"
 #include "report/report_format.h"
 #include "report/report_table.h"
 #include "test_report_json.h"
@@ -18,8 +20,8 @@ namespace {
 
 const std::vector<int64_t> kRegions = {2, 16, 64, 256, 1024, 4096, 16384, 65536, 262144, 1048576};
 const std::vector<double> kHuge = {2, 2, 4, 6, 12, 25, 90, 110, 120, 130};
-// The model's L1 and L2: the regions to 64K are inside them.
-const PairCaches kCaches = {16, 64};
+// The model's L1: the regions to 16K are inside it.
+const PairCaches kCaches = {16};
 
 // One run per entry of `runs`, each a latency per region of `regions`.
 RunSeries series(const std::string& name, const std::vector<std::vector<double>>& runs,
@@ -136,7 +138,7 @@ TEST(ReportPageWalks, TheCostIsTheDifferenceFromWhereItStaysAboveTheNoise)
          "(are they one machine?)",
          "page walks at 1G: the two series differ from the smallest region on, in the caches too: not page "
          "walks (are they one machine?)",
-         "", PairCaches{64, 64}},  // an L1 of 2K to 32K, its regions far apart: no clock told apart
+         "", PairCaches{64}},  // an L1 of 2K to 32K, its regions far apart: no clock told apart
         {"both stop at 256M",
          series("s", {plus(kHuge, {0, 0, 0, 0, 0, 40, 40, 45, 40})},
                 {2, 16, 64, 256, 1024, 4096, 16384, 65536, 262144}),
@@ -200,40 +202,41 @@ TEST(ReportPageWalks, APairIsOneMachineOnTwoPageSizesOrItGetsNoPageWalks)
         RunSeries small, huge;
         PairCaches caches;
         std::string refused;
+        std::string left_out = "";
     };
-    // Inside the L1 and L2 (to 64K) the page size makes no difference.
+    // Inside the L1 (to 16K, or as given) the page size makes no
+    // difference; past it, a region may be the page frames'.
     const std::vector<double> walks = {0, 0, 0, 0, 0, 30, 60, 80, 100, 200};
+    const char* const kNoMachine =
+        ", inside the L1 where the page size makes no difference: they are not one "
+        "machine on two page sizes";
+    const char* const kLeftOut = "left out of whether the two are one machine, as the levels of the series "
+                                 "named show them disturbed: ";
     const std::vector<Case> cases = {
-        {"one machine, 14% apart at 64K", series("s", {plus(kHuge, plus(walks, {0, 0.2, 0.56}))}),
-         series("h", {kHuge}), kCaches, ""},
+        {"one machine, 14% apart at 64K, inside its L1",
+         series("s", {plus(kHuge, plus(walks, {0, 0.2, 0.56}))}), series("h", {kHuge}), PairCaches{64}, ""},
         {"another machine, 25% slower in the L1", series("s", {plus(kHuge, plus(walks, {0.5, 0.5, 0.16}))}),
          series("h", {kHuge}), kCaches,
-         "s is 25% slower than h at 2K (2.5 against 2 ns), beyond the noise (15%), inside the caches where "
-         "the "
-         "page size makes no difference: they are not one machine on two page sizes"},
+         std::string("s is 25% slower than h at 2K (2.5 against 2 ns), beyond the noise (15%)") + kNoMachine},
         {"the huge-page series is the slower one: named first", series("s", {plus(kHuge, walks)}),
-         series("h", {plus(kHuge, {0, 0, 1})}), kCaches,
-         "h is 25% slower than s at 64K (5 against 4 ns), beyond the noise (15%), inside the caches where "
-         "the "
-         "page size makes no difference: they are not one machine on two page sizes"},
+         series("h", {plus(kHuge, {0, 0.5})}), kCaches,
+         std::string("h is 25% slower than s at 16K (2.5 against 2 ns), beyond the noise (15%)")
+             + kNoMachine},
         {"the largest of two differences is named", series("s", {plus(kHuge, plus(walks, {0, 0, 1, 3}))}),
-         series("h", {kHuge}), PairCaches{16, 256},
-         "s is 50% slower than h at 256K (9 against 6 ns), beyond the noise (15%), inside the caches where "
-         "the "
-         "page size makes no difference: they are not one machine on two page sizes"},
-        {"past the L2 a difference is the pages'", series("s", {plus(kHuge, plus(walks, {0, 0, 0, 3}))}),
+         series("h", {kHuge}), PairCaches{256},
+         std::string("s is 50% slower than h at 256K (9 against 6 ns), beyond the noise (15%)") + kNoMachine},
+        {"past the L1 a difference may be the pages'", series("s", {plus(kHuge, plus(walks, {0, 0, 0, 3}))}),
          series("h", {kHuge}), kCaches, ""},
         {"one cache: up to it only", series("s", {plus(kHuge, plus(walks, {0, 0, 3}))}), series("h", {kHuge}),
-         PairCaches{16, 0}, ""},
+         PairCaches{16}, ""},
         {"50% apart at 64K, within the runs' spread there",
          series("s", {plus(kHuge, plus(walks, {0, 0, 4})), plus(kHuge, walks)}), series("h", {kHuge, kHuge}),
-         kCaches, ""},
+         PairCaches{64}, ""},
         {"beyond the runs' spread, where it is wider than 15%: the noise named is the spread",
          series("s", {plus(kHuge, plus(walks, {0, 0, 3}))}), series("h", {kHuge, plus(kHuge, {0, 0, 1})}),
-         kCaches,
-         "s is 56% slower than h at 64K (7 against 4.5 ns), beyond the noise (22%), inside the caches where "
-         "the "
-         "page size makes no difference: they are not one machine on two page sizes"},
+         PairCaches{64},
+         std::string("s is 56% slower than h at 64K (7 against 4.5 ns), beyond the noise (22%)")
+             + kNoMachine},
         // An L1 load takes the same cycles on either page size: the L1 in
         // ns is the clock's witness, inside 15% or not.
         {"the huge-page run on a 10% faster clock", series("s", {plus(kHuge, walks)}),
@@ -255,25 +258,54 @@ TEST(ReportPageWalks, APairIsOneMachineOnTwoPageSizesOrItGetsNoPageWalks)
          series("s", {plus(kHuge, plus(walks, {0.4})), plus(kHuge, walks)}), series("h", {kHuge, kHuge}),
          kCaches, ""},
         {"5% apart in the L1, within the spread of its regions (a noisy L1)",
-         series("s", {plus(kHuge, walks)}), series("h", {plus(kHuge, {-0.25, 0.05})}), PairCaches{32, 64},
-         ""},
+         series("s", {plus(kHuge, walks)}), series("h", {plus(kHuge, {-0.25, 0.05})}), PairCaches{32}, ""},
         {"5% apart up to half the L1, where a walk hits it on nearly every load; its top, which a soft "
          "step lifts, left out",
          series("s", {plus(kHuge, plus(walks, {0, 0.6}))}), series("h", {plus(kHuge, {-0.1, 0.4})}), kCaches,
          "h is 5% faster than s in the L1 (1.9 against 2 ns at 2K), beyond the noise (3%): an L1 load takes "
          "the same cycles on either page size, so they ran at two clock rates (or on two machines); memory's "
          "part of a load does not scale with the clock, so no page-walk cost can be told from them"},
-        {"no region in common inside the caches",
-         series("s", {{3, 4}}, {2, 4}),
-         series("h", {{3, 4}}, {8, 16}),
-         {2, 4},
+        {"no region in common inside the L1", series("s", {{3, 4}}, {2, 4}), series("h", {{3, 4}}, {8, 16}),
+         PairCaches{4},
          "the two have no region up to 4K in common, so whether they are one machine on two page sizes "
          "cannot "
          "be told"},
+        // Past the L1 the frames a run is given decide how evenly its lines
+        // fill a physically indexed cache's sets: the top of the L2 may be
+        // slower on either page size.
+        {"the top of the L2 20% slower on 4 KiB pages", series("s", {plus(kHuge, plus(walks, {0, 0, 0.8}))}),
+         series("h", {kHuge}), kCaches, ""},
+        {"the top of the L2 20% slower on huge pages", series("s", {plus(kHuge, walks)}),
+         series("h", {plus(kHuge, {0, 0, 0.8})}), kCaches, ""},
+        // One region that a series' own levels show disturbed is evidence of
+        // a disturbance, not of another machine.
+        {"an L1 region three times too slow on 4 KiB pages, which their levels show disturbed",
+         series("s", {plus(kHuge, plus(walks, {0, 4}))}), series("h", {kHuge}), PairCaches{64, {16}, {}}, "",
+         std::string(kLeftOut) + "16K on s (s 6 ns, h 2 ns)"},
+        {"that region where no level shows it disturbed: another machine",
+         series("s", {plus(kHuge, plus(walks, {0, 4}))}), series("h", {kHuge}), PairCaches{64},
+         std::string("s is 200% slower than h at 16K (6 against 2 ns), beyond the noise (15%)") + kNoMachine},
+        {"regions left out on huge pages and on both, past the L1 too",
+         series("s", {plus(kHuge, plus(walks, {3, 0, 0, 9}))}), series("h", {plus(kHuge, {0, 4})}),
+         PairCaches{64, {2, 256}, {2, 16}}, "",
+         std::string(kLeftOut) + "2K on s and h (s 5 ns, h 2 ns), 16K on h (s 2 ns, h 6 ns)"},
+        {"a pair refused elsewhere in the L1 says what it left out too",
+         series("s", {plus(kHuge, plus(walks, {0.5, 4}))}), series("h", {kHuge}), PairCaches{64, {16}, {}},
+         std::string("s is 25% slower than h at 2K (2.5 against 2 ns), beyond the noise (15%)") + kNoMachine,
+         std::string(kLeftOut) + "16K on s (s 6 ns, h 2 ns)"},
+        {"the one region up to half the L1 left out: the clock read at the L1's other regions",
+         series("s", {plus(kHuge, plus(walks, {4}))}), series("h", {kHuge}), PairCaches{16, {2}, {}}, "",
+         std::string(kLeftOut) + "2K on s (s 6 ns, h 2 ns)"},
+        {"every L1 region left out", series("s", {plus(kHuge, plus(walks, {4}))}),
+         series("h", {plus(kHuge, {0, 4})}), PairCaches{16, {2}, {16}},
+         "the two have no region up to 16K in common that neither shows disturbed, so whether they are one "
+         "machine on two page sizes cannot be told",
+         std::string(kLeftOut) + "2K on s (s 6 ns, h 2 ns), 16K on h (s 2 ns, h 6 ns)"},
     };
     for (const Case& c : cases) {
         PageWalks walks = page_walks(c.small, c.huge, c.caches);
         EXPECT_EQ(walks.refused, c.refused) << c.what;
+        EXPECT_EQ(walks.left_out_note, c.left_out) << c.what;
         if (!c.refused.empty()) {
             EXPECT_EQ(walks.past_reach.name, "") << c.what << ": no rows";
             EXPECT_TRUE(walks.regions.empty()) << c.what << ": no region's cost";
@@ -299,31 +331,52 @@ TEST(ReportPageWalks, APairIsOneMachineOnTwoPageSizesOrItGetsNoPageWalks)
     RegionTable regions = region_table({cases[2].small, cases[2].huge}, {{0, 1, refused}});
     EXPECT_TRUE(regions.pairs.empty());
     EXPECT_EQ(format_region_table(regions, ReportFormat::kCsv).find("page_walks"), std::string::npos);
+
+    // What a pair left out is said under the table, whether it stands or
+    // not.
+    for (const char* what :
+         {"an L1 region three times too slow on 4 KiB pages, which their levels show disturbed",
+          "a pair refused elsewhere in the L1 says what it left out too"}) {
+        auto c = std::find_if(cases.begin(), cases.end(),
+                              [&](const Case& k) { return k.what == std::string(what); });
+        ASSERT_NE(c, cases.end()) << what;
+        LevelTable with = level_table({a, h}, CapacitySource::kCurve, {},
+                                      {{0, 1, page_walks(c->small, c->huge, c->caches)}});
+        EXPECT_NE(std::find(with.notes.begin(), with.notes.end(), "s vs h: " + c->left_out), with.notes.end())
+            << what;
+    }
 }
 
-TEST(ReportPageWalks, APairIsComparedUpToTheCachesTheEstimateUsed)
+TEST(ReportPageWalks, APairIsComparedUpToTheL1TheEstimateUsedLeavingOutWhatEachSeriesLeftOut)
 {
-    // The curve showed 768K of the 1M L2 given: what this run had.
+    // The curve showed 32K of the 48K L1 given: what this run had.
     LevelReport levels;
-    levels.levels = {{"L1", 48, 48, 1.1, 2, 48, 4, ""},
-                     {"L2", 768, 1024, 3.3, 64, 768, 3, ""},
+    levels.levels = {{"L1", 32, 48, 1.1, 2, 32, 4, ""},
+                     {"L2", 768, 1024, 3.3, 48, 768, 3, ""},
                      {"L3", 32768, 32768, 12, 1024, 32768, 4, ""},
                      {"memory", 0, 0, 150, 65536, 1048576, 3, ""}};
-    PairCaches caches = pair_caches(levels);
-    EXPECT_EQ(caches.l1_kb, 48);
-    EXPECT_EQ(caches.l2_kb, 768);
-    // Past those 768K, at 1M, the 4 KiB pages are 30% slower: page walks
-    // in the L3, not another machine.
-    const std::vector<int64_t> regions = {2, 16, 64, 256, 768, 1024, 4096, 65536, 1048576};
-    RunSeries huge = series("h", {{1.1, 1.1, 1.7, 2.9, 4.2, 5, 11, 110, 150}}, regions);
-    RunSeries small = series("s", {{1.1, 1.1, 1.7, 2.9, 4.2, 6.5, 14, 150, 190}}, regions);
-    EXPECT_EQ(page_pair_refusal(small.points, huge.points, caches, "s", "h"), "");
-    EXPECT_TRUE(page_pair_refusal(small.points, huge.points, {48, 1024}, "s", "h")
-                    .starts_with("s is 30% slower than h at 1M"));
+    LevelReport small_levels = levels;
+    small_levels.levels[0].left_out_kb = {16};
+    small_levels.levels[1].left_out_kb = {96, 256};
+    small_levels.levels[3].left_out_kb = {65536};
+    levels.levels[1].left_out_kb = {96, 192};
+    PairCaches caches = pair_caches(small_levels, levels);
+    EXPECT_EQ(caches.l1_kb, 32);
+    EXPECT_EQ(caches.small_disturbed_kb, (std::vector<int64_t>{16, 96, 256, 65536}));
+    EXPECT_EQ(caches.huge_disturbed_kb, (std::vector<int64_t>{96, 192}));
+    // Past those 32K, at 48K, the 4 KiB pages are 30% slower: the L2's
+    // part of that region, which the page frames may move, not another
+    // machine.
+    const std::vector<int64_t> regions = {2, 16, 32, 48, 256, 1024, 4096, 65536, 1048576};
+    RunSeries huge = series("h", {{1.1, 1.1, 1.1, 1.3, 2.9, 5, 11, 110, 150}}, regions);
+    RunSeries small = series("s", {{1.1, 1.1, 1.1, 1.69, 2.9, 6.5, 14, 150, 190}}, regions);
+    EXPECT_EQ(page_pair_refusal(small.points, huge.points, pair_caches({}, levels), "s", "h"), "");
+    EXPECT_TRUE(page_pair_refusal(small.points, huge.points, {48}, "s", "h")
+                    .starts_with("s is 30% slower than h at 48K"));
     // A cache whose end the run did not reach is compared up to the
     // capacity given.
-    levels.levels[1].capacity_kb = 0;
-    EXPECT_EQ(pair_caches(levels).l2_kb, 1024);
+    levels.levels[0].capacity_kb = 0;
+    EXPECT_EQ(pair_caches({}, levels).l1_kb, 48);
 }
 
 TEST(ReportPageWalks, TheReferencePairGivesTheCostAt1GAndMemoryFromTheHugePages)
@@ -334,7 +387,7 @@ TEST(ReportPageWalks, TheReferencePairGivesTheCostAt1GAndMemoryFromTheHugePages)
     ASSERT_EQ(huge.error, "");
     // The two runs' medians at 1 GiB, as the files give them.
     const double kDifference = 536.66 - 176.78;
-    PageWalks walks = page_walks(distinct_regions(small.series), distinct_regions(huge.series), {32, 512});
+    PageWalks walks = page_walks(distinct_regions(small.series), distinct_regions(huge.series), {32});
     EXPECT_EQ(walks.at_1g.missing, "");
     EXPECT_NEAR(walks.at_1g.latency_ns, kDifference, 0.1 * kDifference);
     // The walks grow with the region: their range, not one number.
@@ -355,7 +408,7 @@ TEST(ReportPageWalks, TheQuietPairGivesItsCostAt1GWithinTheNoiseWithItsSize)
         load_series("huge", {std::string(TEST_DATA_DIR) + "/epyc-f26-quiet-huge-pages.csv"}, false);
     ASSERT_EQ(small.error, "");
     ASSERT_EQ(huge.error, "");
-    PageWalks walks = page_walks(small.series, huge.series, {48, 1024});
+    PageWalks walks = page_walks(small.series, huge.series, {48});
     ASSERT_EQ(walks.refused, "");
     // The files' medians at 1 GiB: 165.28 and 151.65 ns, every 4 KiB region
     // from 96M on above the huge-page one, yet below a tenth of it.
@@ -385,43 +438,176 @@ TEST(ReportPageWalks, TheReferencePairsArePairsAndOtherRunsAreNot)
         {"machine C, back to back",
          run("4k", "epyc-f23-4k-pages.csv"),
          run("huge", "epyc-f23-huge-pages.csv"),
-         {32, 512},
+         {32},
          ""},
         {"machine D, back to back",
          run("4k", "epyc-f26-4k-pages.csv"),
          run("huge", "epyc-f26-huge-pages.csv"),
-         {48, 1024},
+         {48},
          ""},
+        // 21% apart at 512K, the top of their L2: the page frames each run
+        // was given, on one machine and one clock, all a pair can tell.
         {"two 4 KiB runs of machine B, one called huge",
          run("a", "epyc-vm-run-1.csv"),
          run("b", "epyc-vm-run-2.csv"),
-         {32, 512},
-         "b is 21% slower than a at 512K (6.97 against 5.74 ns)"},
+         {32},
+         ""},
         {"machine D's class on a quiet host, back to back",
          run("4k", "epyc-f26-quiet-4k-pages.csv"),
          run("huge", "epyc-f26-quiet-huge-pages.csv"),
-         {48, 1024},
+         {48},
          ""},
         {"that huge-page run on an 8% faster clock: within 15% in the caches, but not in the L1",
          run("4k", "epyc-f26-quiet-4k-pages.csv"),
          on_faster_clock(run("huge", "epyc-f26-quiet-huge-pages.csv"), 1.08),
-         {48, 1024},
+         {48},
          "huge is 8% faster than 4k in the L1 (1.03 against 1.11 ns at 2K-24K), beyond the noise (3%)"},
         {"machine D's huge-page run on a 10% faster clock",
          run("4k", "epyc-f26-4k-pages.csv"),
          on_faster_clock(run("huge", "epyc-f26-huge-pages.csv"), 1.1),
-         {48, 1024},
+         {48},
          "huge is 10% faster than 4k in the L1 (1.15 against 1.28 ns at 2K-24K)"},
+        // Each region at the least of two runs: 4.78 against 4.23 ns at 768K
+        // and 5.95 against 5.08 at 1M, the top of the L2 on either side.
+        {"machine D's class on 2027-01-05, the L2's top 17% slower on 4 KiB pages",
+         run("4k", "epyc-f26-pair-0105-4k-pages-min.csv"),
+         run("huge", "epyc-f26-pair-0105-huge-pages-min.csv"),
+         {48},
+         ""},
+        // Its L1 regions to 24K spread over 3.3% of their latency: a clock
+        // 3% faster is within that noise, one 5% faster is not.
+        {"that huge-page run on a 3% faster clock, within its L1's spread",
+         run("4k", "epyc-f26-pair-0105-4k-pages-min.csv"),
+         on_faster_clock(run("huge", "epyc-f26-pair-0105-huge-pages-min.csv"), 1.03),
+         {48},
+         ""},
+        {"that huge-page run on a 5% faster clock",
+         run("4k", "epyc-f26-pair-0105-4k-pages-min.csv"),
+         on_faster_clock(run("huge", "epyc-f26-pair-0105-huge-pages-min.csv"), 1.05),
+         {48},
+         "huge is 3% faster than 4k in the L1 (1.11 against 1.15 ns at 2K-24K), beyond the noise (3%)"},
         {"machine D's 4 KiB run with machine C's huge-page run",
          run("4k", "epyc-f26-4k-pages.csv"),
          run("huge", "epyc-f23-huge-pages.csv"),
-         {48, 1024},
+         {48},
          "huge is 125% slower than 4k at 48K"},
     };
     for (const Case& c : cases) {
         PageWalks walks = page_walks(c.small, c.huge, c.caches);
         EXPECT_TRUE(walks.refused.starts_with(c.refused)) << c.what << ": " << walks.refused;
         EXPECT_EQ(walks.refused.empty(), c.refused.empty()) << c.what << ": " << walks.refused;
+    }
+}
+
+// The pairs as the report judges them, at the capacities each series'
+// own curve shows, with the regions their levels leave out.
+TEST(ReportPageWalks, OneMachineOnTwoPageSizesIsAPairWhateverTheTopOfItsL2OrOneDisturbedRegionShows)
+{
+    auto loaded = [](const std::string& name, const std::vector<std::string>& files) {
+        std::vector<std::string> paths;
+        for (const std::string& file : files)
+            paths.push_back(std::string(TEST_DATA_DIR) + "/" + file);
+        LoadedSeries series = load_series(name, paths, false);
+        EXPECT_EQ(series.error, "") << files.front();
+        return distinct_regions(series.series);
+    };
+    auto judged = [](const RunSeries& small, const RunSeries& huge) {
+        std::vector<PairReport> pairs = pair_reports({small, huge}, {{0, 1}}, {{}, {}});
+        return pairs.front().walks;
+    };
+    // One region of a series `factor` times as slow, in every run.
+    auto disturbed = [](RunSeries series, int64_t region_kb, double factor) {
+        for (SeriesPoint& p : series.points)
+            if (p.region_kb == region_kb) {
+                p.median_ns *= factor;
+                p.lowest_ns *= factor;
+                p.highest_ns *= factor;
+            }
+        return series;
+    };
+
+    // The least of two runs of each, and the two runs of each merged: the
+    // L2's top 10-17% slower on 4 KiB pages, one machine all the same.
+    RunSeries least_4k = loaded("4k", {"epyc-f26-pair-0105-4k-pages-min.csv"});
+    RunSeries least_huge = loaded("huge", {"epyc-f26-pair-0105-huge-pages-min.csv"});
+    PageWalks least = judged(least_4k, least_huge);
+    EXPECT_EQ(least.refused, "");
+    EXPECT_EQ(least.at_1g.missing, "");
+    EXPECT_NEAR(least.at_1g.latency_ns, 204.94 - 162.8, 1e-9) << "the files' least at 1G";
+    EXPECT_GE(least.past_reach.regions, 2u);
+    PageWalks merged = judged(
+        loaded("4k", {"epyc-f26-pair-0105-4k-pages-1.csv", "epyc-f26-pair-0105-4k-pages-2.csv"}),
+        loaded("huge", {"epyc-f26-pair-0105-huge-pages-1.csv", "epyc-f26-pair-0105-huge-pages-2.csv"}));
+    EXPECT_EQ(merged.refused, "");
+    EXPECT_NEAR(merged.at_1g.latency_ns, (204.94 + 210.98) / 2 - (162.8 + 182.39) / 2, 1e-9)
+        << "the runs' medians at 1G";
+    EXPECT_GE(merged.past_reach.regions, 2u);
+
+    // One L1 region three times too slow, on either side: left out, and
+    // said, as the series' own levels leave it out.
+    RunSeries quiet_4k = loaded("4k", {"epyc-f26-quiet-4k-pages.csv"});
+    RunSeries quiet_huge = loaded("huge", {"epyc-f26-quiet-huge-pages.csv"});
+    struct Case {
+        const char* what;
+        RunSeries small, huge;
+        std::string left_out;
+    };
+    const std::vector<Case> cases = {
+        {"on 4 KiB pages at 16K", disturbed(quiet_4k, 16, 3), quiet_huge,
+         "16K on 4k (4k 3.34 ns, huge 1.11 ns)"},
+        {"on huge pages at 8K", quiet_4k, disturbed(quiet_huge, 8, 3),
+         "8K on huge (4k 1.11 ns, huge 3.34 ns)"},
+    };
+    for (const Case& c : cases) {
+        PageWalks walks = judged(c.small, c.huge);
+        EXPECT_EQ(walks.refused, "") << c.what;
+        EXPECT_EQ(walks.left_out_note,
+                  "left out of whether the two are one machine, as the levels of the series named show them "
+                  "disturbed: "
+                      + c.left_out)
+            << c.what;
+        EXPECT_EQ(walks.at_1g.missing, "") << c.what;
+    }
+    // Undisturbed, the quiet pair leaves out nothing.
+    EXPECT_EQ(judged(quiet_4k, quiet_huge).left_out_note, "");
+
+    // Merged runs, one of the 4 KiB runs three times too slow at 16K: the
+    // runs' own spread shows it.
+    RunSeries one_run_off =
+        loaded("4k", {"epyc-f26-pair-0105-4k-pages-1.csv", "epyc-f26-pair-0105-4k-pages-2.csv"});
+    for (SeriesPoint& p : one_run_off.points)
+        if (p.region_kb == 16) {
+            p.highest_ns *= 3;
+            p.median_ns = (p.lowest_ns + p.highest_ns) / 2;
+        }
+    PageWalks runs_apart = judged(
+        one_run_off,
+        loaded("huge", {"epyc-f26-pair-0105-huge-pages-1.csv", "epyc-f26-pair-0105-huge-pages-2.csv"}));
+    EXPECT_EQ(runs_apart.refused, "");
+    EXPECT_TRUE(runs_apart.left_out_note.ends_with(": 16K on 4k (4k 2.37 ns, huge 1.17 ns)"))
+        << runs_apart.left_out_note;
+
+    // A model machine with a 128K L1, its 4 KiB run three times too slow at
+    // 96K, or its huge-page run there: one machine all the same.
+    const ModelMachine machine{"128K L1", {{128, 1.2}, {2048, 4}, {32768, 15}}, 100, false, 6144, 30};
+    ModelMachine on_huge = machine;
+    on_huge.tlb_reach_kb = 0;
+    auto model = [](const char* name, const ModelMachine& m, uint32_t seed, size_t disturbed_at) {
+        std::vector<double> ns;
+        for (const LadderPoint& p : model_ladder(m, 0.01, seed, disturbed_at, 3))
+            ns.push_back(p.latency_ns);
+        return series(name, {ns}, model_regions());
+    };
+    const size_t at_96k = static_cast<size_t>(std::find(model_regions().begin(), model_regions().end(), 96)
+                                              - model_regions().begin());
+    for (bool on_4k : {true, false}) {
+        PageWalks walks = judged(model("4k", machine, 1, on_4k ? at_96k : SIZE_MAX),
+                                 model("huge", on_huge, 2, on_4k ? SIZE_MAX : at_96k));
+        EXPECT_EQ(walks.refused, "") << on_4k;
+        EXPECT_NE(walks.left_out_note.find(on_4k ? "96K on 4k (" : "96K on huge ("), std::string::npos)
+            << walks.left_out_note;
+        EXPECT_GE(walks.past_reach.regions, 2u) << on_4k;
+        EXPECT_EQ(walks.at_1g.missing, "") << on_4k;
     }
 }
 

@@ -481,11 +481,21 @@ TEST(SvgChart, AMergedSeriesTellsItsSpreadAndRuns)
     for (const XmlElement* rect : elements_named(xml, "rect"))
         if (const std::string* opacity = attribute(*rect, "fill-opacity"); opacity && *opacity == "0.18")
             swatches.push_back(rect);
-    ASSERT_EQ(swatches.size(), 3u);
+    // Two series' swatches, then the key's: a part for each band, in the
+    // band's own fill, side by side.
+    std::vector<const XmlElement*> polygons = elements_named(xml, "polygon");
+    ASSERT_EQ(polygons.size(), 2u);
+    ASSERT_EQ(swatches.size(), 4u);
     const XmlElement& key = xml.elements[position(xml, swatches.back()) + 1];
     EXPECT_EQ(key.name, "text");
+    for (size_t b = 0; b < 2; ++b) {
+        const XmlElement& part = *swatches[2 + b];
+        EXPECT_EQ(value_of(part, "fill"), value_of(*polygons[b], "fill")) << b;
+        EXPECT_EQ(value_of(part, "fill-opacity"), value_of(*polygons[b], "fill-opacity")) << b;
+    }
+    EXPECT_EQ(number_of(*swatches[3], "x"), number_of(*swatches[2], "x") + number_of(*swatches[2], "width"));
     EXPECT_NE(svg.find(">band: lowest to highest run</text>\n</svg>"), std::string::npos);
-    swatches.pop_back();
+    swatches.resize(2);
     for (const XmlElement* swatch : swatches) {
         const XmlElement& sample = xml.elements[position(xml, swatch) + 1];
         EXPECT_EQ(sample.name, "line");
@@ -578,7 +588,8 @@ struct DrawnSeries {
 };
 
 struct LegendEntry {
-    std::string swatch;  // the band's fill, "" without one
+    std::string swatch;  // the band's fill, "" without one; several side by side apart by commas
+    std::string swatch_opacity;
     std::string stroke, dashes, shape, fill, name;
 };
 
@@ -646,7 +657,12 @@ Drawing read_drawing(const std::string& svg, const XmlCheck& xml)
                 drawing.series.back().markers.back().tooltip = titles[title];
             ++title;
         } else if (legend && element.name == "rect") {
-            drawing.legend.push_back({value_of(element, "fill"), "", "", "", "", ""});
+            if (!drawing.legend.empty() && !drawing.legend.back().swatch.empty()
+                && drawing.legend.back().stroke.empty() && drawing.legend.back().name.empty())
+                drawing.legend.back().swatch += "," + value_of(element, "fill");  // a swatch in parts
+            else
+                drawing.legend.push_back(
+                    {value_of(element, "fill"), value_of(element, "fill-opacity"), "", "", "", "", ""});
         } else if (legend && element.name == "line") {
             if (drawing.legend.empty() || !drawing.legend.back().stroke.empty())
                 drawing.legend.emplace_back();
@@ -764,6 +780,12 @@ TEST(SvgChart, EverySeriesKeepsItsOwnLookValuesAndLegendEntry)
         EXPECT_EQ(split(value_of(band, "points")), lowest);
     }
     EXPECT_EQ(bands, drawing.bands.size()) << "a band without its series";
+    // What the bands span: a swatch of each band's own fill, side by side.
+    std::string band_fills;
+    for (const XmlElement* band : drawing.bands)
+        band_fills += (band_fills.empty() ? "" : ",") + value_of(*band, "fill");
+    EXPECT_EQ(drawing.legend.back().swatch, band_fills);
+    EXPECT_EQ(drawing.legend.back().swatch_opacity, value_of(*drawing.bands.front(), "fill-opacity"));
     EXPECT_EQ(looks.size(), series.size()) << "two series look the same";
     EXPECT_EQ(colours.size(), 8u) << "two of the first eight share a colour";
     EXPECT_NE(drawing.legend[8].shape, drawing.legend[0].shape) << "the ninth repeats the first colour";

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <sched.h>
+
 #include <gtest/gtest.h>
 
 #include "latladder/threads.h"
@@ -69,6 +71,18 @@ TEST(Threads, TheCpuQuotaOfTheControlGroupIsRead)
           {"sys/fs/cgroup/cpu/g/cpu.cfs_period_us", "100000"},
           {"sys/fs/cgroup/h/cpu.max", "200000 100000"}},
          2},
+        {"v2, the largest quota the file can hold: as many as can be counted",
+         {{"proc/self/cgroup", "0::/a"}, {"sys/fs/cgroup/a/cpu.max", "9223372036854775807 100000"}},
+         1u << 20},
+        {"v1, the largest quota in a period of one: as many as can be counted",
+         {{"proc/self/cgroup", "4:cpu:/g"},
+          {"sys/fs/cgroup/cpu/g/cpu.cfs_quota_us", "9223372036854775807"},
+          {"sys/fs/cgroup/cpu/g/cpu.cfs_period_us", "1"}},
+         1u << 20},
+        {"v2, the largest quota not a whole number of periods, rounded up",
+         {{"proc/self/cgroup", "0::/a"},
+          {"sys/fs/cgroup/a/cpu.max", "9223372036854775807 9223372036854775806"}},
+         2},
     };
     const std::filesystem::path top =
         std::filesystem::temp_directory_path() / ("latladder-quota-" + std::to_string(::getpid()));
@@ -84,3 +98,61 @@ TEST(Threads, TheCpuQuotaOfTheControlGroupIsRead)
     std::filesystem::remove_all(top);
     EXPECT_GE(usable_processors(), 1u);
 }
+
+TEST(Threads, TheQuotaAndTheAffinityTheFewerOfThem)
+{
+    struct Case {
+        const char* what;
+        unsigned affinity, quota, processors;
+    };
+    const std::vector<Case> cases = {
+        {"no quota: the affinity", 32, 0, 32},
+        {"a one-processor quota on a large machine", 32, 1, 1},
+        {"a quota larger than the affinity", 2, 8, 2},
+        {"a quota of as many as can be counted", 15, 1u << 20, 15},
+        {"no affinity read, a quota", 0, 4, 1},
+        {"neither", 0, 0, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(processors_within(c.affinity, c.quota), c.processors) << c.what;
+}
+
+#ifdef __linux__
+TEST(Threads, HelpersKeepToTheProcessorsGivenAndTheCallerStaysWhereItIs)
+{
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    int one = sched_getcpu();
+    ASSERT_GE(one, 0);
+    struct Seen {
+        int processor = -1;
+        int allowed = 0;
+    };
+    std::vector<Seen> seen(3);
+    auto task = [&seen](unsigned t, unsigned) {
+        cpu_set_t set;
+        if (sched_getaffinity(0, sizeof set, &set) == 0)
+            seen[t].allowed = CPU_COUNT(&set);
+        seen[t].processor = sched_getcpu();
+    };
+    run_on_threads(3, task, {static_cast<unsigned>(one)});
+    for (unsigned t = 1; t < 3; ++t) {
+        EXPECT_EQ(seen[t].allowed, 1) << "helper " << t;
+        EXPECT_EQ(seen[t].processor, one) << "helper " << t;
+    }
+    EXPECT_EQ(seen[0].allowed, CPU_COUNT(&before)) << "the calling thread was moved";
+    cpu_set_t after;
+    ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
+    EXPECT_TRUE(CPU_EQUAL(&before, &after));
+
+    std::vector<Seen> anywhere(2);
+    auto free_task = [&anywhere](unsigned t, unsigned) {
+        cpu_set_t set;
+        if (sched_getaffinity(0, sizeof set, &set) == 0)
+            anywhere[t].allowed = CPU_COUNT(&set);
+    };
+    run_on_threads(2, free_task);
+    EXPECT_EQ(anywhere[1].allowed, CPU_COUNT(&before))
+        << "no processors given, yet the helper was kept to some";
+}
+#endif

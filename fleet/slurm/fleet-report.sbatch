@@ -1,14 +1,15 @@
 #!/bin/bash
 # The fleet report and chart of one latladder.sbatch job, run after it:
 #
-#   sbatch --dependency=afterany:$job fleet/slurm/fleet-report.sbatch $job [RESULTS [OPTION...]]
+#   sbatch --dependency=afterany:$job fleet/slurm/fleet-report.sbatch $job [RESULTS] [OPTION...]
 #
 # afterany, not afterok: a job of which one node failed ends FAILED, and
 # afterok would then never run the report, which is what names that node
 # and reads all the others.
 #
 # It reads only that job's files, RESULTS/<job>/<node>.csv ("results" by
-# default), for every node Slurm gave the job (scontrol; the job's own list
+# default; an argument after the job that begins with "-" is an OPTION,
+# not RESULTS), for every node Slurm gave the job (scontrol; the job's own list
 # RESULTS/<job>/nodes when Slurm has forgotten the job), and writes
 # RESULTS/<job>/fleet.txt (latladder-report --fleet, with the OPTIONs after
 # RESULTS, such as --fail-on-outliers or --cache-sizes LIST) and
@@ -16,12 +17,15 @@
 # takes: --caches, --cache-sizes LIST). The files go to both as a list,
 # RESULTS/<job>/files (--files-from), however many nodes there are. Each
 # node of the job with no whole run is named with the reason and the file
-# it left, and each node that ran more than once with its count.
+# it left (a task killed outright: its .<node>.<task>.<pid>.partial file,
+# with the regions it holds), and each node that ran more than once with
+# its count. A node's files are found by its exact name: node n-1 is not
+# given node n-1-b's.
 # latladder-report and latladder-plot are found on PATH, or given as
 # LATLADDER_REPORT and LATLADDER_PLOT.
 #
 # Exit status: 2 when a node of the job has no whole run, the report could
-# not read a node's file, or the report or chart could not be written;
+# not read a node's file, or the report or the chart could not be made;
 # else the report's (0, or 1 with --fail-on-outliers when it names a
 # machine slower).
 #
@@ -40,8 +44,13 @@ if (($# < 1)); then
     exit 2
 fi
 job=$1
-folder=${2:-results}/$job
-shift $(($# < 2 ? 1 : 2))
+shift
+results=results
+if (($# > 0)) && [[ $1 != -* ]]; then
+    results=$1
+    shift
+fi
+folder=$results/$job
 report=${LATLADDER_REPORT:-latladder-report}
 plot=${LATLADDER_PLOT:-latladder-plot}
 left_out=0
@@ -56,6 +65,27 @@ for ((i = 0; i < ${#options[@]}; ++i)); do
     --cache-sizes) chart_options+=(--cache-sizes "${options[i + 1]:-}") ;;
     esac
 done
+
+# The files NODE left in FOLDER (failed/ or again/): NODE-XXXX.csv, mktemp's
+# four letters or digits after the node's exact name, one a line.
+node_files() {  # FOLDER NODE
+    local file name rest
+    for file in "$1"/*.csv; do
+        name=${file##*/}
+        rest=${name#"$2-"}
+        [[ $rest != "$name" && $rest =~ ^[A-Za-z0-9]{4}\.csv$ ]] && echo "$file"
+    done
+}
+# What NODE's task left in FOLDER when it was killed outright:
+# .NODE.<task>.<pid>.partial, one a line.
+node_partials() {  # FOLDER NODE
+    local file name rest
+    for file in "$1"/.*.partial; do
+        name=${file##*/}
+        rest=${name#".$2."}
+        [[ $rest != "$name" && $rest =~ ^[0-9]+\.[0-9]+\.partial$ ]] && echo "$file"
+    done
+}
 
 # The nodes of the job, from Slurm; else from the job's own list.
 nodes=()
@@ -75,22 +105,26 @@ given=0
 missing=0
 for node in "${nodes[@]}"; do
     file="$folder/$node.csv"
-    runs=$((1 + $(compgen -G "$folder/again/$node-*.csv" | wc -l)))
+    mapfile -t again < <(node_files "$folder/again" "$node")
     if [ -s "$file" ]; then
         echo "$file" >> "$folder/files"
         given=$((given + 1))
-        if ((runs > 1)); then
-            echo "fleet report: node $node ran $runs times in job $job: the report reads $file;" \
-                 "the others are $(compgen -G "$folder/again/$node-*.csv" | tr '\n' ' ' | sed 's/ $//')" >&2
+        if ((${#again[@]} > 0)); then
+            echo "fleet report: node $node ran $((1 + ${#again[@]})) times in job $job: the report reads $file;" \
+                 "the others are ${again[*]}" >&2
         fi
         continue
     fi
     missing=$((missing + 1))
     left_out=1
-    partial=$(compgen -G "$folder/failed/$node-*.csv" | head -n 1)
+    partial=$(node_files "$folder/failed" "$node" | head -n 1)
+    killed=$(node_partials "$folder" "$node" | head -n 1)
     if [ -n "$partial" ]; then
         why=$(cat "${partial%.csv}.why" 2> /dev/null || echo "latladder stopped")
         echo "fleet report: node $node: no whole run: $why; what it wrote is $partial; see latladder-$job.out" >&2
+    elif [ -n "$killed" ]; then
+        echo "fleet report: node $node: no whole run: its task was killed after $(grep -cE '^[0-9]+,' "$killed") regions;" \
+             "what it wrote is $killed; see latladder-$job.out" >&2
     elif [ -e "$file" ]; then
         echo "fleet report: node $node: no whole run: $file is empty" >&2
     else
@@ -118,15 +152,22 @@ if ((status != 0 && status != 1)); then
     echo "fleet report: latladder-report --fleet failed (status $status)" >&2
     exit 2
 fi
+# The chart, whole or not at all: any failure of it fails the job.
 rm -f "$folder/fleet.svg"
 plot_status=0
 "$plot" --fleet "${chart_options[@]}" -o "$folder/fleet.svg" --files-from "$folder/files" || plot_status=$?
-if ((plot_status != 0)) && ! { ((plot_status == 2)) && [ -s "$folder/fleet.svg" ]; }; then
-    echo "fleet report: latladder-plot --fleet failed: no chart" >&2
+if ((plot_status == 0)) && [ -s "$folder/fleet.svg" ]; then
+    :
+elif ((plot_status == 2)) && [ -s "$folder/fleet.svg" ]; then
+    echo "fleet report: latladder-plot --fleet could not read every node's file: the chart leaves them out" >&2
+    left_out=1
+else
+    echo "fleet report: latladder-plot --fleet failed (status $plot_status): no chart" >&2
+    rm -f "$folder/fleet.svg"
     left_out=1
 fi
 cat "$folder/fleet.txt"
 echo "fleet report: job $job: ${given} of ${#nodes[@]} nodes' files given to the report" \
-     "(${missing} with no whole run); $folder/fleet.txt and $folder/fleet.svg"
+     "(${missing} with no whole run); $folder/fleet.txt$([ -s "$folder/fleet.svg" ] && echo " and $folder/fleet.svg")"
 ((left_out)) && exit 2
 exit "$status"

@@ -19,11 +19,22 @@
 # (--no-kill, srun --kill-on-bad-exit=0). What a node does not leave as
 # RESULTS/<job>/<node>.csv is kept beside it, never over another file, and
 # named on standard error (the job's output, latladder-<job>.out):
-#   failed/<node>-XXXX.csv  latladder stopped before the end; failed/<node>-XXXX.why
-#                           says how (its status and how many regions it wrote)
+#   failed/<node>-XXXX.csv  no whole run: latladder stopped before the end,
+#                           was ended by a signal (the job cancelled, or out
+#                           of time), or ended with status 0 but left no
+#                           whole run (the ladder's 36 regions and the
+#                           closing prompt); failed/<node>-XXXX.why says
+#                           which, with how many regions it wrote
 #   again/<node>-XXXX.csv   <node>.csv was there already: the node ran twice
 #                           in this job (a requeued job); the report reads
 #                           <node>.csv and counts the runs
+# (XXXX: four letters or digits.) A task killed outright (SIGKILL) leaves
+# what it wrote as .<node>.<task>.<pid>.partial; the report job names it.
+#
+# A node's task ends 0 with a whole run, else: latladder's status (128 + the
+# signal's number when a signal ended it), 2 when <node>.csv cannot be
+# written, 3 when the node ran twice, 4 when latladder ended 0 with no whole
+# run.
 #
 #SBATCH --job-name=latladder
 #SBATCH --ntasks-per-node=1
@@ -34,22 +45,45 @@
 #SBATCH --output=latladder-%j.out
 set -uo pipefail
 
+# Whether FILE is a whole run: the header, the ladder's 36 regions each
+# with its latency, and the closing prompt after them, as latladder writes
+# it when it runs to its end.
+whole_run() {  # FILE
+    local ladder_regions=36
+    [ "$(head -n 1 "$1")" = "Region,Latency (ns)" ] \
+        && (($(grep -cE '^[0-9]+,[0-9.e+-]+$' "$1") == ladder_regions)) \
+        && [[ $(tail -n 1 "$1") == "Press the ENTER key to continue"* ]]
+}
+
 # One node's run, in the task srun starts there.
 run_on_node() {
     local folder=$1
     local node=${SLURMD_NODENAME:-$(hostname -s)}
     local final="$folder/$node.csv"
     local partial="$folder/.$node.$SLURM_PROCID.$$.partial"
-    local status=0 kept regions
+    local status=0 signal="" why="" kept regions
+    # A job cancelled or out of time is ended by a signal to every process
+    # of its tasks, latladder and this shell alike: the shell lives on
+    # after latladder to keep what it wrote and say why.
+    trap 'signal=TERM' TERM
+    trap 'signal=INT' INT
+    trap 'signal=HUP' HUP
     "${LATLADDER:-latladder}" > "$partial" || status=$?
-    if ((status != 0)); then
+    regions=$(grep -cE '^[0-9]+,' "$partial")
+    if ((status != 0)) && [ -n "$signal" ]; then
+        why="ended by SIG$signal (the job cancelled, or out of time) after $regions regions"
+    elif ((status != 0)); then
+        why="stopped with status $status after $regions regions"
+    elif ! whole_run "$partial"; then
+        why="ended with status 0 but left no whole run: $regions regions, cut off"
+        status=4
+    fi
+    if [ -n "$why" ]; then
         kept=$(mkdir -p "$folder/failed" && mktemp --suffix=.csv "$folder/failed/$node-XXXX") \
             && mv -f "$partial" "$kept" \
             || kept=$partial
-        regions=$(grep -c '^[0-9]*,' "$kept")
-        echo "latladder stopped with status $status after $regions regions" > "${kept%.csv}.why"
-        echo "latladder on node $node: stopped with status $status after $regions regions;" \
-             "what it wrote is $kept, not $final" >&2
+        echo "latladder $why" > "${kept%.csv}.why"
+        echo "latladder on node $node: $why; what it wrote is $kept, not $final" >&2
         return "$status"
     fi
     # A hard link is made only where no file of that name is: a run never
@@ -78,4 +112,4 @@ if ! mkdir -p "$folder" || ! scontrol show hostnames "$SLURM_JOB_NODELIST" > "$f
     exit 2
 fi
 srun --ntasks-per-node=1 --cpus-per-task=1 --cpu-bind=verbose,cores --input=none --kill-on-bad-exit=0 \
-    bash -c "$(declare -f run_on_node); run_on_node \"\$1\"" latladder-node "$folder"
+    bash -c "$(declare -f whole_run run_on_node); run_on_node \"\$1\"" latladder-node "$folder"

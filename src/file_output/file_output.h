@@ -25,13 +25,16 @@ void write_to_standard_error(std::string_view text);
 // - A regular file, or none yet, is replaced whole: the text goes to a
 //   temporary file beside it, which takes the place of `out` only once it
 //   is complete, so that a failure leaves `out` as it was. (On Windows,
-//   should the system fail midway through the replace, one complete file is
-//   put back in `out`'s place, the replaced one where it can be, else the
-//   new one; and should neither go back, the message says under which
-//   names they are kept.) The new file has the replaced one's mode, and its
-//   owner and group where the process may set them. An interrupt, hangup or
+//   should the system fail midway through the replace, a whole file is put
+//   back in `out`'s place, the replaced one where it can be, else the new
+//   one; success is the new file in `out`'s place, and any other outcome
+//   keeps both texts and the message says under which names. A copy of the
+//   replaced file that cannot be removed afterwards is an error too, which
+//   says so.) The new file has the replaced one's mode, and its owner and
+//   group where the process may set them. An interrupt, hangup or
 //   termination during the write removes the temporary file before the
-//   program ends.
+//   program ends; once the replace has begun, it waits for its end and
+//   removes nothing.
 // - A symbolic link stays a link: the file it leads to is replaced, or made
 //   where it leads if it is not there.
 // - Any other file (a device, FIFO or terminal) is opened and written to

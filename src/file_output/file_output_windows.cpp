@@ -23,14 +23,50 @@ constexpr size_t kLongestName = 255;
 
 // The temporary file that a Ctrl-C, Ctrl-Break or closed console window
 // removes: the handler runs on a thread of its own and has nothing else to
-// go by.  Empty while there is none.
-wchar_t g_temporary_path[32768];
+// go by.  While the text is being written the file is `armed`, and the
+// handler removes it; from the start of the replace to its end the writer
+// holds `lock`, so that the handler waits until the name written to holds
+// a whole file again, and then removes nothing.
+struct Unfinished {
+    SRWLOCK lock = SRWLOCK_INIT;
+    bool armed = false;
+    wchar_t path[32768] = L"";
+};
+Unfinished g_unfinished;
 
-BOOL WINAPI remove_temporary(DWORD)
+BOOL WINAPI remove_on_interrupt(DWORD)
 {
-    if (g_temporary_path[0] != L'\0')
-        DeleteFileW(g_temporary_path);
+    remove_unfinished_file();
     return FALSE;  // the default handler ends the program
+}
+
+// Arms the handler for `temporary`, where its path fits.
+void arm(const std::wstring& temporary)
+{
+    if (temporary.size() >= std::size(g_unfinished.path))
+        return;
+    AcquireSRWLockExclusive(&g_unfinished.lock);
+    std::wmemcpy(g_unfinished.path, temporary.c_str(), temporary.size() + 1);
+    g_unfinished.armed = true;
+    ReleaseSRWLockExclusive(&g_unfinished.lock);
+    SetConsoleCtrlHandler(remove_on_interrupt, TRUE);
+}
+
+// Holds the handler off from here to the matching release(): false when it
+// has already removed the temporary file (the program is ending).
+bool hold_off(const std::wstring& temporary)
+{
+    AcquireSRWLockExclusive(&g_unfinished.lock);
+    bool removed = !g_unfinished.armed && temporary.size() < std::size(g_unfinished.path)
+        && std::wcscmp(g_unfinished.path, temporary.c_str()) == 0;
+    g_unfinished.armed = false;
+    return !removed;
+}
+
+void release()
+{
+    ReleaseSRWLockExclusive(&g_unfinished.lock);
+    SetConsoleCtrlHandler(remove_on_interrupt, FALSE);
 }
 
 // The C library's words for the failures a file can meet, so that messages
@@ -156,7 +192,8 @@ HANDLE create_temporary(NamesBeside& names, std::wstring& temporary)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = names.next();
-        HANDLE h = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        // Shared for deleting: the interrupt handler removes it while it is open.
+        HANDLE h = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE
             || (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS))
@@ -183,30 +220,64 @@ std::wstring free_name(NamesBeside& names)
     return L"";
 }
 
-// After a replace that failed: whatever the system left, one complete file
-// is put in target's place where it can be, the replaced file sooner than
-// its replacement; the rest is removed. Returns what the message adds: ""
-// when target is whole again, else where the complete files are kept.
-std::string recover(const std::wstring& target, const std::wstring& temporary, const std::wstring& backup)
+// A file's identity: the same file under whatever name it has now.
+struct FileId {
+    DWORD volume = 0, high = 0, low = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+bool identify(HANDLE h, FileId& id)
 {
-    if (!is_there(target)) {
-        if (!backup.empty() && is_there(backup))
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h, &info))
+        return false;
+    id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    return true;
+}
+
+// Whether `path` names the file `id` is of.
+bool holds(const std::wstring& path, const FileId& id)
+{
+    Handle h(open_to_inspect(path));
+    FileId there;
+    return h.ok() && identify(h.h, there) && there == id;
+}
+
+// After the replace, whatever it did: where `target` is left without a file,
+// the replaced one is put back from `backup` (else the new one from
+// `temporary`). The new file in target's place is success, with the backup
+// removed; anything else keeps both texts and says where. Returns "" or the
+// message.
+std::string settle(const std::string& out, const std::wstring& target, const std::wstring& temporary,
+                   const std::wstring& backup, const FileId& written, DWORD failed)
+{
+    const bool has_backup = !backup.empty() && is_there(backup);
+    if (!is_there(target) && GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (has_backup)
             MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
         else
             MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
     }
-    if (is_there(target)) {
-        DeleteFileW(temporary.c_str());
-        if (!backup.empty())
-            DeleteFileW(backup.c_str());
+    if (holds(target, written)) {
+        if (!backup.empty() && is_there(backup) && !DeleteFileW(backup.c_str()))
+            return "wrote " + out + ", but cannot remove the replaced file, kept as " + utf8_text(backup)
+                + ": " + reason(GetLastError());
         return "";
     }
-    std::string kept;
+    std::string message = cannot_write(out, failed);
+    if (is_there(target)) {
+        message += "; " + out + " holds the replaced text";
+        if (is_there(temporary))
+            message += ", the new text is kept as " + utf8_text(temporary);
+        if (!backup.empty() && is_there(backup))
+            message += "; a copy of the replaced file is kept as " + utf8_text(backup);
+        return message;
+    }
     if (!backup.empty() && is_there(backup))
-        kept += "; the replaced file is kept as " + utf8_text(backup);
+        message += "; the replaced file is kept as " + utf8_text(backup);
     if (is_there(temporary))
-        kept += "; the new one as " + utf8_text(temporary);
-    return kept;
+        message += "; the new one as " + utf8_text(temporary);
+    return message;
 }
 
 // `path` made absolute: ReplaceFile does not take every relative path.
@@ -220,8 +291,8 @@ std::wstring full_path(const std::wstring& path)
 // Writes the text to a temporary file beside `target` and puts it in
 // target's place: `replace` where target exists, which keeps the replaced
 // file's attributes and security (its owner and access rights), the
-// replaced file kept under a backup name until then; else a move. A replace
-// that fails leaves one complete file in target's place (recover).
+// replaced file kept under a backup name until then; else a move. Whatever
+// the replace did, target is left holding a whole file (settle).
 std::string replace_whole(const std::string& out, const std::wstring& named, bool exists,
                           std::string_view text, ReplaceCall replace)
 {
@@ -233,44 +304,37 @@ std::string replace_whole(const std::string& out, const std::wstring& named, boo
     Handle file(create_temporary(names, temporary));
     if (!file.ok())
         return "cannot create a file beside " + out + ": " + reason(GetLastError());
-    if (temporary.size() < std::size(g_temporary_path)) {
-        std::wmemcpy(g_temporary_path, temporary.c_str(), temporary.size() + 1);
-        SetConsoleCtrlHandler(remove_temporary, TRUE);
-    }
+    arm(temporary);
 
-    bool ok = write_all(file.h, text) && FlushFileBuffers(file.h);
+    FileId written;
+    bool ok = write_all(file.h, text) && FlushFileBuffers(file.h) && identify(file.h, written);
     DWORD failed = ok ? 0 : GetLastError();
     if (!CloseHandle(file.h) && ok) {
         ok = false;
         failed = GetLastError();
     }
     file.h = INVALID_HANDLE_VALUE;
-    std::string kept;
+    if (!hold_off(temporary)) {
+        release();
+        return "cannot write " + out + ": interrupted";
+    }
+    std::string message;
     if (!ok) {
         DeleteFileW(temporary.c_str());
+        message = cannot_write(out, failed);
     } else if (!exists) {
         if (!MoveFileExW(temporary.c_str(), target.c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            ok = false;
-            failed = GetLastError();
+            message = cannot_write(out, GetLastError());
             DeleteFileW(temporary.c_str());
         }
     } else {
         std::wstring backup = free_name(names);
-        if (replace(target.c_str(), temporary.c_str(), backup.empty() ? nullptr : backup.c_str())) {
-            if (!backup.empty())
-                DeleteFileW(backup.c_str());
-        } else {
-            ok = false;
-            failed = GetLastError();
-            // The handler must not remove what may be the only complete copy.
-            g_temporary_path[0] = L'\0';
-            kept = recover(target, temporary, backup);
-        }
+        bool replaced = replace(target.c_str(), temporary.c_str(), backup.empty() ? nullptr : backup.c_str());
+        message = settle(out, target, temporary, backup, written, replaced ? 0 : GetLastError());
     }
-    SetConsoleCtrlHandler(remove_temporary, FALSE);
-    g_temporary_path[0] = L'\0';
-    return ok ? "" : cannot_write(out, failed) + kept;
+    release();
+    return message;
 }
 
 // The path a link leads to, as the system resolves it.
@@ -425,4 +489,13 @@ std::string write_to_file_with(const std::string& out, std::string_view text, Re
     if (!write_all(device.h, text))
         return cannot_write(out, GetLastError());
     return "";
+}
+
+void remove_unfinished_file()
+{
+    AcquireSRWLockExclusive(&g_unfinished.lock);
+    if (g_unfinished.armed)
+        DeleteFileW(g_unfinished.path);
+    g_unfinished.armed = false;
+    ReleaseSRWLockExclusive(&g_unfinished.lock);
 }

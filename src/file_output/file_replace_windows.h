@@ -16,3 +16,9 @@ bool replace_file(const wchar_t* replaced, const wchar_t* replacement, const wch
 
 // write_to_file(out, text) with `replace` in replace_file's place.
 std::string write_to_file_with(const std::string& out, std::string_view text, ReplaceCall replace);
+
+// What an interrupt (Ctrl-C, Ctrl-Break, a closed console) does before the
+// program ends: while the text is being written, removes its temporary
+// file; while the replace is under way, waits until it is over and the
+// name written to holds a whole file, and then removes nothing.
+void remove_unfinished_file();

@@ -16,7 +16,8 @@ WholePages whole_pages(void* block, size_t bytes, size_t page)
     return {static_cast<char*>(block) + (first - start), (last - first) / page};
 }
 
-void touch_pages(void* block, size_t bytes, size_t page, unsigned threads)
+void touch_pages(void* block, size_t bytes, size_t page, unsigned threads,
+                 const std::vector<unsigned>& processors)
 {
     const WholePages inside = whole_pages(block, bytes, page);
     const size_t pages = inside.count;
@@ -25,11 +26,21 @@ void touch_pages(void* block, size_t bytes, size_t page, unsigned threads)
         for (size_t p = pages * t / T; p < pages * (t + 1) / T; ++p)
             whole[p * page] = 0;
     };
-    run_on_threads(threads, task);
+    run_on_threads(threads, task, processors);
+}
+
+unsigned fault_threads(unsigned usable, size_t node_processors)
+{
+    size_t threads = node_processors > 0 ? std::min<size_t>(node_processors, usable) : usable;
+    return static_cast<unsigned>(std::clamp<size_t>(threads, 1, kMostThreads));
 }
 
 void fault_in_block(void* block, size_t bytes)
 {
-    unsigned threads = bytes >= kFaultSpreadFrom ? std::min(usable_processors(), kMostThreads) : 1;
-    fault_in_pages(block, bytes, threads);
+    if (bytes < kFaultSpreadFrom) {
+        fault_in_pages(block, bytes, 1);
+        return;
+    }
+    std::vector<unsigned> local = walker_node_processors_here();
+    fault_in_pages(block, bytes, fault_threads(usable_processors(), local.size()), local);
 }

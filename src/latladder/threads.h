@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <vector>
 
 // The processors this process may use at once, at least 1: those it may
 // run on (its affinity), and no more than a CPU quota lets it keep busy (on
@@ -22,22 +23,28 @@ unsigned usable_processors();
 // out BarrierAbandoned) is thrown again on the calling thread. A task whose
 // threads wait for each other must let them go when it fails:
 // SpinBarrier::abandon.
+// Each helper keeps to `processors` where that is not empty (the calling
+// thread stays where it is), on a system that lets a thread choose.
 void run_on_threads(unsigned count, void (*task)(void* context, unsigned index, unsigned threads),
-                    void* context);
+                    void* context, const std::vector<unsigned>& processors = {});
 
 // Gives the processor to another thread for a moment.
 void yield_processor();
 
 template <class Task>
-void run_on_threads(unsigned count, Task& task)
+void run_on_threads(unsigned count, Task& task, const std::vector<unsigned>& processors = {})
 {
     run_on_threads(
         count,
         [](void* context, unsigned index, unsigned threads) {
             (*static_cast<Task*>(context))(index, threads);
         },
-        &task);
+        &task, processors);
 }
+
+// Keeps the calling thread to `processors` from now on; false where the
+// system does not let it (the thread then runs where it did).
+bool keep_to_processors(const std::vector<unsigned>& processors);
 
 // Where the helpers of run_on_threads wait until all have been started.
 struct ThreadGate {

@@ -25,13 +25,19 @@ std::string first_line(const std::string& path)
     return line;
 }
 
+// More processors than any machine has: a quota above it (as good as none,
+// or a value that makes no sense) counts as this many.
+constexpr int64_t kMostQuotaProcessors = int64_t{1} << 20;
+
 // quota µs in every period µs, as processors kept busy, rounded up; 0 for
-// none.
+// none.  Divided before rounding, so that no quota the file can hold
+// overflows.
 unsigned processors_of(int64_t quota, int64_t period)
 {
     if (quota <= 0 || period <= 0)
         return 0;
-    return static_cast<unsigned>(std::min<int64_t>((quota + period - 1) / period, 1 << 20));
+    int64_t whole = quota / period + (quota % period != 0 ? 1 : 0);
+    return static_cast<unsigned>(std::min(whole, kMostQuotaProcessors));
 }
 
 bool read_number(const std::string& text, int64_t& value)
@@ -130,12 +136,26 @@ unsigned cpu_quota_processors(const std::string& root)
 
 unsigned usable_processors()
 {
-    unsigned processors = affinity_processors();
-    unsigned quota = cpu_quota_processors("");
-    return quota > 0 ? std::min(processors, quota) : processors;
+    return processors_within(affinity_processors(), cpu_quota_processors(""));
 }
 
-void run_on_threads(unsigned count, void (*task)(void*, unsigned, unsigned), void* context)
+bool keep_to_processors(const std::vector<unsigned>& processors)
+{
+#ifdef __linux__
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (unsigned p : processors)
+        if (p < CPU_SETSIZE)
+            CPU_SET(p, &set);
+    return CPU_COUNT(&set) > 0 && sched_setaffinity(0, sizeof set, &set) == 0;
+#else
+    (void)processors;
+    return false;
+#endif
+}
+
+void run_on_threads(unsigned count, void (*task)(void*, unsigned, unsigned), void* context,
+                    const std::vector<unsigned>& processors)
 {
     ThreadGate gate{task, context};
     count = std::max(count, 1u);
@@ -144,7 +164,9 @@ void run_on_threads(unsigned count, void (*task)(void*, unsigned, unsigned), voi
     try {
         helpers.reserve(count);
         for (unsigned index = 1; index < count; ++index)
-            helpers.emplace_back([&gate, &failures, index] {
+            helpers.emplace_back([&gate, &failures, &processors, index] {
+                if (!processors.empty())
+                    keep_to_processors(processors);
                 try {
                     gate.run(index);
                 } catch (...) {

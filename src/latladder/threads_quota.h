@@ -13,3 +13,12 @@
 // quota. A group's folder that is not there (a container that shows only
 // its own part of the tree) is passed over, up to the top of the tree.
 unsigned cpu_quota_processors(const std::string& root);
+
+// The processors the process may use at once, at least 1: the `affinity`
+// (those it may run on), or the `quota`'s where that is fewer (0 for no
+// quota).
+inline unsigned processors_within(unsigned affinity, unsigned quota)
+{
+    unsigned processors = affinity > 0 ? affinity : 1;
+    return quota > 0 && quota < processors ? quota : processors;
+}

@@ -15,11 +15,14 @@ struct Helper {
     ThreadGate* gate;
     unsigned index;
     std::exception_ptr* failure;
+    const std::vector<unsigned>* processors;
 };
 
 DWORD WINAPI run_helper(LPVOID parameter)
 {
     auto* helper = static_cast<Helper*>(parameter);
+    if (!helper->processors->empty())
+        keep_to_processors(*helper->processors);
     try {
         helper->gate->run(helper->index);
     } catch (...) {
@@ -44,7 +47,19 @@ unsigned usable_processors()
     return info.dwNumberOfProcessors > 0 ? info.dwNumberOfProcessors : 1;
 }
 
-void run_on_threads(unsigned count, void (*task)(void*, unsigned, unsigned), void* context)
+// The processors of the process's own group, those a thread's affinity
+// mask names.
+bool keep_to_processors(const std::vector<unsigned>& processors)
+{
+    DWORD_PTR mask = 0;
+    for (unsigned p : processors)
+        if (p < sizeof(DWORD_PTR) * 8)
+            mask |= DWORD_PTR{1} << p;
+    return mask != 0 && SetThreadAffinityMask(GetCurrentThread(), mask) != 0;
+}
+
+void run_on_threads(unsigned count, void (*task)(void*, unsigned, unsigned), void* context,
+                    const std::vector<unsigned>& processors)
 {
     ThreadGate gate{task, context};
     count = std::max(count, 1u);
@@ -53,7 +68,7 @@ void run_on_threads(unsigned count, void (*task)(void*, unsigned, unsigned), voi
     std::vector<HANDLE> threads;
     threads.reserve(helpers.size());
     for (unsigned index = 1; index < count; ++index) {
-        helpers[index - 1] = {&gate, index, &failures[index]};
+        helpers[index - 1] = {&gate, index, &failures[index], &processors};
         HANDLE thread = CreateThread(nullptr, 0, run_helper, &helpers[index - 1], 0, nullptr);
         if (thread == nullptr)
             break;

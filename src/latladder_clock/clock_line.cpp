@@ -23,19 +23,39 @@ std::string clock_line(const ClockSamples& samples, const ClockVerdict& verdict)
     char line[192];
     std::snprintf(line, sizeof line,
                   "%.2f GHz (best of %zu chains of %" PRIu64
-                  " dependent adds; they and %zu chains of %" PRIu64 " agree within %.1f%%)",
+                  " dependent adds; in this run they and %zu chains of %" PRIu64 " agree within %.1f%%)",
                   verdict.ghz, samples.long_chains.seconds.size(), samples.long_chains.adds_per_chain,
                   samples.short_chains.seconds.size(), samples.short_chains.adds_per_chain,
                   verdict.worst() * kPercent);
     return line;
 }
 
-ClockOutcome clock_outcome(const ClockSamples& samples)
+std::string mobility_note(const ClockMobility& mobility)
+{
+    if (!clock_can_move(mobility))
+        return "";
+    std::string why;
+    auto add = [&why](const std::string& reason) { why += (why.empty() ? "" : ", ") + reason; };
+    if (!mobility.known)
+        add("the system does not say it is fixed");
+    if (mobility.shared_host)
+        add("a virtual machine, whose host sets it");
+    if (mobility.turbo)
+        add("turbo");
+    if (!mobility.governor.empty())
+        add("the " + mobility.governor + " frequency governor");
+    return "this core's clock can move (" + why
+        + "): a reading at another moment may differ.\n"
+          "To check, read it just before and just after the ladder's run, on the same core, and give "
+          "--ghz a rate they agree on.";
+}
+
+ClockOutcome clock_outcome(const ClockSamples& samples, const ClockMobility& mobility)
 {
     ClockVerdict verdict = judge_clock(samples);
     if (!verdict.steady())
-        return {kUnsteadyStatus, "", unsteady_message(samples, verdict)};
-    return {0, clock_line(samples, verdict) + "\n", ""};
+        return {kUnsteadyStatus, "", "", unsteady_message(samples, verdict)};
+    return {0, clock_line(samples, verdict) + "\n", mobility_note(mobility), ""};
 }
 
 std::string unsteady_message(const ClockSamples& samples, const ClockVerdict& verdict)

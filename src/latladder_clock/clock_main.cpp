@@ -45,12 +45,15 @@ int latladder_clock(const Program& program, const std::vector<std::string>& args
     case ClockAction::kVersion: return print_text(program, "latladder-clock " LATLADDER_VERSION "\n");
     case ClockAction::kMeasure: break;
     }
-    ClockOutcome outcome = clock_outcome(measure_clock(kSchedule));
+    ClockOutcome outcome = clock_outcome(measure_clock(kSchedule), this_core_mobility());
     if (outcome.status != 0) {
         failure_lines(program, outcome.message);
         return outcome.status;
     }
-    return print_text(program, outcome.line);
+    int status = print_text(program, outcome.line);
+    if (status == 0 && !outcome.note.empty())
+        failure_lines(program, outcome.note);  // a note after the rate, on standard error; the status stays 0
+    return status;
 }
 
 }  // namespace

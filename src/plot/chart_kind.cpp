@@ -25,22 +25,22 @@ std::string extension_of(const std::string& out)
 
 }  // namespace
 
-ChartOutput chart_output(const std::string& out, bool png_drawn)
+ChartOutput chart_output(const std::string& out, PngAbsence png)
 {
     std::string extension = extension_of(out);
     if (extension.empty() || extension == ".svg")
         return {ChartKind::kSvg, ""};
     if (extension == ".png") {
-        if (png_drawn)
+        if (png == PngAbsence::kDrawn)
             return {ChartKind::kPng, ""};
         std::string svg = out.substr(0, out.size() - 4) + ".svg";
+        std::string why = png == PngAbsence::kSwitchedOff ? "it was built with -DLATLADDER_PNG=OFF"
+            : png == PngAbsence::kCrossBuild
+            ? "a cross build takes no librsvg"
+            : "librsvg was not found when it was built: install librsvg2-dev and run its cmake line again";
         return {ChartKind::kPng,
-                "cannot write " + out
-                    + ": this latladder-plot was built without librsvg and draws no PNG (for PNG, install "
-                      "librsvg2-dev and run the build's cmake line again); or write the "
-                      "SVG (-o "
-                    + svg + ") and convert it, with rsvg-convert -o " + out + " " + svg
-                    + " (librsvg), magick " + svg + " " + out + " (ImageMagick), or a browser's screenshot"};
+                "cannot write " + out + ": this latladder-plot draws no PNG (" + why + "); give -o " + svg
+                    + ", then rsvg-convert -o " + out + " " + svg + " (librsvg2-bin)"};
     }
     std::error_code unknown;
     std::filesystem::file_status status = std::filesystem::status(path_of(out), unknown);

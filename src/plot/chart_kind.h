@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "png_chart.h"
+
 enum class ChartKind { kSvg, kPng };
 
 struct ChartOutput {
@@ -13,9 +15,9 @@ struct ChartOutput {
 // The kind of chart for `out` (empty for standard output): that of the
 // name's extension, .svg or .png in any case; SVG for a name without one
 // (/dev/stdout, NUL) and for a device or FIFO of any other name. Refused:
-// any other extension, and .png where `png_drawn` is false (the message says
-// how to convert the SVG instead).
-ChartOutput chart_output(const std::string& out, bool png_drawn);
+// any other extension, and .png by a build that draws none (`png`: the
+// message says why, and how to convert the SVG instead).
+ChartOutput chart_output(const std::string& out, PngAbsence png);
 
 // The refusal to write an SVG chart to a terminal.
 inline constexpr const char* kTerminalRefusal =

@@ -68,7 +68,7 @@ int plot(const Program& program, const std::vector<std::string>& args)
     }
     if (std::string refused = output_is_an_input(command.out, command.series, "chart"); !refused.empty())
         return failure(program, refused);
-    ChartOutput output = chart_output(command.out, png_charts_drawn());
+    ChartOutput output = chart_output(command.out, png_absence());
     if (!output.refused.empty())
         return usage_error(program, output.refused);
     if (command.out.empty() && standard_output_is_terminal())

@@ -8,6 +8,12 @@
 // Whether this build draws PNG images.
 bool png_charts_drawn();
 
+// Why a build draws no PNG, as its configuration found: librsvg not there,
+// PNG switched off (-DLATLADDER_PNG=OFF), or a cross build, which takes
+// none of the build machine's libraries.
+enum class PngAbsence { kDrawn, kNotFound, kSwitchedOff, kCrossBuild };
+PngAbsence png_absence();
+
 struct PngImage {
     std::string bytes;  // the PNG file
     std::string error;  // why there is none, when bytes is empty

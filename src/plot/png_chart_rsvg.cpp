@@ -38,6 +38,11 @@ std::string message_of(GError* error, const char* otherwise)
 
 }  // namespace
 
+PngAbsence png_absence()
+{
+    return PngAbsence::kDrawn;
+}
+
 bool png_charts_drawn()
 {
     return true;

@@ -129,19 +129,17 @@ std::string legend_name(const ChartSeries& series, Pages pages)
 // The legend's name for what a merged series' band spans.
 constexpr const char* kBandName = "band: lowest to highest run";
 
-// The colour of the band's own legend entry: a grey, for every series' band.
-constexpr const char* kBandKeyColour = "#666666";
-
 // An entry of the legend: a series, the shading of a page pair, or what
 // the bands span.
 enum class Entry { kSeries, kPageWalks, kBands };
 struct LegendEntry {
     std::string name;
     SeriesStyle style;
-    Pages pages;       // for a series: its sample line's look
-    Entry entry;       // a series' sample line and marker; else a swatch alone
-    bool band_swatch;  // a merged series' band behind its sample line
-    size_t pair;       // for page walks: which pair's shading
+    Pages pages;                          // for a series: its sample line's look
+    Entry entry;                          // a series' sample line and marker; else a swatch alone
+    bool band_swatch;                     // a merged series' band behind its sample line
+    size_t pair;                          // for page walks: which pair's shading
+    std::vector<SeriesStyle> bands = {};  // for what the bands span: each merged series' look, in order
 };
 
 // Each series in order, each shaded pair's shading after the later of its
@@ -150,26 +148,30 @@ std::vector<LegendEntry> legend_entries(const std::vector<ChartSeries>& series, 
                                         const std::vector<PagePair>& pairs, const std::vector<bool>& shaded)
 {
     std::vector<LegendEntry> entries;
-    bool bands = false;
+    std::vector<SeriesStyle> bands;
     for (size_t i = 0; i < series.size(); ++i) {
         SeriesStyle style = series_style(roles.look[i]);
         entries.push_back({legend_name(series[i], roles.pages[i]), style, roles.pages[i], Entry::kSeries,
                            series[i].merged, 0});
-        bands = bands || series[i].merged;
+        if (series[i].merged)
+            bands.push_back(style);
         for (size_t p = 0; p < pairs.size(); ++p)
             if (std::max(pairs[p].small_pages, pairs[p].huge_pages) == i && shaded[p])
                 entries.push_back({"page walks", style, Pages::kUnpaired, Entry::kPageWalks, false, p});
     }
-    if (bands)
-        entries.push_back({kBandName, {kBandKeyColour, 0, ""}, Pages::kUnpaired, Entry::kBands, false, 0});
+    if (!bands.empty())
+        entries.push_back({kBandName, bands.front(), Pages::kUnpaired, Entry::kBands, false, 0, bands});
     return entries;
 }
 
-void swatch(std::string& svg, const LegendPlace& place, const std::string& fill)
+// A swatch in the legend, or the part `part` of `parts` side by side.
+void swatch(std::string& svg, const LegendPlace& place, const std::string& fill, size_t part = 0,
+            size_t parts = 1)
 {
-    svg += "<rect x=\"" + svg_number(place.x) + "\" y=\"" + svg_number(place.y - kSwatchHeight / 2)
-        + "\" width=\"" + svg_number(kLegendSampleLength) + "\" height=\"" + svg_number(kSwatchHeight) + "\" "
-        + fill + "/>\n";
+    double width = kLegendSampleLength / static_cast<double>(parts);
+    svg += "<rect x=\"" + svg_number(place.x + width * static_cast<double>(part)) + "\" y=\""
+        + svg_number(place.y - kSwatchHeight / 2) + "\" width=\"" + svg_number(width) + "\" height=\""
+        + svg_number(kSwatchHeight) + "\" " + fill + "/>\n";
 }
 
 void legend(std::string& svg, const std::vector<LegendEntry>& entries, const LegendLayout& layout)
@@ -185,8 +187,9 @@ void legend(std::string& svg, const std::vector<LegendEntry>& entries, const Leg
             svg += marker(entry.style, entry.pages, place.x + kLegendSampleLength / 2, place.y) + "/>\n";
         } else if (entry.entry == Entry::kPageWalks) {
             swatch(svg, place, page_walk_fill(entry.pair));
-        } else {
-            swatch(svg, place, band_fill(entry.style));
+        } else {  // what the bands span: each band's own fill, side by side
+            for (size_t b = 0; b < entry.bands.size(); ++b)
+                swatch(svg, place, band_fill(entry.bands[b]), b, entry.bands.size());
         }
         std::string name = xml_text(entry.name);
         svg += "<text x=\"" + svg_number(place.x + kLegendNameOffset) + "\" y=\"" + svg_number(place.y + 4)

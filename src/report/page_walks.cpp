@@ -91,6 +91,8 @@ PageWalks page_walks(const RunSeries& small_pages, const RunSeries& huge_pages, 
     walks.noise_assumed = small_pages.run_count < 2 || huge_pages.run_count < 2;
     walks.refused =
         page_pair_refusal(small_pages.points, huge_pages.points, caches, small_pages.name, huge_pages.name);
+    walks.left_out_note =
+        pair_left_out_note(small_pages.points, huge_pages.points, caches, small_pages.name, huge_pages.name);
     if (!walks.refused.empty())
         return walks;
     const std::vector<PairRegion> d = pair_regions(small_pages.points, huge_pages.points);

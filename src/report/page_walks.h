@@ -19,6 +19,9 @@ struct PageWalks {
     // Why the two are no pair (page_pair_refusal); "" when they are one.
     // A pair refused has no rows and no region's cost.
     std::string refused;
+    // The regions left out of that judgement as one series' levels show them
+    // disturbed (pair_left_out_note), of a pair refused or not; "" for none.
+    std::string left_out_note;
     // "page walks": over the regions from which the differences stay above
     // the noise, up to the largest the two share, two of them or more: the
     // median of the differences where they all lie within the noise of it,
@@ -37,7 +40,8 @@ struct PageWalks {
     bool noise_assumed = false;       // a series has one run: no spread to take the noise from
 };
 
-// The two series are a pair when page_pair_refusal, at `caches`, says so.
+// The two series are a pair when page_pair_refusal, at `caches`, says so
+// (the regions it leaves out in left_out_note).
 // At each region both have, the difference of the medians (`small_pages`
 // less `huge_pages`) is above the noise as pair_regions says. The regions
 // from which every difference is above it are past the TLB's reach; when

@@ -10,11 +10,11 @@ std::vector<PairReport> pair_reports(const std::vector<RunSeries>& series,
     std::vector<PairReport> reports;
     reports.reserve(pairs.size());
     for (const HugePagePair& pair : pairs) {
-        const RunSeries& huge = series[pair.huge_pages];
+        const RunSeries &small = series[pair.small_pages], &huge = series[pair.huge_pages];
         PairCaches caches = pair_caches(
+            estimate_levels(ladder_of(small), capacities_kb[pair.small_pages], LevelOptions{false, false}),
             estimate_levels(ladder_of(huge), capacities_kb[pair.huge_pages], LevelOptions{true, false}));
-        reports.push_back(
-            {pair.small_pages, pair.huge_pages, page_walks(series[pair.small_pages], huge, caches)});
+        reports.push_back({pair.small_pages, pair.huge_pages, page_walks(small, huge, caches)});
     }
     return reports;
 }

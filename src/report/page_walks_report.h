@@ -11,9 +11,10 @@
 #include "report_table.h"
 #include "results/run_series.h"
 
-// Each pair's page walks, judged at the capacities the huge-page series'
-// levels have at its own capacities, `capacities_kb[i]` for series i (none:
-// found from its curve).
+// Each pair's page walks, judged at the L1 the huge-page series' levels
+// have at its own capacities, `capacities_kb[i]` for series i (none: found
+// from its curve), with the regions each series' levels, at its own
+// capacities, leave out as disturbed.
 std::vector<PairReport> pair_reports(const std::vector<RunSeries>& series,
                                      const std::vector<HugePagePair>& pairs,
                                      const std::vector<std::vector<int64_t>>& capacities_kb);

@@ -290,6 +290,9 @@ LevelTable level_table(std::vector<SeriesReport> reports, CapacitySource capacit
                           name_text(names, huge.name),
                           small.ghz,
                           {}};
+        if (!pair.walks.left_out_note.empty())
+            table.notes.push_back(
+                name_text(names, small.name + " vs " + huge.name + ": " + pair.walks.left_out_note));
         if (!pair.walks.refused.empty()) {
             // The refusal names the two series as a message does: shown whole
             // as one.

@@ -51,6 +51,37 @@ std::string span_label(int64_t first_kb, int64_t last_kb)
     return first_kb == last_kb ? size_label(first_kb) : size_label(first_kb) + "-" + size_label(last_kb);
 }
 
+bool listed(const std::vector<int64_t>& kb, int64_t region_kb)
+{
+    return std::binary_search(kb.begin(), kb.end(), region_kb);
+}
+
+// A region some series' levels left out as disturbed.
+bool disturbed(const PairCaches& caches, int64_t region_kb)
+{
+    return listed(caches.small_disturbed_kb, region_kb) || listed(caches.huge_disturbed_kb, region_kb);
+}
+
+// The regions both have up to the L1, those left out as disturbed too.
+std::vector<PairRegion> l1_regions(const std::vector<SeriesPoint>& small_pages,
+                                   const std::vector<SeriesPoint>& huge_pages, const PairCaches& caches)
+{
+    std::vector<PairRegion> regions = pair_regions(small_pages, huge_pages);
+    std::erase_if(regions, [&caches](const PairRegion& r) { return r.region_kb > caches.l1_kb; });
+    return regions;
+}
+
+// The regions of each level, ascending.
+std::vector<int64_t> left_out_of(const LevelReport& levels)
+{
+    std::vector<int64_t> kb;
+    for (const LevelEstimate& level : levels.levels)
+        kb.insert(kb.end(), level.left_out_kb.begin(), level.left_out_kb.end());
+    std::sort(kb.begin(), kb.end());
+    kb.erase(std::unique(kb.begin(), kb.end()), kb.end());
+    return kb;
+}
+
 // Why two series on two clocks are no pair.
 std::string clock_refusal(const PairClocks& clocks, const std::string& small_name,
                           const std::string& huge_name)
@@ -91,34 +122,34 @@ std::vector<PairRegion> pair_regions(const std::vector<SeriesPoint>& small_pages
     return regions;
 }
 
-PairCaches pair_caches(const LevelReport& levels)
+PairCaches pair_caches(const LevelReport& small_levels, const LevelReport& huge_levels)
 {
-    std::vector<int64_t> caches;
-    for (const LevelEstimate& level : levels.levels) {
+    PairCaches pair;
+    for (const LevelEstimate& level : huge_levels.levels) {
         if (level.name == "memory")
             continue;
         int64_t capacity = level.capacity_kb > 0 ? level.capacity_kb : level.given_kb;
-        if (capacity > 0)
-            caches.push_back(capacity);
+        if (capacity > 0) {
+            pair.l1_kb = capacity;
+            break;
+        }
     }
-    PairCaches pair;
-    if (!caches.empty())
-        pair.l1_kb = caches[0];
-    if (caches.size() >= 2)
-        pair.l2_kb = caches[1];
+    pair.small_disturbed_kb = left_out_of(small_levels);
+    pair.huge_disturbed_kb = left_out_of(huge_levels);
     return pair;
 }
 
 PairClocks pair_clocks(const std::vector<SeriesPoint>& small_pages,
-                       const std::vector<SeriesPoint>& huge_pages, int64_t l1_kb)
+                       const std::vector<SeriesPoint>& huge_pages, const PairCaches& caches)
 {
     PairClocks clocks;
-    const std::vector<PairRegion> regions = pair_regions(small_pages, huge_pages);
+    std::vector<PairRegion> regions = l1_regions(small_pages, huge_pages, caches);
+    std::erase_if(regions, [&caches](const PairRegion& r) { return disturbed(caches, r.region_kb); });
     std::vector<const PairRegion*> inside;
     for (const PairRegion& r : regions)
-        if (2 * r.region_kb <= l1_kb)
+        if (2 * r.region_kb <= caches.l1_kb)
             inside.push_back(&r);
-    if (inside.empty() && !regions.empty() && regions.front().region_kb <= l1_kb)
+    if (inside.empty() && !regions.empty())
         inside.push_back(&regions.front());
     if (inside.empty())
         return clocks;
@@ -145,19 +176,20 @@ std::string page_pair_refusal(const std::vector<SeriesPoint>& small_pages,
                               const std::vector<SeriesPoint>& huge_pages, const PairCaches& caches,
                               const std::string& small_name, const std::string& huge_name)
 {
-    int64_t limit = std::max(caches.l1_kb, caches.l2_kb);
-    if (limit <= 0)
+    if (caches.l1_kb <= 0)
         return "no cache is known for " + huge_name
             + ", so whether the two are one machine on two page sizes cannot be told";
     const double share = kPairShare;
     const PairRegion* worst = nullptr;
     double worst_by = 0;         // how far beyond its tolerance, as a share of it
     double worst_tolerance = 0;  // that tolerance, in ns
-    size_t compared = 0;
-    const std::vector<PairRegion> regions = pair_regions(small_pages, huge_pages);
+    size_t compared = 0, left_out = 0;
+    const std::vector<PairRegion> regions = l1_regions(small_pages, huge_pages, caches);
     for (const PairRegion& r : regions) {
-        if (r.region_kb > limit)
-            break;
+        if (disturbed(caches, r.region_kb)) {
+            ++left_out;
+            continue;
+        }
         ++compared;
         double lower = std::min(r.small_ns, r.huge_ns);
         double tolerance = std::max(r.spread_ns, share * lower);
@@ -169,10 +201,11 @@ std::string page_pair_refusal(const std::vector<SeriesPoint>& small_pages,
         }
     }
     if (compared == 0)
-        return "the two have no region up to " + size_label(limit)
-            + " in common, so whether they are one machine on two page sizes cannot be told";
+        return "the two have no region up to " + size_label(caches.l1_kb) + " in common"
+            + (left_out > 0 ? " that neither shows disturbed" : "")
+            + ", so whether they are one machine on two page sizes cannot be told";
     if (worst == nullptr) {
-        PairClocks clocks = pair_clocks(small_pages, huge_pages, caches.l1_kb);
+        PairClocks clocks = pair_clocks(small_pages, huge_pages, caches);
         return clocks.apart ? clock_refusal(clocks, small_name, huge_name) : "";
     }
     bool huge_slower = worst->huge_ns > worst->small_ns;
@@ -182,6 +215,29 @@ std::string page_pair_refusal(const std::vector<SeriesPoint>& small_pages,
         + (huge_slower ? small_name : huge_name) + " at " + size_label(worst->region_kb) + " ("
         + three_digits(higher) + " against " + three_digits(lower) + " ns), beyond the noise ("
         + percent(worst_tolerance / lower)
-        + "), inside the caches where the page size makes no difference: they are not one machine on two "
-          "page sizes";
+        + "), inside the L1 where the page size makes no difference: they are not one machine on two page "
+          "sizes";
+}
+
+std::string pair_left_out_note(const std::vector<SeriesPoint>& small_pages,
+                               const std::vector<SeriesPoint>& huge_pages, const PairCaches& caches,
+                               const std::string& small_name, const std::string& huge_name)
+{
+    std::string regions;
+    for (const PairRegion& r : l1_regions(small_pages, huge_pages, caches)) {
+        bool on_small = listed(caches.small_disturbed_kb, r.region_kb),
+             on_huge = listed(caches.huge_disturbed_kb, r.region_kb);
+        if (!on_small && !on_huge)
+            continue;
+        std::string on = on_small && on_huge ? small_name + " and " + huge_name
+            : on_small                       ? small_name
+                                             : huge_name;
+        regions += (regions.empty() ? "" : ", ") + size_label(r.region_kb) + " on " + on + " (" + small_name
+            + " " + three_digits(r.small_ns) + " ns, " + huge_name + " " + three_digits(r.huge_ns) + " ns)";
+    }
+    if (regions.empty())
+        return "";
+    return "left out of whether the two are one machine, as the levels of the series named show them "
+           "disturbed: "
+        + regions;
 }

@@ -15,11 +15,14 @@
 // noise, whatever the runs' spread.
 constexpr double kNoiseShare = 0.1;
 
-// Inside the L1 and L2 both programs walk the same pages (a region below
-// one huge page is on 4 KiB pages either way): two runs of one machine
-// differ there by their noise only. They are taken as one machine when no
-// region there differs by more than this share of the lower latency, or,
-// where the runs spread wider, by more than their spread.
+// Inside the L1 the page size makes no difference: the L1 is indexed
+// within the page, so the frames a run is given cannot change which of its
+// sets a line fills, and its few pages fit the first-level TLB on either
+// page size. Two runs of one machine differ there by their noise only. They
+// are taken as one machine when no region there differs by more than this
+// share of the lower latency, or, where the runs spread wider, by more than
+// their spread: runs of one shared machine were up to 13% apart there (at
+// the top of machine C's L1, 32K; 11% at machine B's 12K).
 constexpr double kPairShare = 0.15;
 
 struct PairRegion {
@@ -35,15 +38,25 @@ struct PairRegion {
 std::vector<PairRegion> pair_regions(const std::vector<SeriesPoint>& small_pages,
                                      const std::vector<SeriesPoint>& huge_pages);
 
-// The capacities the check compares up to: the L1's and the L2's (0 when
-// there is none).
+// What a pair is compared over: the L1 alone. Past it the page size may
+// move any region of one machine. A physically indexed cache's sets fill
+// as evenly as the frames under a region let them (contiguous on a huge
+// page, scattered on 4 KiB pages), so the top of an L2 or L3 may read
+// 10-20% apart on the two page sizes, either way round; and past the
+// first-level TLB's reach each 4 KiB load may pay a second-level TLB hit.
 struct PairCaches {
-    int64_t l1_kb = 0, l2_kb = 0;
+    int64_t l1_kb = 0;  // 0 when there is none
+    // The regions the levels of each series left out as disturbed (a run
+    // off its neighbours, or merged runs apart there), ascending: one such
+    // region is evidence of a disturbance, not of another machine, and is
+    // left out of the comparison.
+    std::vector<int64_t> small_disturbed_kb{}, huge_disturbed_kb{};
 };
 
-// The first two caches of `levels` (the estimate of the huge-page series),
-// at the capacities the estimate used.
-PairCaches pair_caches(const LevelReport& levels);
+// The first cache of `huge_levels` (the estimate of the huge-page series),
+// at the capacity the estimate used, and the regions each estimate left
+// out.
+PairCaches pair_caches(const LevelReport& small_levels, const LevelReport& huge_levels);
 
 // An L1 load takes the same cycles on either page size, so the L1's
 // latency in ns is the clock's witness. Below this share of the lower L1
@@ -51,8 +64,9 @@ PairCaches pair_caches(const LevelReport& levels);
 constexpr double kClockShare = 0.03;
 
 // The L1 of each series of a pair, over the regions up to half the L1's
-// capacity (the smallest region when none is so small), where a random walk
-// still hits the L1 on nearly every load.
+// capacity (the smallest region of the L1 when none is so small), where a
+// random walk still hits the L1 on nearly every load, but those `caches`
+// says are disturbed.
 struct PairClocks {
     double small_ns = 0, huge_ns = 0;  // each series' median there
     double noise_ns = 0;  // the widest of: either series' regions there (highest less lowest), the
@@ -63,19 +77,29 @@ struct PairClocks {
     bool apart = false;
 };
 PairClocks pair_clocks(const std::vector<SeriesPoint>& small_pages,
-                       const std::vector<SeriesPoint>& huge_pages, int64_t l1_kb);
+                       const std::vector<SeriesPoint>& huge_pages, const PairCaches& caches);
 
 // "" when the two agree, as above, over every region both have up to the
-// L2 (the L1 with one cache), and their L1s are one clock (pair_clocks);
-// else why they are no pair: at the region where they differ most, "huge is
-// 21% slower than 4k at 512K (6.97 against 5.74 ns), beyond the noise (15%),
-// ...: they are not one machine on two page sizes", the noise there as a
-// share of the lower latency; or "huge is 10% faster than 4k in the L1
-// (...), beyond the noise (3%): ... two clock rates ...". A pair on two
-// clocks is refused, not scaled: the caches' part of a load scales with the
-// clock, memory's and the page walks' misses do not, so no one ratio makes
-// the two comparable past the caches. `small_name` and `huge_name` name the
-// series in it.
+// L1, and their L1s are one clock (pair_clocks); else why they are no pair:
+// at the region where they differ most, "huge is 21% slower than 4k at 32K
+// (2.4 against 1.98 ns), beyond the noise (15%), inside the L1 where the
+// page size makes no difference: they are not one machine on two page
+// sizes", the noise there as a share of the lower latency; or "huge is 10%
+// faster than 4k in the L1 (...), beyond the noise (3%): ... two clock
+// rates ...". A pair on two clocks is refused, not scaled: the caches' part
+// of a load scales with the clock, memory's and the page walks' misses do
+// not, so no one ratio makes the two comparable past the caches. The
+// regions `caches` says are disturbed are left out. `small_name` and
+// `huge_name` name the series in it.
 std::string page_pair_refusal(const std::vector<SeriesPoint>& small_pages,
                               const std::vector<SeriesPoint>& huge_pages, const PairCaches& caches,
                               const std::string& small_name, const std::string& huge_name);
+
+// "left out of whether the two are one machine, as the levels of the series
+// named show them disturbed: 96K on 4k (4k 3.61 ns, huge 1.2 ns)": the
+// regions up to the L1 that page_pair_refusal leaves out, each with the
+// series whose levels left it out and the two latencies there; "" when
+// there is none.
+std::string pair_left_out_note(const std::vector<SeriesPoint>& small_pages,
+                               const std::vector<SeriesPoint>& huge_pages, const PairCaches& caches,
+                               const std::string& small_name, const std::string& huge_name);

@@ -1,12 +1,19 @@
 // Checks Kubernetes manifests offline: each object against the API schema
 // of its kind (the validators kubernetes-models carries, compiled from the
 // Kubernetes OpenAPI document), strictly: a field the schema does not know
-// is an error, as the API server's strict field validation makes it. Then
-// the latladder Job against what the recipe needs: one pod per node, each
-// with one whole CPU and Guaranteed QoS (every container, init containers
-// and sidecars too, quantities compared as quantities: 1000m is 1), memory
-// above the 1 GiB block, a deadline, the restricted level's seccomp
-// profile and a node selector on the image's architecture.
+// is an error, as the API server's strict field validation makes it. Each
+// pod template against every control of the restricted Pod Security
+// Standard (privileged, host namespaces, host paths and ports, volume
+// types, running as non-root, privilege escalation, capabilities, seccomp,
+// AppArmor, SELinux, /proc mount, sysctls), as @monokle/validation's
+// pod-security-standards plugin evaluates them (stricter in one place: it
+// wants runAsNonRoot on each container, not only on the pod). Then the
+// latladder Job against what the recipe needs: one pod per node, each with
+// one whole CPU (or both threads of one core) and Guaranteed QoS (every
+// container, init containers and sidecars too, quantities compared as
+// quantities: 1000m is 1), memory at or above what a run is measured to
+// need, a deadline, a node selector on the image's architecture, no image
+// that may differ from pod to pod, and no toleration of every taint.
 //
 //   npm ci --prefix fleet/kubernetes/check
 //   node fleet/kubernetes/check/check-manifest.mjs fleet/kubernetes/latladder-job.yaml
@@ -17,10 +24,12 @@ import { readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { parseAllDocuments } from "yaml";
+import { DefaultPluginLoader, MonokleValidator, ResourceParser } from "@monokle/validation";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const models = join(here, "node_modules", "kubernetes-models");
 const modelsVersion = JSON.parse(readFileSync(join(models, "package.json"), "utf8")).version;
+const monokleVersion = JSON.parse(readFileSync(join(here, "node_modules", "@monokle", "validation", "package.json"), "utf8")).version;
 
 // batch/v1 Job -> IoK8sApiBatchV1Job, v1 Pod -> IoK8sApiCoreV1Pod,
 // rbac.authorization.k8s.io/v1 Role -> IoK8sApiRbacV1Role.
@@ -96,7 +105,50 @@ function schemaError({ instancePath, keyword, params }) {
   return `${at || "the object"}: ${what ? what() : `fails ${keyword} ${JSON.stringify(params)}`}`;
 }
 
+// The restricted Pod Security Standard, as @monokle/validation evaluates
+// it: every rule of its pod-security-standards plugin (the baseline's and
+// the restricted level's), each result with the field it is about and the
+// control it breaks, in the plugin's own words.
+const podSecurity = "pod-security-standards";
+async function podSecurityValidator() {
+  const validator = new MonokleValidator({ loader: new DefaultPluginLoader(), parser: new ResourceParser() });
+  await validator.preload({ plugins: { [podSecurity]: true } });
+  const rules = validator.rules[podSecurity] ?? [];
+  if (rules.length === 0) throw new Error(`@monokle/validation has no ${podSecurity} rules`);
+  await validator.preload({
+    plugins: { [podSecurity]: true },
+    rules: Object.fromEntries(rules.map((rule) => [`${podSecurity}/${rule.name}`, "err"])),
+  });
+  return { validator, rules: new Map(rules.map((rule) => [rule.id, rule])) };
+}
+
+async function podSecurityErrors({ validator, rules }, object, file, text) {
+  const resource = {
+    id: "object", fileId: file, filePath: file, fileOffset: 0, text,
+    name: object.metadata?.name ?? "", apiVersion: object.apiVersion, kind: object.kind,
+    namespace: object.metadata?.namespace, content: object,
+  };
+  const response = await validator.validate({ resources: [resource] });
+  return response.runs.flatMap((run) =>
+    run.results.map((result) => {
+      const rule = rules.get(result.ruleId);
+      const field = result.locations?.flatMap((location) => location.logicalLocations ?? [])
+        .find((location) => location.kind === "element")?.fullyQualifiedName;
+      // spec.template.spec.containers.0.securityContext -> ...containers[0].securityContext
+      const at = (field ?? "the pod").replace(/\.([0-9]+)(?=\.|$)/g, "[$1]");
+      return `${at}: breaks the restricted Pod Security level's control ${rule?.name ?? result.ruleId} (${result.ruleId}: ${result.message.text})`;
+    }),
+  );
+}
+
 // What the latladder Job needs beyond a valid object.
+
+// The memory a whole latladder run holds at its peak (its 1 GiB block, the
+// block's list and the program), measured as its maximum resident set
+// size: 1055456 KiB on machine D (AMD EPYC family 26 under KVM),
+// 2027-01-05, /usr/bin/time -v latladder </dev/null. A limit below it
+// would have every pod killed for its memory at the last region.
+const measuredPeakMemory = 1055456 * 2 ** 10;
 
 // A quantity as a number: CPUs ("1", 1, "1000m", "0.5") or bytes ("1536Mi",
 // "1.5Gi", "1610612736", "1.6G", "16e8"); NaN when it is none.
@@ -127,6 +179,42 @@ function allContainers(pod) {
   ];
 }
 
+// Whether a label selector (matchLabels and matchExpressions, as the API
+// reads them) selects a pod with these labels; a selector with no
+// requirement selects nothing here, since it would keep the pods apart
+// from every other pod, not from each other.
+function selects(selector, labels) {
+  const expressions = [
+    ...Object.entries(selector?.matchLabels ?? {}).map(([key, value]) => ({ key, operator: "In", values: [value] })),
+    ...(selector?.matchExpressions ?? []),
+  ];
+  const holds = {
+    In: ({ key, values }) => key in labels && (values ?? []).includes(labels[key]),
+    NotIn: ({ key, values }) => !(key in labels && (values ?? []).includes(labels[key])),
+    Exists: ({ key }) => key in labels,
+    DoesNotExist: ({ key }) => !(key in labels),
+  };
+  return expressions.length > 0 && expressions.every((expression) => holds[expression.operator]?.(expression) ?? false);
+}
+
+// An image that may differ from one pod to another: a tag that is moved by
+// convention (latest, or none), or any tag pulled anew for each pod.
+function imageErrors(at, container) {
+  const image = String(container.image ?? "");
+  const pinned = image.includes("@sha256:");
+  const tag = /:([^:/@]+)$/.exec(image.split("@")[0])?.[1];
+  const errors = [];
+  if (!pinned && (tag === undefined || tag === "latest")) {
+    errors.push(`${at}.image: ${image}: a mutable tag (${tag ?? "none"}): the nodes may run different images; name a version or a digest`);
+  }
+  // Kubernetes pulls latest (or no tag) always where no policy is given.
+  const policy = container.imagePullPolicy ?? (tag === undefined || tag === "latest" ? "Always" : "IfNotPresent");
+  if (!pinned && policy === "Always") {
+    errors.push(`${at}.imagePullPolicy: Always, of a tag: a pod may pull another image than the one before it; use IfNotPresent or a digest`);
+  }
+  return errors;
+}
+
 function recipeErrors(job) {
   if (job.kind !== "Job" || job.metadata?.name !== "latladder") return [];
   const errors = [];
@@ -151,17 +239,20 @@ function recipeErrors(job) {
     errors.push("spec.template.spec.nodeSelector: no kubernetes.io/arch: a pod could land on a node the image cannot run on");
   }
   const apart = (pod.affinity?.podAntiAffinity?.requiredDuringSchedulingIgnoredDuringExecution ?? []).some(
-    (term) =>
-      term.topologyKey === "kubernetes.io/hostname" &&
-      Object.entries(term.labelSelector?.matchLabels ?? {}).length > 0 &&
-      Object.entries(term.labelSelector.matchLabels).every(([key, value]) => labels[key] === value),
+    (term) => term.topologyKey === "kubernetes.io/hostname" && selects(term.labelSelector, labels),
   );
   if (!apart) {
     errors.push(
       "spec.template.spec.affinity: no required pod anti-affinity on kubernetes.io/hostname over the pods' own labels: two pods could share a node",
     );
   }
-  const podSeccomp = pod.securityContext?.seccompProfile?.type;
+  (pod.tolerations ?? []).forEach((toleration, i) => {
+    if (toleration.operator === "Exists" && !toleration.key) {
+      errors.push(
+        `spec.template.spec.tolerations[${i}]: tolerates every taint: pods would land on nodes that are cordoned off, not ready or kept for others`,
+      );
+    }
+  });
   for (const [at, container] of allContainers(pod)) {
     const requests = container.resources?.requests ?? {};
     const limits = container.resources?.limits ?? {};
@@ -172,10 +263,7 @@ function recipeErrors(job) {
         errors.push(`${at}.resources: ${resource} requests and limits differ or are missing: not Guaranteed QoS`);
       }
     }
-    const seccomp = container.securityContext?.seccompProfile?.type ?? podSeccomp;
-    if (seccomp !== "RuntimeDefault" && seccomp !== "Localhost") {
-      errors.push(`${at}.securityContext.seccompProfile: not RuntimeDefault: the restricted Pod Security level refuses the pod`);
-    }
+    errors.push(...imageErrors(at, container));
   }
   (pod.containers ?? []).forEach((container, i) => {
     const at = `spec.template.spec.containers[${i}]`;
@@ -184,7 +272,11 @@ function recipeErrors(job) {
     if (!sameQuantity(limits.cpu, 1) && !sameQuantity(limits.cpu, 2)) {
       errors.push(`${at}.resources.limits.cpu: not one whole CPU (1), or the two threads of one core (2)`);
     }
-    if (!(quantity(limits.memory) > 2 ** 30)) errors.push(`${at}.resources.limits.memory: not above the 1 GiB block`);
+    if (!(quantity(limits.memory) >= measuredPeakMemory)) {
+      errors.push(
+        `${at}.resources.limits.memory: below the ${Math.ceil(measuredPeakMemory / 2 ** 20)}Mi a run is measured to need: the pod would be killed for its memory`,
+      );
+    }
     if (container.stdin) errors.push(`${at}.stdin: latladder would wait for Enter at the end`);
   });
   return errors;
@@ -195,6 +287,7 @@ if (files.length === 0) {
   console.error("usage: check-manifest.mjs FILE...");
   process.exit(2);
 }
+const security = await podSecurityValidator();
 let failed = false;
 for (const file of files) {
   let documents;
@@ -212,12 +305,16 @@ for (const file of files) {
     const object = document.toJS();
     if (object === null) continue;
     const what = `${file}: ${object.kind ?? "object"} ${object.metadata?.name ?? index + 1}`;
-    const errors = [...(await schemaErrors(object)), ...recipeErrors(object)];
+    const errors = [
+      ...(await schemaErrors(object)),
+      ...(await podSecurityErrors(security, object, file, String(document))),
+      ...recipeErrors(object),
+    ];
     if (errors.length) {
       failed = true;
       for (const error of errors) console.log(`${what}: ${error}`);
     } else {
-      console.log(`${what}: valid (${object.apiVersion} ${object.kind}, the schemas of kubernetes-models ${modelsVersion}, no unknown field)`);
+      console.log(`${what}: valid (${object.apiVersion} ${object.kind}, the schemas of kubernetes-models ${modelsVersion}, no unknown field; the restricted Pod Security level, @monokle/validation ${monokleVersion})`);
     }
   }
 }
