@@ -13,7 +13,7 @@ std::optional<HugePageTwin> huge_page_twin(const std::vector<RunSeries>& series,
                 return std::nullopt;
     for (const HugePageTwin twin : {HugePageTwin{0, 1}, HugePageTwin{1, 0}}) {
         PageWalks walks = page_walks(series[twin.small_pages], series[twin.huge_pages],
-                                     pair_caches(levels[twin.huge_pages]));
+                                     pair_caches(levels[twin.small_pages], levels[twin.huge_pages]));
         if (walks.refused.empty() && walks.past_reach.regions >= 2)
             return twin;
     }

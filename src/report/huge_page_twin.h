@@ -19,6 +19,6 @@ struct HugePageTwin {
 // would stand as the other's pair on huge pages (page_walks: its L1 and
 // caches as the other's, the clock the same) and is lower beyond the noise
 // over two regions or more from the TLB's reach on. `levels` are each
-// series' levels, whose first caches the pair is judged at.
+// series' levels, by whose L1 and left-out regions the pair is judged.
 std::optional<HugePageTwin> huge_page_twin(const std::vector<RunSeries>& series,
                                            const std::vector<LevelReport>& levels);
