@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "load_stream.h"
@@ -47,7 +48,7 @@ StepOutcome run_step(const LoadStep& step, std::span<const unsigned> load_cores,
     std::vector<LoadCount> counts(threads);
     std::atomic<bool> stop{false};
     struct Context {
-        Load* load;
+        std::remove_reference_t<Load>* load;
         LoadCount* counts;
         std::atomic<bool>* stop;
     } context{&load, counts.data(), &stop};
