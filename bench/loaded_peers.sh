@@ -14,6 +14,7 @@
 # load (N cores: 1 chase and N - 1 load threads, multiload -t N).  The
 # ladder runs once, on the first core alone (a few minutes); each repeat
 # is one whole loaded run (about two minutes) and three multiload runs.
+# With KEEP=FOLDER each loaded run is kept there as loaded-N.csv.
 set -euo pipefail
 build=${1:?usage: bench/loaded_peers.sh BUILD_FOLDER [CORES [REPEATS [PEERS]]]}
 cores=${2:-0-7}
@@ -47,6 +48,7 @@ taskset -c "$first" "$build/latladder" < /dev/null | awk -F, '$1 == 1048576 { pr
 for run in $(seq "$repeats"); do
     echo "repeat $run of $repeats: latladder-loaded, then multiload's loaded chase, bandwidth and idle chase"
     taskset -c "$cores" "$build/latladder-loaded" < /dev/null 2> /dev/null > "$folder/loaded.csv"
+    if [ -n "${KEEP:-}" ]; then cp "$folder/loaded.csv" "$KEEP/loaded-$run.csv"; fi
     awk -F, '$1 == "idle" { print $5 }' "$folder/loaded.csv" >> "$folder/idle"
     awk -F, '$1 == "read" && $2 == 0 { print $5 > "'"$folder/full_ns"'"; print $4 > "'"$folder/full_gbs"'" }' \
         "$folder/loaded.csv"

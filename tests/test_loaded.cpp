@@ -28,7 +28,13 @@ TEST(LoadedCores, TheFirstChasesTheOthersLoadItsSiblingsIdleUnlessAsked)
     };
     const Case cases[] = {
         {{0, 1, 2, 3}, {}, false, 0, {1, 2, 3}, {}, "the chase on core 0, 3 load threads on cores 1-3"},
-        {{4, 5, 6, 12}, {12}, false, 4, {5, 6}, {12}, "the chase on core 4 (its sibling 12 left idle), 2 load threads on cores 5,6"},
+        {{4, 5, 6, 12},
+         {12},
+         false,
+         4,
+         {5, 6},
+         {12},
+         "the chase on core 4 (its sibling 12 left idle), 2 load threads on cores 5,6"},
         {{4, 5, 6, 12}, {12}, true, 4, {5, 6, 12}, {}, "the chase on core 4, 3 load threads on cores 5,6,12"},
         {{2, 9}, {}, false, 2, {9}, {}, "the chase on core 2, 1 load thread on core 9"},
     };
@@ -44,13 +50,15 @@ TEST(LoadedCores, TheFirstChasesTheOthersLoadItsSiblingsIdleUnlessAsked)
 
 TEST(LoadedCores, FewerThanTwoOrNoneLeftToLoadIsARefusal)
 {
-    EXPECT_EQ(plan_cores({3}, {}, false).refusal,
-              "needs two usable cores at least, one to chase and one to load; this process may use 1 (core 3): "
-              "give it more (taskset -c 0-7, say)");
+    EXPECT_EQ(
+        plan_cores({3}, {}, false).refusal,
+        "needs two usable cores at least, one to chase and one to load; this process may use 1 (core 3): "
+        "give it more (taskset -c 0-7, say)");
     EXPECT_NE(plan_cores({}, {}, false).refusal.find("may use 0"), std::string::npos);
-    EXPECT_EQ(plan_cores({0, 8}, {8}, false).refusal,
-              "no core is left to load: the usable cores other than the chase's (core 0) are its SMT siblings (8); "
-              "give it more cores, or --load-siblings to load on them");
+    EXPECT_EQ(
+        plan_cores({0, 8}, {8}, false).refusal,
+        "no core is left to load: the usable cores other than the chase's (core 0) are its SMT siblings (8); "
+        "give it more cores, or --load-siblings to load on them");
     EXPECT_EQ(plan_cores({0, 8}, {8}, true).refusal, "");
 }
 
@@ -101,7 +109,8 @@ TEST(LoadedStep, TheIdleStepIsTheLaddersWalkWithNoLoadThread)
     uint64_t loads = scale_iterations(64, 1000);
     std::atomic<int> load_calls{0};
     StepOutcome idle = run_step(
-        LoadStep{true, LoadMix::reads, 0}, affinity_cores(), 0, [&] { return timed_walk(region.entries, loads); },
+        LoadStep{true, LoadMix::reads, 0}, affinity_cores(), 0,
+        [&] { return timed_walk(region.entries, loads); },
         [&](unsigned, LoadCount& count, const std::atomic<bool>&) {
             ++load_calls;
             count.bytes.store(1);

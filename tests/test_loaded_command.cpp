@@ -12,8 +12,8 @@
 
 namespace {
 
-const std::vector<std::string> kQuick = {LATLADDER_LOADED_BIN, "--region", "64K", "--loads", "20000",
-                                         "--buffer", "64K", "--warm-up-ms", "0"};
+const std::vector<std::string> kQuick = {LATLADDER_LOADED_BIN, "--region", "64K",          "--loads", "20000",
+                                         "--buffer",           "64K",      "--warm-up-ms", "0"};
 
 std::vector<std::string> lines_of(const std::string& text)
 {
@@ -36,9 +36,10 @@ TEST(LoadedCommand, WritesTheHeaderAndOneRowAStepWithProgressForEach)
     ASSERT_EQ(rows.size(), 16u) << run.out;
     EXPECT_EQ(rows[0], "Mix,Delay,Load threads,Bandwidth (GB/s),Latency (ns)");
     std::string loads = std::to_string(affinity_cores().size() - 1);
-    const std::vector<std::string> steps = {"idle,-,0", "read,0", "read,100", "read,300", "read,1000",
-        "read,3000", "read,10000", "read,30000", "read-write,0", "read-write,100", "read-write,300",
-        "read-write,1000", "read-write,3000", "read-write,10000", "read-write,30000"};
+    const std::vector<std::string> steps = {
+        "idle,-,0",       "read,0",          "read,100",        "read,300",         "read,1000",
+        "read,3000",      "read,10000",      "read,30000",      "read-write,0",     "read-write,100",
+        "read-write,300", "read-write,1000", "read-write,3000", "read-write,10000", "read-write,30000"};
     const std::regex idle(R"(idle,-,0,0\.00,[0-9.]+)");
     const std::regex loaded(R"([a-z-]+,[0-9]+,([0-9]+),([0-9]+\.[0-9][0-9]),[0-9.]+)");
     for (size_t i = 0; i < steps.size(); ++i) {
@@ -55,14 +56,16 @@ TEST(LoadedCommand, WritesTheHeaderAndOneRowAStepWithProgressForEach)
     }
     std::vector<std::string> progress = lines_of(run.err);
     ASSERT_EQ(progress.size(), 16u) << run.err;
-    EXPECT_EQ(progress[0].rfind("latladder-loaded: the chase on core " + std::to_string(affinity_cores().front()), 0),
+    EXPECT_EQ(progress[0].rfind(
+                  "latladder-loaded: the chase on core " + std::to_string(affinity_cores().front()), 0),
               0u)
         << progress[0];
     EXPECT_NE(progress[0].find(", each over a buffer of its own of 64K; the chase over 64K, 15 steps"),
               std::string::npos)
         << progress[0];
     EXPECT_EQ(progress[1].rfind("latladder-loaded: step 1 of 15, idle: 0.00 GB/s, ", 0), 0u) << progress[1];
-    EXPECT_EQ(progress[15].rfind("latladder-loaded: step 15 of 15, read-write delay 30000: ", 0), 0u) << progress[15];
+    EXPECT_EQ(progress[15].rfind("latladder-loaded: step 15 of 15, read-write delay 30000: ", 0), 0u)
+        << progress[15];
 }
 
 TEST(LoadedCommand, MistakesOnTheCommandLineAreNamed)
@@ -72,7 +75,8 @@ TEST(LoadedCommand, MistakesOnTheCommandLineAreNamed)
         std::string message;
     };
     const Case cases[] = {
-        {{"--region", "3K"}, "option --region: 3K is not one of the ladder's regions (2K to 1G, such as 64M, 256M or 1G)"},
+        {{"--region", "3K"},
+         "option --region: 3K is not one of the ladder's regions (2K to 1G, such as 64M, 256M or 1G)"},
         {{"--buffer", "6K"}, "option --buffer: 6K is not a size of 4K to 64G in whole 4K, such as 128M"},
         {{"--loads", "0"}, "option --loads: 0 is not a number of loads from 1"},
         {{"--bogus"}, "unknown option --bogus"},

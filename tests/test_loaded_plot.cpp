@@ -31,9 +31,10 @@ std::string attribute(const XmlElement& element, const std::string& name)
 
 TEST(LoadedChart, EachMixACurveFromTheIdleStepByBandwidth)
 {
-    std::vector<LoadedCurve> curves = loaded_curves(
-        "d", {step("idle", -1, 0, 100), step("read", 0, 80, 300), step("read", 100, 90, 280), step("read", 300, 40, 150),
-              step("read-write", 0, 60, 200)});
+    std::vector<LoadedCurve> curves =
+        loaded_curves("d",
+                      {step("idle", -1, 0, 100), step("read", 0, 80, 300), step("read", 100, 90, 280),
+                       step("read", 300, 40, 150), step("read-write", 0, 60, 200)});
     ASSERT_EQ(curves.size(), 2u);
     EXPECT_EQ(curves[0].label, "d read");
     ASSERT_EQ(curves[0].steps.size(), 4u);
@@ -69,7 +70,8 @@ TEST(LoadedChart, StepsStandAtTheirBandwidthAndLatencyInLooksApartWithoutColour)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], expected);
     EXPECT_NE(dashes[0], dashes[1]);
-    EXPECT_NE(svg.find("<title>d read-write, read-write delay 0: 50.00 GB/s, 200.00 ns</title>"), std::string::npos);
+    EXPECT_NE(svg.find("<title>d read-write, read-write delay 0: 50.00 GB/s, 200.00 ns</title>"),
+              std::string::npos);
     EXPECT_NE(svg.find(">Bandwidth the load threads drew (GB/s)</text>"), std::string::npos);
 }
 

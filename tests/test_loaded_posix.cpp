@@ -39,12 +39,14 @@ TEST(LoadedOneCore, IsRefusedWithWhatToDo)
     cpu_set_t all;
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
     ASSERT_TRUE(pin_to_core(affinity_cores().front()));
-    ProcessResult run = run_process({LATLADDER_LOADED_BIN, "--region", "64K", "--loads", "1000", "--buffer", "64K"});
+    ProcessResult run =
+        run_process({LATLADDER_LOADED_BIN, "--region", "64K", "--loads", "1000", "--buffer", "64K"});
     sched_setaffinity(0, sizeof all, &all);
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
-              "latladder-loaded: needs two usable cores at least, one to chase and one to load; this process may use 1 "
+              "latladder-loaded: needs two usable cores at least, one to chase and one to load; this process "
+              "may use 1 "
               "(core "
                   + std::to_string(affinity_cores().front()) + "): give it more (taskset -c 0-7, say)\n");
 }
@@ -67,7 +69,8 @@ TEST(LoadedInterrupt, CtrlCEndsTheRunAndKeepsTheRowsWrittenWhole)
     ASSERT_GT(child, 0);
     // Interrupted once the idle row and one loaded row are out.
     auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (std::string text; std::count(text.begin(), text.end(), '\n') < 3 && std::chrono::steady_clock::now() < give_up;
+    for (std::string text;
+         std::count(text.begin(), text.end(), '\n') < 3 && std::chrono::steady_clock::now() < give_up;
          text = read_file(path))
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     kill(child, SIGINT);

@@ -27,9 +27,9 @@ TEST(LoadedFigures, ThePeakAndTheKneeAreTheStepsThatCarryThem)
     // peak is the highest bandwidth, the knee the lowest bandwidth whose
     // latency is twice the idle one (200 ns) or more, not the first such row.
     const std::vector<LoadedRow> rows = {
-        step("idle", -1, 0, 100),          step("read", 0, 150, 320),  step("read", 100, 160, 250),
-        step("read", 300, 120, 200),       step("read", 1000, 60, 190), step("read", 3000, 20, 120),
-        step("read-write", 0, 90, 180),    step("read-write", 100, 95, 170),
+        step("idle", -1, 0, 100),       step("read", 0, 150, 320),        step("read", 100, 160, 250),
+        step("read", 300, 120, 200),    step("read", 1000, 60, 190),      step("read", 3000, 20, 120),
+        step("read-write", 0, 90, 180), step("read-write", 100, 95, 170),
     };
     LoadedFigures figures = loaded_figures(rows);
     ASSERT_TRUE(figures.idle);
@@ -77,7 +77,8 @@ TEST(LoadedFigures, RunsOfOneMachineMergeAsEachStepsMedian)
 TEST(LoadedFile, RowsAreReadAndWhatIsNoRowIsNamed)
 {
     const std::string header = "Mix,Delay,Load threads,Bandwidth (GB/s),Latency (ns)\n";
-    LoadedFile good = parse_loaded_file(header + "idle,-,0,0.00,181.5\r\nsum == 0 (?)\nread,100,7,120.07,271.35\n", "l.csv");
+    LoadedFile good = parse_loaded_file(
+        header + "idle,-,0,0.00,181.5\r\nsum == 0 (?)\nread,100,7,120.07,271.35\n", "l.csv");
     ASSERT_EQ(good.error, "");
     ASSERT_EQ(good.rows.size(), 2u);
     EXPECT_EQ(good.rows[0].delay, -1);
@@ -85,11 +86,12 @@ TEST(LoadedFile, RowsAreReadAndWhatIsNoRowIsNamed)
     EXPECT_EQ(good.rows[1].threads, 7u);
     EXPECT_EQ(good.rows[1].bandwidth_gbs, 120.07);
     EXPECT_EQ(good.rows[1].line, 4);
-    const char* const bad[] = {"idle,0,0,0.00,181.5", "read,-,7,1,2", "write,0,7,1,2", "read,0,7,1",
-                               "read,0,7,1,2,", "read,0,7,-1,2", "read,0,7,1,0", "read,0,0,1,2"};
+    const char* const bad[] = {"idle,0,0,0.00,181.5", "read,-,7,1,2",  "write,0,7,1,2", "read,0,7,1",
+                               "read,0,7,1,2,",       "read,0,7,-1,2", "read,0,7,1,0",  "read,0,0,1,2"};
     for (const char* row : bad)
-        EXPECT_EQ(parse_loaded_file(header + row + "\n", "l.csv").error,
-                  "l.csv:2: not a step's row (idle, read or read-write, the delay, the load threads, GB/s and ns)")
+        EXPECT_EQ(
+            parse_loaded_file(header + row + "\n", "l.csv").error,
+            "l.csv:2: not a step's row (idle, read or read-write, the delay, the load threads, GB/s and ns)")
             << row;
     EXPECT_EQ(parse_loaded_file(header + "read,0,7,1,2\nread,0,7,1,3\n", "l.csv").error,
               "l.csv:3: a second row of the step on line 2");
@@ -100,22 +102,23 @@ TEST(LoadedReportCommand, GivesTheFiguresWithTheStepsThatCarryThem)
 {
     ProcessResult run = run_process({REPORT_BIN, kLoadedRun});
     ASSERT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_EQ(run.out,
-              "series           mix         idle ns  peak GB/s  ns at peak  knee GB/s  ns at knee\n"
-              "loaded-epyc-f26  read          169.3      203.2       297.0          -           -\n"
-              "loaded-epyc-f26  read-write    169.3      295.5       350.9      295.5       350.9\n"
-              "\n"
-              "loaded-epyc-f26: idle 169.27 ns (the idle step)\n"
-              "loaded-epyc-f26, read: peak 203.23 GB/s at 297.02 ns (read delay 0); no knee: no step reaches "
-              "twice the idle latency, 338.54 ns (the highest, 336.72 ns, at read delay 300)\n"
-              "loaded-epyc-f26, read-write: peak 295.47 GB/s at 350.88 ns (read-write delay 100); the latency "
-              "first reaches twice the idle one at 295.47 GB/s, 350.88 ns (read-write delay 100)\n");
+    EXPECT_EQ(
+        run.out,
+        "series           mix         idle ns  peak GB/s  ns at peak  knee GB/s  ns at knee\n"
+        "loaded-epyc-f26  read          169.3      203.2       297.0          -           -\n"
+        "loaded-epyc-f26  read-write    169.3      295.5       350.9      295.5       350.9\n"
+        "\n"
+        "loaded-epyc-f26: idle 169.27 ns (the idle step)\n"
+        "loaded-epyc-f26, read: peak 203.23 GB/s at 297.02 ns (read delay 0); no knee: no step reaches "
+        "twice the idle latency, 338.54 ns (the highest, 336.72 ns, at read delay 300)\n"
+        "loaded-epyc-f26, read-write: peak 295.47 GB/s at 350.88 ns (read-write delay 100); the latency "
+        "first reaches twice the idle one at 295.47 GB/s, 350.88 ns (read-write delay 100)\n");
 }
 
 TEST(LoadedReportCommand, MachinesComparedAndLadderOptionsAndFilesRefused)
 {
-    ProcessResult two = run_process({REPORT_BIN, "--format", "csv", "--series", "a", kLoadedRun, "--series", "b",
-                                     kLoadedRun, kLoadedRun});
+    ProcessResult two = run_process({REPORT_BIN, "--format", "csv", "--series", "a", kLoadedRun, "--series",
+                                     "b", kLoadedRun, kLoadedRun});
     ASSERT_EQ(two.exit_status, 0) << two.err;
     EXPECT_EQ(two.out,
               "series,mix,idle ns,peak GB/s,ns at peak,knee GB/s,ns at knee,idle vs median,peak vs median\n"
@@ -130,8 +133,9 @@ TEST(LoadedReportCommand, MachinesComparedAndLadderOptionsAndFilesRefused)
     std::string ladder = std::string(TEST_DATA_DIR) + "/epyc-f26-4k-pages.csv";
     ProcessResult mixed = run_process({REPORT_BIN, kLoadedRun, ladder});
     EXPECT_EQ(mixed.exit_status, 2);
-    EXPECT_EQ(mixed.err, "latladder-report: " + ladder + ": not a loaded file (latladder-loaded's), as " + kLoadedRun
-                             + " is\n");
+    EXPECT_EQ(mixed.err,
+              "latladder-report: " + ladder + ": not a loaded file (latladder-loaded's), as " + kLoadedRun
+                  + " is\n");
 }
 
 TEST(LoadedReportFormat, EachMachineAgainstTheMachinesMedian)
@@ -142,8 +146,9 @@ TEST(LoadedReportFormat, EachMachineAgainstTheMachinesMedian)
     const char* const names[] = {"m10", "m15", "m20"};
     for (int i = 0; i < 3; ++i) {
         double scale = 1.0 + 0.5 * i;
-        machines.push_back({names[i], 1,
-                            loaded_figures({step("idle", -1, 0, 100 * scale), step("read", 0, 60 * scale, 300)})});
+        machines.push_back(
+            {names[i], 1,
+             loaded_figures({step("idle", -1, 0, 100 * scale), step("read", 0, 60 * scale, 300)})});
     }
     EXPECT_EQ(format_loaded_report(machines, ReportFormat::kCsv),
               "series,mix,idle ns,peak GB/s,ns at peak,knee GB/s,ns at knee,idle vs median,peak vs median\n"

@@ -16,7 +16,8 @@ struct CorePlan {
 // the first one's physical core; with `load_siblings` they load too.  Fewer
 // than two usable cores, or none left to load once the siblings are left
 // idle, is a refusal that says what to do.
-CorePlan plan_cores(const std::vector<unsigned>& cores, const std::vector<unsigned>& siblings, bool load_siblings);
+CorePlan plan_cores(const std::vector<unsigned>& cores, const std::vector<unsigned>& siblings,
+                    bool load_siblings);
 
 // The plan as the companion line on standard error says it: "the chase on
 // core 0, 7 load threads on cores 1-7".

@@ -16,7 +16,8 @@ public:
     // pinned to that core before the task runs (one file per platform:
     // load_threads_posix.cpp, load_threads_windows.cpp).  Returns how many
     // were started: fewer than asked when the system gives no more.
-    unsigned start(std::span<const unsigned> cores, void (*task)(void* context, unsigned index), void* context);
+    unsigned start(std::span<const unsigned> cores, void (*task)(void* context, unsigned index),
+                   void* context);
 
     // Waits for every thread started to return.
     void join();

@@ -22,7 +22,8 @@ std::vector<unsigned> affinity_cores()
 
 std::vector<unsigned> smt_siblings(unsigned core)
 {
-    std::ifstream file("/sys/devices/system/cpu/cpu" + std::to_string(core) + "/topology/thread_siblings_list");
+    std::ifstream file("/sys/devices/system/cpu/cpu" + std::to_string(core)
+                       + "/topology/thread_siblings_list");
     std::string line;
     std::getline(file, line);
     std::vector<unsigned> siblings;

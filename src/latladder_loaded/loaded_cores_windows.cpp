@@ -23,7 +23,8 @@ std::vector<unsigned> smt_siblings(unsigned core)
     std::vector<unsigned> siblings;
     DWORD bytes = 0;
     GetLogicalProcessorInformation(nullptr, &bytes);
-    std::vector<SYSTEM_LOGICAL_PROCESSOR_INFORMATION> all(bytes / sizeof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION) + 1);
+    std::vector<SYSTEM_LOGICAL_PROCESSOR_INFORMATION> all(bytes / sizeof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION)
+                                                          + 1);
     bytes = static_cast<DWORD>(all.size() * sizeof all[0]);
     if (!GetLogicalProcessorInformation(all.data(), &bytes))
         return siblings;

@@ -24,10 +24,10 @@ inline std::string loaded_row(std::string_view mix, long delay, unsigned threads
 {
     char text[160];
     if (delay < 0)
-        std::snprintf(text, sizeof text, "%.*s,-,%u,%.2f,%.5g", static_cast<int>(mix.size()), mix.data(), threads,
-                      bandwidth_gbs, latency_ns);
-    else
-        std::snprintf(text, sizeof text, "%.*s,%ld,%u,%.2f,%.5g", static_cast<int>(mix.size()), mix.data(), delay,
+        std::snprintf(text, sizeof text, "%.*s,-,%u,%.2f,%.5g", static_cast<int>(mix.size()), mix.data(),
                       threads, bandwidth_gbs, latency_ns);
+    else
+        std::snprintf(text, sizeof text, "%.*s,%ld,%u,%.2f,%.5g", static_cast<int>(mix.size()), mix.data(),
+                      delay, threads, bandwidth_gbs, latency_ns);
     return text;
 }

@@ -10,7 +10,17 @@
 
 namespace {
 
-enum Option { kRegion, kHuge, kLoadSiblings, kBuffer, kLoads, kWarmUp, kHelpOption, kShortHelp, kVersionOption };
+enum Option {
+    kRegion,
+    kHuge,
+    kLoadSiblings,
+    kBuffer,
+    kLoads,
+    kWarmUp,
+    kHelpOption,
+    kShortHelp,
+    kVersionOption
+};
 
 constexpr std::array<OptionSpec, 9> kOptions = {{
     {"region", 0, true},
@@ -53,8 +63,8 @@ LoadedCommand parse_loaded_command(const std::vector<std::string>& args)
     for (const ScannedItem& item : scanned.items) {
         switch (item.option) {
         case kOperand:
-            return mistake("unexpected argument " + (item.value.empty() ? std::string("'' (an empty argument)")
-                                                                        : item.value));
+            return mistake("unexpected argument "
+                           + (item.value.empty() ? std::string("'' (an empty argument)") : item.value));
         case kHelpOption:
         case kShortHelp: command.action = LoadedAction::kHelp; return command;
         case kVersionOption: command.action = LoadedAction::kVersion; return command;
@@ -84,7 +94,8 @@ LoadedCommand parse_loaded_command(const std::vector<std::string>& args)
         case kWarmUp:
             command.warm_up_ms = read_count(item.value, 60000);
             if (command.warm_up_ms == 0 && item.value != "0")
-                return mistake("option --warm-up-ms: " + item.value + " is not a number of milliseconds, 0 to 60000");
+                return mistake("option --warm-up-ms: " + item.value
+                               + " is not a number of milliseconds, 0 to 60000");
             break;
         }
     }

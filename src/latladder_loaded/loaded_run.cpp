@@ -43,17 +43,19 @@ int run_loaded(const LoadedCommand& command)
 
     uint64_t buffer_kb = command.buffer_kb != 0 ? command.buffer_kb : default_buffer_kb(machine_caches());
     std::vector<LoadStep> steps = loaded_steps();
-    uint64_t loads = command.loads != 0 ? command.loads : scale_iterations(command.region_kb, default_iterations);
-    progress("%s, each over a buffer of its own of %s; the chase over %s%s, %zu steps", core_plan_text(plan).c_str(),
-             size_label(static_cast<int64_t>(buffer_kb)).c_str(), size_label(command.region_kb).c_str(),
-             command.huge ? " on huge pages" : "", steps.size());
+    uint64_t loads =
+        command.loads != 0 ? command.loads : scale_iterations(command.region_kb, default_iterations);
+    auto step_count = static_cast<unsigned>(steps.size());
+    progress("%s, each over a buffer of its own of %s; the chase over %s%s, %u steps",
+             core_plan_text(plan).c_str(), size_label(static_cast<int64_t>(buffer_kb)).c_str(),
+             size_label(command.region_kb).c_str(), command.huge ? " on huge pages" : "", step_count);
 
     if (command.huge)
         probe_huge_pages();
     ChaseRegion region = build_chase_region(command.region_kb, command.huge);
     auto buffers = obtain_load_buffers(static_cast<unsigned>(plan.load_cores.size()), buffer_kb);
     if (buffers.empty())
-        fatal("cannot allocate %zu load buffers of %s", plan.load_cores.size(),
+        fatal("cannot allocate %u load buffers of %s", static_cast<unsigned>(plan.load_cores.size()),
               size_label(static_cast<int64_t>(buffer_kb)).c_str());
     if (!pin_to_core(plan.chase_core))
         fatal("cannot pin the chase to core %u", plan.chase_core);
@@ -61,10 +63,11 @@ int run_loaded(const LoadedCommand& command)
 
     out_line(kLoadedHeader.data());
     std::atomic<uint64_t> sink{0};
-    for (size_t i = 0; i < steps.size(); ++i) {
+    for (unsigned i = 0; i < step_count; ++i) {
         const LoadStep& step = steps[i];
         StepOutcome outcome = run_step(
-            step, plan.load_cores, command.warm_up_ms * 1000, [&] { return timed_walk(region.entries, loads); },
+            step, plan.load_cores, command.warm_up_ms * 1000,
+            [&] { return timed_walk(region.entries, loads); },
             [&](unsigned index, LoadCount& count, const std::atomic<bool>& stop) {
                 sink.fetch_add(stream_load(buffers[index], step.mix, step.delay, count, stop),
                                std::memory_order_relaxed);
@@ -75,10 +78,12 @@ int run_loaded(const LoadedCommand& command)
             out_line(kZeroSumNotice.data());
         long delay = step.idle ? -1 : static_cast<long>(step.delay);
         std::string_view mix = step_mix_name(step);
-        out_line(loaded_row(mix, delay, outcome.load_threads, outcome.bandwidth_gbs, outcome.latency_ns).c_str());
-        progress("step %zu of %zu, %.*s%s%s: %.2f GB/s, %.5g ns", i + 1, steps.size(), static_cast<int>(mix.size()),
-                 mix.data(), step.idle ? "" : " delay ", step.idle ? "" : std::to_string(step.delay).c_str(),
-                 outcome.bandwidth_gbs, outcome.latency_ns);
+        out_line(
+            loaded_row(mix, delay, outcome.load_threads, outcome.bandwidth_gbs, outcome.latency_ns).c_str());
+        progress("step %u of %u, %.*s%s%s: %.2f GB/s, %.5g ns", i + 1, step_count,
+                 static_cast<int>(mix.size()), mix.data(), step.idle ? "" : " delay ",
+                 step.idle ? "" : std::to_string(step.delay).c_str(), outcome.bandwidth_gbs,
+                 outcome.latency_ns);
     }
     release_load_buffers(buffers);
     release_chase_region(region);

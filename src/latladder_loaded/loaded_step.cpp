@@ -10,7 +10,8 @@ double window_ns(const WholeTime& start, const WholeTime& end)
         * 1000.0;
 }
 
-void finish_step(StepOutcome& outcome, const std::vector<uint64_t>& before, const std::vector<uint64_t>& after)
+void finish_step(StepOutcome& outcome, const std::vector<uint64_t>& before,
+                 const std::vector<uint64_t>& after)
 {
     outcome.window_bytes = 0;
     for (size_t i = 0; i < before.size(); ++i)

@@ -27,7 +27,8 @@ double window_ns(const WholeTime& start, const WholeTime& end);
 
 // The step's bandwidth and latency from its walk and the load threads'
 // byte counts before and after it.
-void finish_step(StepOutcome& outcome, const std::vector<uint64_t>& before, const std::vector<uint64_t>& after);
+void finish_step(StepOutcome& outcome, const std::vector<uint64_t>& before,
+                 const std::vector<uint64_t>& after);
 
 // Waits, spinning on the walk's clock, until every count has moved (every
 // thread streams), then `warm_up_us` more, so that the memory's queues are
@@ -41,8 +42,8 @@ void wait_until_streaming(std::span<const LoadCount> counts, uint64_t warm_up_us
 // what the counts moved between the two takings over the walk's own time.
 // The idle step starts no thread.
 template <class Chase, class Load>
-StepOutcome run_step(const LoadStep& step, std::span<const unsigned> load_cores, uint64_t warm_up_us, Chase&& chase,
-                     Load&& load)
+StepOutcome run_step(const LoadStep& step, std::span<const unsigned> load_cores, uint64_t warm_up_us,
+                     Chase&& chase, Load&& load)
 {
     size_t threads = step.idle ? 0 : load_cores.size();
     std::vector<LoadCount> counts(threads);

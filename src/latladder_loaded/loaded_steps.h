@@ -9,9 +9,9 @@
 #include "load_stream.h"
 
 struct LoadStep {
-    bool idle;        // no load threads at all
-    LoadMix mix;      // with load threads: their traffic
-    uint32_t delay;   // turns of the empty loop between chunks
+    bool idle;       // no load threads at all
+    LoadMix mix;     // with load threads: their traffic
+    uint32_t delay;  // turns of the empty loop between chunks
 };
 
 // The delays, in turns of the load threads' empty loop (about a cycle

@@ -62,7 +62,8 @@ std::vector<LoadedCurve> loaded_curves(const std::string& name, const std::vecto
         if (row.delay < 0)
             continue;
         std::string label = name + " " + row.mix;
-        auto curve = std::find_if(curves.begin(), curves.end(), [&](const LoadedCurve& c) { return c.label == label; });
+        auto curve = std::find_if(curves.begin(), curves.end(),
+                                  [&](const LoadedCurve& c) { return c.label == label; });
         if (curve == curves.end()) {
             curves.push_back({label, {}});
             curve = curves.end() - 1;
@@ -70,8 +71,9 @@ std::vector<LoadedCurve> loaded_curves(const std::string& name, const std::vecto
         curve->steps.push_back(row);
     }
     for (LoadedCurve& curve : curves) {
-        std::stable_sort(curve.steps.begin(), curve.steps.end(),
-                         [](const LoadedRow& a, const LoadedRow& b) { return a.bandwidth_gbs < b.bandwidth_gbs; });
+        std::stable_sort(curve.steps.begin(), curve.steps.end(), [](const LoadedRow& a, const LoadedRow& b) {
+            return a.bandwidth_gbs < b.bandwidth_gbs;
+        });
         if (idle)
             curve.steps.insert(curve.steps.begin(), *idle);
     }
@@ -101,7 +103,8 @@ std::string render_loaded_chart(const std::vector<LoadedCurve>& curves, const st
         + "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\" font-size=\"13\">\n<defs>\n";
     for (const char* shape : kMarkers)
         svg += std::string(shape) + "\n";
-    svg += "</defs>\n<rect x=\"0\" y=\"0\" width=\"" + width + "\" height=\"" + height + "\" fill=\"#ffffff\"/>\n";
+    svg += "</defs>\n<rect x=\"0\" y=\"0\" width=\"" + width + "\" height=\"" + height
+        + "\" fill=\"#ffffff\"/>\n";
     svg_text(svg, (kPlotLeft + kPlotRight) / 2, 30, "text-anchor=\"middle\" font-size=\"18\"", title);
 
     for (double tick : scales.x_ticks) {
@@ -138,8 +141,8 @@ std::string render_loaded_chart(const std::vector<LoadedCurve>& curves, const st
         for (const LoadedRow& step : curves[i].steps)
             svg += "<use xlink:href=\"#m" + std::to_string(style.marker) + "\" x=\""
                 + svg_number(scales.x(step.bandwidth_gbs)) + "\" y=\"" + svg_number(scales.y(step.latency_ns))
-                + "\" fill=\"" + style.colour + "\"><title>" + xml_text(curves[i].label + ", " + tooltip(step))
-                + "</title></use>\n";
+                + "\" fill=\"" + style.colour + "\"><title>"
+                + xml_text(curves[i].label + ", " + tooltip(step)) + "</title></use>\n";
         LegendPlace place = legend_place(layout, i);
         svg_line(svg, place.x, place.y, place.x + kLegendSampleLength, place.y, stroke(style));
         svg += "<use xlink:href=\"#m" + std::to_string(style.marker) + "\" x=\""

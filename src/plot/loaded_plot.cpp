@@ -19,14 +19,15 @@ std::optional<int> loaded_plot(const Program& program, const PlotCommand& comman
     InputText head = read_input(first);
     if (!head.error.empty() || !is_loaded_text(head.text))
         return std::nullopt;
-    const char* latency_only = command.caches           ? "--caches"
-        : !command.cache_sizes_kb.empty()               ? "--cache-sizes"
-        : !command.page_pairs.empty()                   ? "--huge-pages"
-        : command.fleet                                 ? "--fleet"
-                                                        : nullptr;
+    const char* latency_only = command.caches ? "--caches"
+        : !command.cache_sizes_kb.empty()     ? "--cache-sizes"
+        : !command.page_pairs.empty()         ? "--huge-pages"
+        : command.fleet                       ? "--fleet"
+                                              : nullptr;
     if (latency_only != nullptr)
-        return usage_error(program, std::string(latency_only) + " draws a ladder's files, not loaded files such as "
-                                        + input_name(first));
+        return usage_error(program,
+                           std::string(latency_only) + " draws a ladder's files, not loaded files such as "
+                               + input_name(first));
 
     std::vector<LoadedCurve> curves;
     for (const SeriesFiles& files : command.series) {
@@ -36,7 +37,8 @@ std::optional<int> loaded_plot(const Program& program, const PlotCommand& comman
             if (!input.error.empty())
                 return failure(program, input.error);
             if (!is_loaded_text(input.text))
-                return failure(program, input_name(file) + ": not a loaded file (latladder-loaded's), as "
+                return failure(program,
+                               input_name(file) + ": not a loaded file (latladder-loaded's), as "
                                    + input_name(first) + " is");
             LoadedFile parsed = parse_loaded_file(input.text, input_name(file));
             if (!parsed.error.empty())

@@ -13,10 +13,10 @@
 inline constexpr double kKneeFactor = 2.0;
 
 struct MixFigures {
-    std::string mix;            // "read", "read-write"
-    LoadedRow peak;             // the step of the highest bandwidth
+    std::string mix;                // "read", "read-write"
+    LoadedRow peak;                 // the step of the highest bandwidth
     std::optional<LoadedRow> knee;  // the step of the lowest bandwidth at kKneeFactor times idle or more
-    LoadedRow slowest;          // the step of the highest latency
+    LoadedRow slowest;              // the step of the highest latency
 };
 
 struct LoadedFigures {

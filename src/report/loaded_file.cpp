@@ -47,7 +47,8 @@ bool parse_row(const std::string& line, LoadedRow& row)
     if (!read_whole(cells[2], threads) || (idle != (threads == 0)))
         return false;
     row.threads = static_cast<unsigned>(threads);
-    return read_number(cells[3], row.bandwidth_gbs) && read_number(cells[4], row.latency_ns) && row.latency_ns > 0;
+    return read_number(cells[3], row.bandwidth_gbs) && read_number(cells[4], row.latency_ns)
+        && row.latency_ns > 0;
 }
 
 }  // namespace

@@ -41,14 +41,16 @@ std::string notes(const LoadedMachine& s)
     if (!f.idle) {
         text += s.name + ": no idle step, so no knee\n";
     } else {
-        text += s.name + ": idle " + number(f.idle->latency_ns, "%.2f") + " ns (" + step_name(*f.idle) + ")\n";
+        text +=
+            s.name + ": idle " + number(f.idle->latency_ns, "%.2f") + " ns (" + step_name(*f.idle) + ")\n";
     }
     for (const MixFigures& mix : f.mixes) {
         text += s.name + ", " + mix.mix + ": peak " + number(mix.peak.bandwidth_gbs, "%.2f") + " GB/s at "
             + number(mix.peak.latency_ns, "%.2f") + " ns (" + step_name(mix.peak) + ")";
         if (mix.knee)
-            text += "; the latency first reaches twice the idle one at " + number(mix.knee->bandwidth_gbs, "%.2f")
-                + " GB/s, " + number(mix.knee->latency_ns, "%.2f") + " ns (" + step_name(*mix.knee) + ")";
+            text += "; the latency first reaches twice the idle one at "
+                + number(mix.knee->bandwidth_gbs, "%.2f") + " GB/s, " + number(mix.knee->latency_ns, "%.2f")
+                + " ns (" + step_name(*mix.knee) + ")";
         else if (f.idle)
             text += "; no knee: no step reaches twice the idle latency, "
                 + number(kKneeFactor * f.idle->latency_ns, "%.2f") + " ns (the highest, "
@@ -64,9 +66,8 @@ std::string format_loaded_report(const std::vector<LoadedMachine>& series, Repor
 {
     bool compared = series.size() >= 2;
     TextGrid grid;
-    grid.columns = {{"series", false},      {"mix", false},       {"idle ns", true},
-                    {"peak GB/s", true},    {"ns at peak", true}, {"knee GB/s", true},
-                    {"ns at knee", true}};
+    grid.columns = {{"series", false},    {"mix", false},      {"idle ns", true},   {"peak GB/s", true},
+                    {"ns at peak", true}, {"knee GB/s", true}, {"ns at knee", true}};
     if (compared) {
         grid.columns.push_back({"idle vs median", true});
         grid.columns.push_back({"peak vs median", true});
@@ -117,20 +118,23 @@ std::optional<int> loaded_report(const Program& program, const ReportCommand& co
     if (!first.error.empty() || !is_loaded_text(first.text))
         return std::nullopt;
 
-    bool capacities = std::any_of(command.series_capacities.begin(), command.series_capacities.end(),
-                                  [](const SeriesCapacityOption& o) { return o.source != CapacitySource::kCurve; });
-    bool ghz = std::any_of(command.ghz.begin(), command.ghz.end(), [](const auto& g) { return g.has_value(); });
-    const char* ladder_only = command.regions                       ? "--regions"
-        : command.fleet                                             ? "--fleet"
-        : !command.huge_pages.empty()                               ? "--huge-pages"
-        : capacities                                                ? "--caches and --cache-sizes"
-        : ghz                                                       ? "--ghz"
-        : command.format == ReportFormat::kJson                     ? "--format json"
-        : command.format == ReportFormat::kTidy                     ? "--format tidy"
-                                                                    : nullptr;
+    bool capacities =
+        std::any_of(command.series_capacities.begin(), command.series_capacities.end(),
+                    [](const SeriesCapacityOption& o) { return o.source != CapacitySource::kCurve; });
+    bool ghz =
+        std::any_of(command.ghz.begin(), command.ghz.end(), [](const auto& g) { return g.has_value(); });
+    const char* ladder_only = command.regions   ? "--regions"
+        : command.fleet                         ? "--fleet"
+        : !command.huge_pages.empty()           ? "--huge-pages"
+        : capacities                            ? "--caches and --cache-sizes"
+        : ghz                                   ? "--ghz"
+        : command.format == ReportFormat::kJson ? "--format json"
+        : command.format == ReportFormat::kTidy ? "--format tidy"
+                                                : nullptr;
     if (ladder_only != nullptr)
-        return usage_error(program, std::string(ladder_only) + " reads a ladder's files, not loaded files such as "
-                                        + input_name(command.series.front().files.front()));
+        return usage_error(program,
+                           std::string(ladder_only) + " reads a ladder's files, not loaded files such as "
+                               + input_name(command.series.front().files.front()));
     if (std::string refused = output_is_an_input(command.out, command.series, "report"); !refused.empty())
         return failure(program, refused);
 
@@ -142,7 +146,8 @@ std::optional<int> loaded_report(const Program& program, const ReportCommand& co
             if (!input.error.empty())
                 return failure(program, input.error);
             if (!is_loaded_text(input.text))
-                return failure(program, input_name(file) + ": not a loaded file (latladder-loaded's), as "
+                return failure(program,
+                               input_name(file) + ": not a loaded file (latladder-loaded's), as "
                                    + input_name(command.series.front().files.front()) + " is");
             LoadedFile parsed = parse_loaded_file(input.text, input_name(file));
             if (!parsed.error.empty())
@@ -152,6 +157,7 @@ std::optional<int> loaded_report(const Program& program, const ReportCommand& co
         series.push_back({files.name, runs.size(), loaded_figures(merge_loaded_runs(runs))});
     }
     std::string text = format_loaded_report(series, command.format);
-    std::string error = command.out.empty() ? write_to_standard_output(text) : write_to_file(command.out, text);
+    std::string error =
+        command.out.empty() ? write_to_standard_output(text) : write_to_file(command.out, text);
     return error.empty() ? 0 : failure(program, error);
 }
