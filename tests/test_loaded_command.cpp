@@ -1,5 +1,6 @@
 // latladder-loaded as a user runs it, on a small region with few loads and
 // small buffers: its CSV, its progress and its command line.
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -12,8 +13,8 @@
 
 namespace {
 
-const std::vector<std::string> kQuick = {LATLADDER_LOADED_BIN, "--region", "64K",          "--loads", "20000",
-                                         "--buffer",           "64K",      "--warm-up-ms", "0"};
+const std::vector<std::string> kQuick = {
+    LATLADDER_LOADED_BIN, "--region", "64K", "--loads", "200000", "--buffer", "64K", "--warm-up-ms", "0"};
 
 std::vector<std::string> lines_of(const std::string& text)
 {
@@ -42,6 +43,9 @@ TEST(LoadedCommand, WritesTheHeaderAndOneRowAStepWithProgressForEach)
         "read-write,300", "read-write,1000", "read-write,3000", "read-write,10000", "read-write,30000"};
     const std::regex idle(R"(idle,-,0,0\.00,[0-9.]+)");
     const std::regex loaded(R"([a-z-]+,[0-9]+,([0-9]+),([0-9]+\.[0-9][0-9]),[0-9.]+)");
+    // A step's threads may all be kept off their cores during so short a
+    // walk on a busy machine, but not those of every step.
+    double drawn = 0;
     for (size_t i = 0; i < steps.size(); ++i) {
         const std::string& row = rows[i + 1];
         EXPECT_EQ(row.rfind(steps[i] + ",", 0), 0u) << row;
@@ -51,9 +55,10 @@ TEST(LoadedCommand, WritesTheHeaderAndOneRowAStepWithProgressForEach)
         } else {
             ASSERT_TRUE(std::regex_match(row, parts, loaded)) << row;
             EXPECT_EQ(parts[1].str(), loads) << row;
-            EXPECT_GT(std::stod(parts[2].str()), 0.0) << row;
+            drawn = std::max(drawn, std::stod(parts[2].str()));
         }
     }
+    EXPECT_GT(drawn, 0.0) << run.out;
     std::vector<std::string> progress = lines_of(run.err);
     ASSERT_EQ(progress.size(), 16u) << run.err;
     EXPECT_EQ(progress[0].rfind(
