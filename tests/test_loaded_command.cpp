@@ -1,7 +1,6 @@
 // latladder-loaded as a user runs it, on a small region with few loads and
 // small buffers: its CSV, its progress and its command line.
 #include <algorithm>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "latladder_loaded/loaded_cores.h"
+#include "loaded_row_form.h"
 #include "run_process.h"
 
 namespace {
@@ -41,21 +41,19 @@ TEST(LoadedCommand, WritesTheHeaderAndOneRowAStepWithProgressForEach)
         "idle,-,0",       "read,0",          "read,100",        "read,300",         "read,1000",
         "read,3000",      "read,10000",      "read,30000",      "read-write,0",     "read-write,100",
         "read-write,300", "read-write,1000", "read-write,3000", "read-write,10000", "read-write,30000"};
-    const std::regex idle(R"(idle,-,0,0\.00,[0-9.]+)");
-    const std::regex loaded(R"([a-z-]+,[0-9]+,([0-9]+),([0-9]+\.[0-9][0-9]),[0-9.]+)");
     // A step's threads may all be kept off their cores during so short a
     // walk on a busy machine, but not those of every step.
     double drawn = 0;
     for (size_t i = 0; i < steps.size(); ++i) {
         const std::string& row = rows[i + 1];
         EXPECT_EQ(row.rfind(steps[i] + ",", 0), 0u) << row;
-        std::smatch parts;
+        LoadedRowForm form = loaded_row_form(row);
+        EXPECT_TRUE(form.ok) << row;
         if (i == 0) {
-            EXPECT_TRUE(std::regex_match(row, idle)) << row;
+            EXPECT_EQ(row.rfind("idle,-,0,0.00,", 0), 0u) << row;
         } else {
-            ASSERT_TRUE(std::regex_match(row, parts, loaded)) << row;
-            EXPECT_EQ(parts[1].str(), loads) << row;
-            drawn = std::max(drawn, std::stod(parts[2].str()));
+            EXPECT_EQ(form.threads, loads) << row;
+            drawn = std::max(drawn, form.bandwidth_gbs);
         }
     }
     EXPECT_GT(drawn, 0.0) << run.out;

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "latladder_loaded/loaded_cores.h"
+#include "loaded_row_form.h"
 #include "run_process.h"
 
 TEST(LoadedEndToEnd, EveryStepOverTheLargestRegionAndItsReport)
@@ -27,12 +27,12 @@ TEST(LoadedEndToEnd, EveryStepOverTheLargestRegionAndItsReport)
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, "Mix,Delay,Load threads,Bandwidth (GB/s),Latency (ns)");
-    const std::regex row(R"((idle,-|read,[0-9]+|read-write,[0-9]+),[0-9]+,([0-9]+\.[0-9][0-9]),[0-9.]+)");
     int rows = 0;
     double most = 0;
-    for (std::smatch parts; std::getline(in, line); ++rows) {
-        ASSERT_TRUE(std::regex_match(line, parts, row)) << line;
-        most = std::max(most, std::stod(parts[2].str()));
+    for (; std::getline(in, line); ++rows) {
+        LoadedRowForm form = loaded_row_form(line);
+        ASSERT_TRUE(form.ok) << line;
+        most = std::max(most, form.bandwidth_gbs);
     }
     EXPECT_EQ(rows, 15);
     EXPECT_GT(most, 0.0);

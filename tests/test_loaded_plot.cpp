@@ -1,6 +1,5 @@
 // latladder-plot on loaded files: the curves, where their steps are drawn,
 // and the program on a real run of machine D.
-#include <regex>
 #include <string>
 #include <vector>
 

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -19,6 +18,7 @@
 
 #include "exec_program.h"
 #include "latladder_loaded/loaded_cores.h"
+#include "loaded_row_form.h"
 #include "run_process.h"
 
 namespace {
@@ -88,9 +88,8 @@ TEST(LoadedInterrupt, CtrlCEndsTheRunAndKeepsTheRowsWrittenWhole)
     std::getline(in, line);
     EXPECT_EQ(line, "Mix,Delay,Load threads,Bandwidth (GB/s),Latency (ns)");
     int rows = 0;
-    const std::regex row(R"((idle,-|read,[0-9]+|read-write,[0-9]+),[0-9]+,[0-9]+\.[0-9][0-9],[0-9.]+)");
     while (std::getline(in, line)) {
-        EXPECT_TRUE(std::regex_match(line, row)) << line;
+        EXPECT_TRUE(loaded_row_form(line).ok) << line;
         ++rows;
     }
     EXPECT_GE(rows, 2);
