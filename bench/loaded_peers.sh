@@ -14,7 +14,10 @@
 # load (N cores: 1 chase and N - 1 load threads, multiload -t N).  The
 # ladder runs once, on the first core alone (a few minutes); each repeat
 # is one whole loaded run (about two minutes) and three multiload runs.
-# With KEEP=FOLDER each loaded run is kept there as loaded-N.csv.
+# With KEEP=FOLDER each loaded run is kept there as loaded-N.csv.  With
+# LOADS=N each step walks N loads in place of the ladder's 31 million at
+# 1 GiB (a few seconds a step in place of ten), so that on a busy machine
+# the runs of a round lie close together in time.
 set -euo pipefail
 build=${1:?usage: bench/loaded_peers.sh BUILD_FOLDER [CORES [REPEATS [PEERS]]]}
 cores=${2:-0-7}
@@ -47,7 +50,8 @@ echo "latladder: the 1 GiB region on core $first (the whole ladder)"
 taskset -c "$first" "$build/latladder" < /dev/null | awk -F, '$1 == 1048576 { print $2 }' > "$folder/ladder"
 for run in $(seq "$repeats"); do
     echo "repeat $run of $repeats: latladder-loaded, then multiload's loaded chase, bandwidth and idle chase"
-    taskset -c "$cores" "$build/latladder-loaded" < /dev/null 2> /dev/null > "$folder/loaded.csv"
+    taskset -c "$cores" "$build/latladder-loaded" ${LOADS:+--loads "$LOADS"} < /dev/null 2> /dev/null \
+        > "$folder/loaded.csv"
     if [ -n "${KEEP:-}" ]; then cp "$folder/loaded.csv" "$KEEP/loaded-$run.csv"; fi
     awk -F, '$1 == "idle" { print $5 }' "$folder/loaded.csv" >> "$folder/idle"
     awk -F, '$1 == "read" && $2 == 0 { print $5 > "'"$folder/full_ns"'"; print $4 > "'"$folder/full_gbs"'" }' \
