@@ -15,7 +15,7 @@
 inline constexpr uint64_t kBufferCacheMultiple = 4;
 // Where the system names no cache: 128 MiB, four times a 32 MiB L3, the
 // largest most machines have per socket.
-inline constexpr uint64_t kFallbackBufferKb = 128 * 1024;
+inline constexpr uint64_t kFallbackBufferKb = uint64_t{128} * 1024;
 
 // The size of each load buffer in KiB for a machine with these caches.
 uint64_t default_buffer_kb(const MachineCaches& caches);

@@ -35,11 +35,10 @@ DrawSource ladder_draws_before(uint32_t size_kb)
 ChaseRegion build_chase_region(uint32_t size_kb, bool huge)
 {
     uint32_t list_size = size_kb * 1024 / 4;
-    ChaseRegion region{nullptr, size_kb, huge, nullptr};
+    ChaseRegion region{nullptr, size_kb, huge, {}};
     if (huge) {
-        auto* block = new HugePageBlocks::Block(HugePageBlocks::obtain(size_kb));
-        region.entries = block->entries;
-        region.block = block;
+        region.huge_block = HugePageBlocks::obtain(size_kb);
+        region.entries = region.huge_block.entries;
     } else {
         size_t bytes = size_t{size_kb} * 1024;
         region.entries = static_cast<uint32_t*>(std::malloc(bytes));
@@ -50,17 +49,14 @@ ChaseRegion build_chase_region(uint32_t size_kb, bool huge)
     DrawSource source = ladder_draws_before(size_kb);
     build_chase_list(region.entries, list_size, source);
     if (huge)
-        HugePageBlocks::vouch(*static_cast<HugePageBlocks::Block*>(region.block));
+        HugePageBlocks::vouch(region.huge_block);
     return region;
 }
 
 void release_chase_region(const ChaseRegion& region)
 {
-    if (region.huge) {
-        auto* block = static_cast<HugePageBlocks::Block*>(region.block);
-        HugePageBlocks::release(*block);
-        delete block;
-    } else {
+    if (region.huge)
+        HugePageBlocks::release(region.huge_block);
+    else
         std::free(region.entries);
-    }
 }

@@ -6,6 +6,7 @@
 
 #include "latladder/chase_walk.h"
 #include "latladder/draws.h"
+#include "huge_pages/huge_block.h"
 #include "latladder/walk_clock.h"
 
 struct TimedWalk {
@@ -32,7 +33,7 @@ struct ChaseRegion {
     uint32_t* entries;
     uint32_t size_kb;
     bool huge;
-    void* block;  // what release needs
+    HugeBlock huge_block;  // with huge: the block, for its release
 };
 ChaseRegion build_chase_region(uint32_t size_kb, bool huge);
 void release_chase_region(const ChaseRegion& region);

@@ -90,6 +90,7 @@ std::string render_loaded_chart(const std::vector<LoadedCurve>& curves, const st
         }
     LinearScales scales{linear_ticks(most_gbs > 0 ? most_gbs : 1), linear_ticks(most_ns > 0 ? most_ns : 1)};
     std::vector<std::string> names;
+    names.reserve(curves.size());
     for (const LoadedCurve& curve : curves)
         names.push_back(curve.label);
     LegendLayout layout = legend_layout(names);
