@@ -29,3 +29,6 @@ remade docs/page-walks-epyc.svg \
 # As in the fleet's page:
 remade docs/fleet-model.svg \
     '--fleet --cache-sizes 32K,1M,32M --title "latladder-plot --fleet: 24 model machines" -o docs/fleet-model.svg tests/data/fleet/*.csv'
+# As in the page on latency under load:
+remade docs/loaded-latency.svg \
+    '--title "latladder-loaded: machine D, 8 cores, 2027-01-05" -o docs/loaded-latency.svg --label machine-d tests/data/loaded-epyc-f26.csv'

@@ -24,6 +24,7 @@ for lib in libc6 libstdc++6; do
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 for file in ./usr/bin/latladder ./usr/bin/latladder-plot ./usr/bin/latladder-report ./usr/bin/latladder-huge \
+            ./usr/bin/latladder-loaded ./usr/share/man/man1/latladder-loaded.1.gz \
             ./usr/share/man/man1/latladder.1.gz ./usr/share/man/man1/latladder-plot.1.gz \
             ./usr/share/man/man1/latladder-report.1.gz ./usr/share/man/man1/latladder-huge.1.gz \
             ./usr/share/doc/latladder/README.md \
@@ -56,6 +57,7 @@ set -e
 [ "$out" = "Unknown option 'x' provided." ] || fail "latladder -x wrote: $out"
 [ "$("$root/usr/bin/latladder-huge" -x </dev/null)" = "Unknown option 'x' provided." ] || fail "latladder-huge -x"
 [ "$("$root/usr/bin/latladder-plot" --version)" = "latladder-plot $version" ] || fail "latladder-plot --version"
+[ "$("$root/usr/bin/latladder-loaded" --version)" = "latladder-loaded $version" ] || fail "latladder-loaded --version"
 [ "$("$root/usr/bin/latladder-report" --version)" = "latladder-report $version" ] \
     || fail "latladder-report --version"
 if [ "$clock" = yes ]; then

@@ -9,6 +9,7 @@
 #include "caches/cache_sizes.h"
 #include "file_output/file_output.h"
 #include "fleet_plot.h"
+#include "loaded_plot.h"
 #include "program/message_text.h"
 #include "program/program_run.h"
 #include "plot_options.h"
@@ -25,7 +26,8 @@ namespace {
 
 const char* const kUsage = "usage: latladder-plot [options] FILE...\n"
                            "       latladder-plot [options] [FILE...] [--series NAME FILE...]...\n"
-                           "Draws latladder result files as an SVG chart (FILE - is standard input).\n"
+                           "Draws latladder result files as an SVG chart (FILE - is standard input);\n"
+                           "latladder-loaded files as latency against bandwidth, linear from 0.\n"
                            "\n"
                            "  -o OUT          write the chart to OUT instead of standard output, as SVG\n"
                            "                  (OUT.svg) or PNG (OUT.png)\n"
@@ -73,6 +75,8 @@ int plot(const Program& program, const std::vector<std::string>& args)
         return usage_error(program, output.refused);
     if (command.out.empty() && standard_output_is_terminal())
         return usage_error(program, kTerminalRefusal);
+    if (std::optional<int> status = loaded_plot(program, command, output))
+        return *status;
     if (command.fleet)
         return fleet_plot(program, command, output);
     ChartOptions chart;

@@ -9,6 +9,7 @@
 #include "file_output/file_output.h"
 #include "fleet_report.h"
 #include "huge_page_twin.h"
+#include "loaded_report.h"
 #include "program/program_run.h"
 #include "page_walks_report.h"
 #include "report_capacities.h"
@@ -27,7 +28,8 @@ namespace {
 const char* const kUsage =
     "usage: latladder-report [options] FILE...\n"
     "Reports each cache level's and memory's load latency from latladder result files\n"
-    "(FILE - is standard input).\n"
+    "(FILE - is standard input), or latladder-loaded files as each machine's idle\n"
+    "latency, peak bandwidth and knee.\n"
     "\n"
     "  -o OUT              write the report to OUT instead of standard output\n"
     "  --series NAME       the FILEs after it, up to the next --series, are runs of one\n"
@@ -69,6 +71,8 @@ int report(const Program& program, const std::vector<std::string>& args)
     case ReportAction::kVersion: return print_text(program, "latladder-report " LATLADDER_VERSION "\n");
     case ReportAction::kReport: break;
     }
+    if (std::optional<int> status = loaded_report(program, command))
+        return *status;
     if (command.fleet)
         return fleet_report(program, command);
 
