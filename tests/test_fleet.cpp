@@ -181,7 +181,10 @@ TEST_F(ModelFleet, NamesExactlyTheSlowMemoryAndTheQuarterL3)
         EXPECT_EQ(quarter.steps[0].level, "L3");
         EXPECT_LE(quarter.steps[0].capacity_kb, 8192);
         EXPECT_GE(quarter.steps[0].fleet_kb, 24567);
-        EXPECT_EQ(named_detail(quarter).rfind('1', 0), 0u);
+        // The cache named first, as the cause.
+        EXPECT_EQ(named_detail(quarter).rfind("L3 share ", 0), 0u) << named_detail(quarter);
+        EXPECT_EQ(quarter.cause, DifferenceCause::kCache);
+        EXPECT_EQ(difference_causes(quarter).rfind("its L3 holds less than its kind's", 0), 0u);
     }
 }
 
@@ -312,21 +315,20 @@ TEST_F(ModelFleet, RegionsOffThatItsOwnLevelsDoNotShowNameNoMachine)
     EXPECT_TRUE(analyse(with_regions_off(model_fleet(20, 0.001, 3), 2, {4096, 5120}, 1.05)).named.empty());
 }
 
-TEST_F(ModelFleet, ASlowShareOfTheFleetIsMostlyInsideItsBand)
+TEST_F(ModelFleet, ASlowShareOfTheFleetIsNamedEachMachineOfIt)
 {
-    // Of 20 machines one slow lies above the 95th percentile; of six slow
-    // ones (30%: a second kind of machine) only the slowest at each region
-    // does, however far they all lie from the median.
+    // Of 20 machines one slow lies outside the band; so does each of six
+    // slow ones (30%): the band's limits stand on the median and its
+    // deviation, which the slow ones do not move, and its percentiles are
+    // of the machines within them.
     EXPECT_EQ(named(analyse(model_fleet(20, 0.02, 9, {{3, Planted::kSlowMemory}}))),
               std::vector<std::string>{"node04"});
     std::vector<std::pair<size_t, Planted>> six;
     for (size_t i : {1, 4, 7, 10, 13, 16})
         six.emplace_back(i, Planted::kSlowMemory);
-    std::vector<std::string> names = named(analyse(model_fleet(20, 0.02, 9, six)));
-    EXPECT_LT(names.size(), 6u);
-    for (const std::string& name : names)
-        EXPECT_NE(std::string("node02 node05 node08 node11 node14 node17").find(name), std::string::npos)
-            << name;
+    FleetAnalysis analysis = analyse(model_fleet(20, 0.02, 9, six));
+    EXPECT_EQ(named(analysis),
+              (std::vector<std::string>{"node02", "node05", "node08", "node11", "node14", "node17"}));
 }
 
 TEST_F(ModelFleet, UnderFiveMachinesNoneIsNamed)

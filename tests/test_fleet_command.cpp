@@ -56,14 +56,14 @@ TEST_F(FleetCommand, NamesThePlantedMachinesAndFailsOnThemWhenAsked)
     EXPECT_NE(result.out.find("fleet: 50 machines; 50 judged, 0 cannot be judged, 0 not read\n"),
               std::string::npos);
     EXPECT_NE(result.out.find("x the fleet's median ("), std::string::npos);
-    EXPECT_NE(result.out.find("; L3 share "), std::string::npos);
+    EXPECT_NE(result.out.find("node33: L3 share "), std::string::npos);
     EXPECT_EQ(report(with({"--fleet", "--fail-on-outliers"}, files)).exit_status, 1);
 
     std::vector<std::string> quiet = fleet_files(model_fleet(50, 0.05, 2), "quiet");
     ProcessResult none = report(with({"--fleet", "--fail-on-outliers"}, quiet));
     EXPECT_EQ(none.exit_status, 0) << none.err;
     EXPECT_NE(none.out.find(
-                  "named slower: 0, outside the fleet's 5th-95th percentiles at 2 or more adjacent regions"),
+                  "named slower: 0, each further from its kind's median than 6 times its MAD and 10% of it"),
               std::string::npos);
     // Four machines, one slow: too few to name it.
     std::vector<std::string> four = fleet_files(model_fleet(4, 0.05, 1, {{1, Planted::kSlowMemory}}), "four");
@@ -73,6 +73,43 @@ TEST_F(FleetCommand, NamesThePlantedMachinesAndFailsOnThemWhenAsked)
         few.out.find("named: none; outliers cannot be named robustly among 4 machines that can be judged"),
         std::string::npos);
     EXPECT_NE(few.out.find("\nregion  machines"), std::string::npos);
+}
+
+TEST_F(FleetCommand, ARunThatIsNotWholeFailsTheHealthCheck)
+{
+    // Seven whole runs and one cut off after 300 bytes, its status 0: the
+    // report is written and ends 0; either --fail-on option ends 1 and
+    // names the machine, its file and what it lacks.
+    std::vector<std::string> runs = model_fleet(8, 0.02, 4);
+    runs[7].resize(300);
+    std::vector<std::string> files = fleet_files(runs);
+    ProcessResult plain = report(with({"--fleet"}, files));
+    EXPECT_EQ(plain.exit_status, 0) << plain.err;
+    EXPECT_EQ(plain.err.find("not a whole run"), std::string::npos) << plain.err;
+    EXPECT_NE(plain.out.find("node08: "), std::string::npos);
+    for (const char* option : {"--fail-on-outliers", "--fail-on-any-outliers"}) {
+        ProcessResult result = report(with({"--fleet", option}, files));
+        EXPECT_EQ(result.exit_status, 1) << option << ": " << result.err;
+        EXPECT_EQ(result.out, plain.out) << option;
+        EXPECT_NE(result.err.find("latladder-report: node08: " + files[7] + " is cut off: it stops at "),
+                  std::string::npos)
+            << result.err;
+        EXPECT_NE(result.err.find(", before 1G, without latladder's closing prompt; not a whole run"),
+                  std::string::npos)
+            << result.err;
+    }
+    // Whole but without its closing prompt: not whole either.
+    runs = model_fleet(8, 0.02, 4);
+    runs[2].resize(runs[2].size() - 1 - kClosingPrompt.size());  // its blank line and the prompt
+    ProcessResult open = report(with({"--fleet", "--fail-on-outliers"}, fleet_files(runs, "open")));
+    EXPECT_EQ(open.exit_status, 1) << open.err;
+    EXPECT_NE(open.err.find("node03.csv is cut off: it reaches 1G but lacks latladder's closing prompt"),
+              std::string::npos)
+        << open.err;
+    // And eight whole runs pass.
+    ProcessResult whole =
+        report(with({"--fleet", "--fail-on-any-outliers"}, fleet_files(model_fleet(8, 0.02, 4), "whole")));
+    EXPECT_EQ(whole.exit_status, 0) << whole.err << whole.out;
 }
 
 TEST_F(FleetCommand, OptionsThatDoNotApply)

@@ -246,7 +246,7 @@ TEST(FleetTrials, AMachineOnHugePagesIsNamedFasterNotSlower)
             ASSERT_NE(n, nullptr);
             EXPECT_FALSE(n->slower);
             EXPECT_EQ(named_slower(fleet.analysis), 0u);
-            EXPECT_NE(faster_causes(*n).find("huge pages"), std::string::npos);
+            EXPECT_NE(difference_causes(*n).find("huge pages"), std::string::npos) << named_detail(*n);
         }
 }
 

@@ -13,9 +13,6 @@
 
 namespace {
 
-// Most kinds looked for; the machines of no kind by then join the nearest.
-constexpr size_t kMostKinds = 16;
-
 // How far apart two shapes are: each cache's capacity ratio in powers of
 // two, a cache one of them lacks as a ratio of 4, and the L1 latencies'
 // ratio in units of kL1Factor.
@@ -78,7 +75,7 @@ bool alike_shapes(const CacheShape& a, const CacheShape& b)
         if (x <= 0 || y <= 0)
             return false;
         const double ratio = static_cast<double>(x) / static_cast<double>(y);
-        return ratio >= kStepFactor || ratio <= 1 / kStepFactor;
+        return ratio >= kShapeFactor || ratio <= 1 / kShapeFactor;
     };
     if (a.levels.empty() || b.levels.empty())
         return a.levels.empty() == b.levels.empty();
