@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <map>
+#include <optional>
 
 #include "caches/cache_sizes.h"
 
@@ -120,6 +121,39 @@ bool step_borne_out(const StepDifference& step, const FleetMachine& machine,
     return true;
 }
 
+// A smaller cache that the machine's curve shows where its own levels do
+// not (their steps found elsewhere, or within the kind's spread of them): a
+// stretch slower than the band that starts inside one of the kind's caches
+// and runs on past its capacity, borne out there as a step is
+// (step_borne_out). The machine's capacity is taken as the region before
+// the stretch.
+std::optional<StepDifference> step_of_stretches(const FleetMachine& machine, const std::vector<int64_t>& left_out_kb,
+                                                const KindAnalysis& kind)
+{
+    for (const OutlierStretch& stretch : outlier_stretches(machine.curve, kind.bands, left_out_kb)) {
+        if (!stretch.slower)
+            continue;
+        int64_t below = 0;
+        for (const FleetLevel& level : kind.levels) {
+            if (level.name == "memory" || level.capacity_kb <= 0)
+                continue;
+            const bool inside = stretch.first_kb > below && stretch.first_kb <= level.capacity_kb
+                && stretch.last_kb > level.capacity_kb;
+            below = level.capacity_kb;
+            if (!inside)
+                continue;
+            auto before = std::lower_bound(kind.bands.begin(), kind.bands.end(), stretch.first_kb,
+                                           [](const RegionBand& b, int64_t r) { return b.region_kb < r; });
+            if (before == kind.bands.begin())
+                continue;
+            const StepDifference step{level.name, std::prev(before)->region_kb, level.capacity_kb};
+            if (step_borne_out(step, machine, left_out_kb, kind.bands))
+                return step;
+        }
+    }
+    return std::nullopt;
+}
+
 // The cause of a named machine, by the first of its evidence in the order
 // of DifferenceCause.
 DifferenceCause cause_of(const NamedMachine& named)
@@ -158,6 +192,9 @@ void judge_kind(const std::vector<FleetMachine>& machines, size_t kind_index, co
         for (const StepDifference& step : step_differences(machine.levels, kind.levels))
             if (step_borne_out(step, machine, left_out, kind.bands))
                 steps.push_back(step);
+        if (steps.empty())
+            if (std::optional<StepDifference> step = step_of_stretches(machine, left_out, kind))
+                steps.push_back(*step);
         std::vector<LevelDifference> levels =
             level_differences(machine.levels, ratios[m], kind.levels, kind.spreads);
         if (!steps.empty()) {

@@ -148,10 +148,30 @@ std::vector<FleetKind> fleet_kinds(const std::vector<CacheShape>& shapes, size_t
         ++sizes[kind_of[i]];
         ++own[kind_of[i]];
     }
+    // A kind alike to a larger one in its L1 (the core's part), a small
+    // share of the two, is machines of that kind whose last cache shows
+    // elsewhere (huge pages, part of it disabled): judged inside the
+    // larger kind, by their cache steps.
+    auto same_core = [&](size_t k, size_t j) {
+        CacheShape a = seeds[k], b = seeds[j];
+        if (a.levels.empty() || b.levels.empty())
+            return false;
+        a.capacities_kb.resize(1);
+        b.capacities_kb.resize(1);
+        a.levels.resize(1);
+        b.levels.resize(1);
+        return alike_shapes(a, b);
+    };
     std::vector<size_t> kept;
-    for (size_t k = 0; k < seeds.size(); ++k)
-        if (sizes[k] >= least)
+    for (size_t k = 0; k < seeds.size(); ++k) {
+        bool within = false;
+        for (size_t j = 0; j < seeds.size(); ++j)
+            within = within
+                || (sizes[j] > sizes[k] && sizes[j] >= least && same_core(k, j)
+                    && static_cast<double>(sizes[k]) < kLeastKindShare * static_cast<double>(sizes[k] + sizes[j]));
+        if (sizes[k] >= least && !within)
             kept.push_back(k);
+    }
     std::vector<FleetKind> kinds;
     if (kept.empty()) {
         FleetKind all{{}, 0, 0};

@@ -73,5 +73,12 @@ constexpr double kShapeFactor = 2;
 // ... and their L1 latencies within this factor: an L1 12% slower is
 // another clock or another part, not the noise of a few nanoseconds.
 constexpr double kL1Factor = 1.12;
+// A group of machines alike to a larger kind in their L1 but not in their
+// last cache is a kind of its own only as this share of the two or more: a
+// rack of another part is a large share, where the machines on huge pages
+// (whose curve shows the last cache whole, past the TLB's reach) or with
+// part of the cache disabled are a few, judged inside the kind by their
+// cache steps.
+constexpr double kLeastKindShare = 0.25;
 // Most kinds looked for; the machines of no kind by then join the nearest.
 constexpr size_t kMostKinds = 16;
