@@ -156,7 +156,7 @@ std::optional<StepDifference> step_of_stretches(const FleetMachine& machine, con
 
 // The cause of a named machine, by the first of its evidence in the order
 // of DifferenceCause.
-DifferenceCause cause_of(const NamedMachine& named)
+DifferenceCause cause_of(const NamedMachine& named, const KindAnalysis& kind)
 {
     if (!named.steps.empty())
         return DifferenceCause::kCache;
@@ -166,6 +166,16 @@ DifferenceCause cause_of(const NamedMachine& named)
     if (level([](const LevelDifference& l) { return l.level != "memory"; }))
         return DifferenceCause::kCacheLatency;
     if (level([](const LevelDifference& l) { return l.level == "memory"; }))
+        return DifferenceCause::kPastCaches;
+    // Stretches past the kind's last cache alone: memory's regions, though
+    // its row gives no number to compare.
+    int64_t last_cache_kb = 0;
+    for (const FleetLevel& l : kind.levels)
+        if (l.name != "memory")
+            last_cache_kb = std::max(last_cache_kb, l.capacity_kb);
+    if (last_cache_kb > 0 && !named.stretches.empty()
+        && std::all_of(named.stretches.begin(), named.stretches.end(),
+                       [&](const OutlierStretch& s) { return s.first_kb > last_cache_kb; }))
         return DifferenceCause::kPastCaches;
     return DifferenceCause::kRegions;
 }
@@ -251,7 +261,7 @@ void judge_kind(const std::vector<FleetMachine>& machines, size_t kind_index, co
                         [](const StepDifference& s) { return s.capacity_kb < s.fleet_kb; });
         named.slower = slower_stretch || slower_level
             || (named.stretches.empty() && named.levels.empty() && smaller_cache);
-        named.cause = cause_of(named);
+        named.cause = cause_of(named, kind);
         for (const LevelEstimate& level : machine.levels.levels)
             if (level.name != "memory")
                 named.last_cache = level.name;

@@ -107,7 +107,7 @@ std::vector<double> level_ratios(const LevelReport& levels, const std::vector<Cu
     std::vector<double> each;
     for (const LevelEstimate& level : levels.levels) {
         each.clear();
-        if (level.missing.empty() && std::isfinite(level.latency_ns) && level.regions > 0)
+        if (level.regions > 0)
             for (const CurvePoint& p : curve) {
                 if (p.region_kb < level.first_kb || p.region_kb > level.last_kb
                     || std::binary_search(left_out_kb.begin(), left_out_kb.end(), p.region_kb))
@@ -184,6 +184,8 @@ std::string level_difference_text(const LevelDifference& difference)
     text += size_label(difference.first_kb);
     text += '-';
     text += size_label(difference.last_kb);
+    if (!std::isfinite(difference.latency_ns) || !std::isfinite(difference.fleet_ns))
+        return text + " (its row gives no one number for them)";
     text += " (its row ";
     text += fleet_ns_text(difference.latency_ns);
     text += " ns, the fleet's ";

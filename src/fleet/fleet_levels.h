@@ -51,7 +51,8 @@ std::string step_text(const StepDifference& step);
 // row's own latency, which the estimate may give at one end of a level
 // that rises inside itself, and it stands on the regions the band judges.
 // One per level of `levels` (NaN with fewer than kLeastRatioRegions
-// regions, or no latency).
+// regions); a level whose regions give no one latency has its ratio all
+// the same: its regions are the machine's as much.
 std::vector<double> level_ratios(const LevelReport& levels, const std::vector<CurvePoint>& curve,
                                  const std::vector<int64_t>& left_out_kb,
                                  const std::vector<RegionBand>& bands);
