@@ -83,7 +83,7 @@ std::string step_text(const StepDifference& step)
 namespace {
 
 // Whether the machine's capacity of the level (by name) is about the
-// fleet's.
+// fleet's: within kSameCapacity, or within the kind's spread of it.
 bool capacity_as_fleet(const LevelReport& machine, const std::vector<FleetLevel>& fleet,
                        const std::string& name)
 {
@@ -93,7 +93,9 @@ bool capacity_as_fleet(const LevelReport& machine, const std::vector<FleetLevel>
     if (own == machine.levels.end() || same == fleet.end() || own->capacity_kb <= 0 || same->capacity_kb <= 0)
         return false;
     const double ratio = static_cast<double>(own->capacity_kb) / static_cast<double>(same->capacity_kb);
-    return ratio < kSameCapacity && ratio > 1 / kSameCapacity;
+    return (ratio < kSameCapacity && ratio > 1 / kSameCapacity)
+        || (same->capacity.count > 0
+            && !outside_spread(std::log2(static_cast<double>(own->capacity_kb)), same->capacity));
 }
 
 }  // namespace

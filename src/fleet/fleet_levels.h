@@ -58,8 +58,9 @@ std::vector<double> level_ratios(const LevelReport& levels, const std::vector<Cu
                                  const std::vector<RegionBand>& bands);
 
 // Whether the machine's level `index` may be compared with the fleet's: its
-// capacity and the one below it are the fleet's within kSameCapacity (its
-// latency is fitted between them, and moves with them).
+// capacity and the one below it are the fleet's within kSameCapacity or
+// within the kind's spread of them (its latency is fitted between them,
+// and moves with them).
 bool comparable_level(const LevelReport& machine, const std::vector<FleetLevel>& fleet, size_t index);
 
 // Per level of `fleet`, the spread of the machines' level ratios
