@@ -106,7 +106,12 @@ bool step_borne_out(const StepDifference& step, const FleetMachine& machine,
     const bool slower = step.capacity_kb < step.fleet_kb;
     auto next = std::upper_bound(bands.begin(), bands.end(), past,
                                  [](int64_t region, const RegionBand& b) { return region < b.region_kb; });
-    for (size_t k = 0; k <= kBorneRegions && next != bands.end(); ++k, ++next) {
+    // A step moved by less than kShapeFactor, as noise or a disturbance
+    // past it may move one, needs one region more.
+    const bool small_move =
+        static_cast<double>(past) < kShapeFactor * static_cast<double>(std::min(step.capacity_kb, step.fleet_kb));
+    const size_t regions = kBorneRegions + (small_move ? 1 : 0);
+    for (size_t k = 0; k < regions && next != bands.end(); ++k, ++next) {
         if (std::binary_search(left_out_kb.begin(), left_out_kb.end(), next->region_kb))
             return false;
         auto own = std::find_if(machine.curve.begin(), machine.curve.end(),
@@ -198,12 +203,17 @@ void judge_kind(const std::vector<FleetMachine>& machines, size_t kind_index, co
         const std::vector<int64_t> left_out = judged_left_out(machine, kind.kept_kb);
         // Its caches first: a step that moves is the cache's, whatever
         // memory shows past it.
+        // With capacities given, the regions its levels leave out count
+        // for its steps: the fit cannot move a step, and the regions past a
+        // cache smaller than given lie off its curve.
+        const std::vector<int64_t> none;
+        const std::vector<int64_t>& step_left_out = machine.levels.found_from_curve ? left_out : none;
         std::vector<StepDifference> steps;
         for (const StepDifference& step : step_differences(machine.levels, kind.levels))
-            if (step_borne_out(step, machine, left_out, kind.bands))
+            if (step_borne_out(step, machine, step_left_out, kind.bands))
                 steps.push_back(step);
         if (steps.empty())
-            if (std::optional<StepDifference> step = step_of_stretches(machine, left_out, kind))
+            if (std::optional<StepDifference> step = step_of_stretches(machine, step_left_out, kind))
                 steps.push_back(*step);
         std::vector<LevelDifference> levels =
             level_differences(machine.levels, ratios[m], kind.levels, kind.spreads);

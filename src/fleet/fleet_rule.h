@@ -54,9 +54,10 @@ constexpr double kLevelShare = 0.12;
 // A cache step borne out by the machine's curve: past both capacities
 // the machine lies off the kind's median on the cache's side by
 // kLeastShare or more at this many of the kind's regions (the first of
-// them outside the band), and by kShiftedShare at the next: the share of
-// a cache a machine lacks (or has more) shows past it less and less as the
-// region grows, where a disturbance of two regions comes back into the band.
+// them outside the band), and, for a step moved by less than kShapeFactor,
+// by kShiftedShare at the next too: the share of a cache a machine lacks
+// (or has more) shows past it less and less as the region grows, where a
+// disturbance of two regions past a step it moved comes back into the band.
 constexpr size_t kBorneRegions = 2;
 
 // A region that this share of a kind's machines or more leave out of their
