@@ -63,7 +63,7 @@ TEST_F(FleetCommand, NamesThePlantedMachinesAndFailsOnThemWhenAsked)
     ProcessResult none = report(with({"--fleet", "--fail-on-outliers"}, quiet));
     EXPECT_EQ(none.exit_status, 0) << none.err;
     EXPECT_NE(none.out.find(
-                  "named slower: 0, each further from its kind's median than 6 times its MAD and 10% of it"),
+                  "named slower: 0, by a cache whose step lies outside its kind's spread of it where its curve bears"),
               std::string::npos);
     // Four machines, one slow: too few to name it.
     std::vector<std::string> four = fleet_files(model_fleet(4, 0.05, 1, {{1, Planted::kSlowMemory}}), "four");

@@ -449,13 +449,13 @@ std::string json_report(const FleetReportInput& input)
 std::string fleet_rule_text()
 {
     char text[640];
-    std::snprintf(
-        text, sizeof text,
-        "each further from its kind's median than %g times its MAD and %g%% of it: a cache whose step lies "
-        "outside its kind's spread of it where its curve bears that out, a level whose regions lie off as a "
-        "whole (their median ratio to the kind's) with most of them on that side, or %zu or more adjacent "
-        "regions that its own level rows show too (%zu or more by themselves, or where all its runs agree)",
-        kMadMultiple, kLeastShare * 100, kLeastAdjacent, kShownRegions);
+    std::snprintf(text, sizeof text,
+                  "by a cache whose step lies outside its kind's spread of it where its curve bears that out, a "
+                  "level whose regions lie %g%% or more off as a whole (their median ratio to the kind's) with most "
+                  "of them on that side, or %zu or more adjacent regions that its own level rows show too (%zu or "
+                  "more by themselves, or where all its runs agree); each further from its kind's median than %g "
+                  "times its MAD and %g%% of it",
+                  kLevelShare * 100, kLeastAdjacent, kShownRegions, kMadMultiple, kLeastShare * 100);
     return text;
 }
 
