@@ -5,6 +5,7 @@
 // std::mt19937_64 seeded per fleet.
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 
 #include "fleet/fleet_analysis.h"
 #include "fleet/fleet_bands.h"
+#include "fleet/fleet_kinds.h"
 #include "fleet/fleet_levels.h"
 #include "fleet/fleet_machines.h"
 #include "fleet/fleet_names.h"
@@ -413,4 +415,138 @@ TEST(FleetNames, AFileOrItsFolder)
     ASSERT_EQ(finish_series(arguments), "");
     name_machines_by_folder(arguments.series);
     EXPECT_EQ(arguments.series[0].name, "rack1/node7");
+}
+
+TEST(FleetStatistics, AMachinesLeftOutRegionsStayOutOfTheBand)
+{
+    using Curve = std::vector<CurvePoint>;
+    Curve a = {{2, 1}, {4, 10}}, b = {{2, 2}, {4, 12}}, c = {{2, 9}, {4, 90}};
+    std::vector<int64_t> none, some = {4};
+    std::vector<RegionBand> bands = fleet_bands({&a, &b, &c}, {&none, &none, &some});
+    ASSERT_EQ(bands.size(), 2u);
+    EXPECT_EQ(bands[0].machines, 3u);
+    EXPECT_EQ(bands[1].machines, 2u);
+    EXPECT_DOUBLE_EQ(bands[1].median_ns, 11);
+}
+
+TEST(FleetStatistics, ASpreadsPercentilesAreOfTheValuesWithinItsLimit)
+{
+    // Ten values about 100 and two at 200: the median and MAD of all
+    // twelve, the 95th percentile of the ten alone, and both at 200 outside.
+    std::vector<double> values = {99, 100, 101, 98, 102, 100, 99, 101, 100, 100, 200, 200};
+    Spread spread = spread_of(values, kLeastShare);
+    EXPECT_DOUBLE_EQ(spread.median, 100);
+    EXPECT_DOUBLE_EQ(spread.mad, 1);
+    EXPECT_LE(spread.p95, 102);
+    EXPECT_TRUE(outside_spread(200, spread));
+    EXPECT_FALSE(outside_spread(109, spread));  // within 10% of the median
+    EXPECT_TRUE(outside_spread(111, spread));
+    // Capacities as powers of two, no least share: any other than the
+    // kind's when all of it agree.
+    Spread capacities = spread_of({15, 15, 15, 15, 15}, 0);
+    EXPECT_TRUE(outside_spread(14.7, capacities));
+    EXPECT_FALSE(outside_spread(15, capacities));
+}
+
+TEST(FleetKinds, ShapesAlikeBothWaysAndAKindOfExactlyFive)
+{
+    auto shape = [](int64_t l1_kb, double l1_ns, int64_t l3_kb) {
+        return CacheShape{{"L1", "L2", "L3"}, {l1_kb, 1024, l3_kb}, l1_ns};
+    };
+    struct Case {
+        CacheShape a, b;
+        bool alike;
+    };
+    const Case cases[] = {
+        {shape(32, 1.1, 32768), shape(32, 1.1, 49152), true},
+        {shape(32, 1.1, 32768), shape(32, 1.1, 8192), false},
+        {shape(32, 1.1, 32768), shape(32, 1.1, 131072), false},
+        {shape(32, 1.1, 32768), shape(64, 1.1, 32768), false},
+        {shape(32, 1.1, 32768), shape(16, 1.1, 32768), false},
+        {shape(32, 1.1, 32768), shape(32, 1.3, 32768), false},
+        {shape(32, 1.1, 32768), shape(32, 0.9, 32768), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(alike_shapes(c.a, c.b), c.alike) << shape_text(c.a) << " / " << shape_text(c.b);
+        EXPECT_EQ(alike_shapes(c.b, c.a), c.alike) << shape_text(c.b) << " / " << shape_text(c.a);
+    }
+    // Twenty of one part and five of another (another L1): two kinds; four
+    // of the other join the twenty.
+    for (size_t others : {size_t{5}, size_t{4}}) {
+        std::vector<CacheShape> shapes(20, shape(32, 1.1, 32768));
+        shapes.insert(shapes.end(), others, shape(48, 0.8, 16384));
+        std::vector<FleetKind> kinds = fleet_kinds(shapes, kLeastMachines);
+        ASSERT_EQ(kinds.size(), others == 5 ? 2u : 1u) << others;
+        EXPECT_EQ(kinds[0].machines.size(), others == 5 ? 20u : 24u);
+        EXPECT_EQ(kinds[0].own, 20u);
+    }
+    // Ten of 100 whose last cache alone shows twice as large (on huge
+    // pages): inside the kind; forty of 100 (another part): a kind of their own.
+    for (size_t others : {size_t{10}, size_t{40}}) {
+        std::vector<CacheShape> shapes(100 - others, shape(32, 1.1, 24576));
+        shapes.insert(shapes.end(), others, shape(32, 1.1, 49152));
+        EXPECT_EQ(fleet_kinds(shapes, kLeastMachines).size(), others == 10 ? 1u : 2u) << others;
+    }
+}
+
+TEST_F(ModelFleet, AKindsExampleIsOneOfItsOwnMachines)
+{
+    // Two kinds, the first two machines cut off: each kind's example is of
+    // its judged machines, not the machine at its place among all.
+    FleetModelMachine other;
+    other.caches = {{48, 0.8}, {1024, 4.4}, {16384, 18}};
+    std::mt19937_64 random(21);
+    std::vector<std::string> runs;
+    for (size_t i = 0; i < 22; ++i)
+        runs.push_back(model_run(i < 14 ? FleetModelMachine{} : other, 0.02, random));
+    for (size_t i : {0, 1})
+        runs[i].resize(runs[i].size() / 2);
+    FleetAnalysis analysis = analyse(runs);
+    ASSERT_EQ(analysis.unjudged.size(), 2u);
+    ASSERT_EQ(analysis.kinds.size(), 2u);
+    for (const KindAnalysis& kind : analysis.kinds)
+        EXPECT_NE(std::find(kind.machines.begin(), kind.machines.end(), kind.example), kind.machines.end())
+            << kind.example;
+}
+
+TEST_F(ModelFleet, ALevelShowsOnlyAStretchOnItsOwnSide)
+{
+    // Memory 0.75x (a faster level), two of its regions 1.6x of that (a
+    // slower stretch inside it): named faster, for its memory; the slower
+    // stretch is no level's.
+    const std::vector<int64_t> memory = {65536, 98304, 131072, 262144, 393216, 524288, 1048576};
+    FleetAnalysis analysis =
+        analyse(with_regions_off(model_fleet(20, 0.02, 3), 2, memory, 0.75, {262144, 393216}, 1.6));
+    ASSERT_EQ(named(analysis), std::vector<std::string>{"node03"});
+    EXPECT_FALSE(analysis.named[0].slower) << named_detail(analysis.named[0]);
+    EXPECT_EQ(analysis.named[0].cause, DifferenceCause::kPastCaches);
+    for (const OutlierStretch& stretch : analysis.named[0].stretches)
+        EXPECT_FALSE(stretch.slower) << stretch_text(stretch);
+}
+
+TEST_F(ModelFleet, AStretchAllItsRunsAgreeOnIsNamedOneRunIsToldToRepeat)
+{
+    // Two adjacent regions inside the L3 1.5x: of one run, a rerun can tell
+    // (repeat its run); of three runs that all show it, no rerun changes it.
+    const std::vector<std::string> quiet = model_fleet(20, 0.02, 3);
+    FleetAnalysis one = analyse(with_regions_off(quiet, 2, {4096, 5120}, 1.5));
+    EXPECT_TRUE(one.named.empty());
+    ASSERT_FALSE(one.not_named.empty());
+    EXPECT_EQ(one.not_named[0].reason, NotNamedReason::kUnshown);
+    std::vector<FleetMachine> machines = fleet_.machines;
+    RunSeries series;
+    series.run_count = 3;
+    for (const CurvePoint& p : machines[2].curve)
+        series.points.push_back({p.region_kb, p.median_ns, p.median_ns * 0.99, p.median_ns * 1.01, 3, "", "", ""});
+    machines[2] = fleet_machine("node03", std::move(series), {});
+    FleetAnalysis three = analyse_fleet(machines);
+    ASSERT_EQ(three.named.size(), 1u);
+    EXPECT_EQ(three.named[0].machine, 2u);
+    EXPECT_TRUE(three.named[0].runs_agree);
+    EXPECT_EQ(difference_causes(three.named[0]).find("repeat"), std::string::npos);
+    // One run of the three far off there: the runs do not agree.
+    for (size_t p = 0; p < machines[2].curve.size(); ++p)
+        if (machines[2].curve[p].region_kb == 4096)
+            machines[2].run_range[p].lowest_ns = machines[2].curve[p].median_ns / 1.5;
+    EXPECT_TRUE(analyse_fleet(machines).named.empty());
 }

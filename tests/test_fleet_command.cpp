@@ -582,3 +582,38 @@ TEST_F(FleetCommand, AFleetOfTwoKindsSaysSoAndJudgesEachOnItsOwn)
     EXPECT_EQ(read.value["kinds"][1]["machines"].number, 8);
     EXPECT_EQ(read.value["named"][0]["kind"].number, 2);
 }
+
+TEST_F(FleetCommand, EachKindsMachinesAreCountedAndComparedWithTheirOwnKind)
+{
+    // 12 machines of the model, 8 of another part (L1 48K at 0.8 ns), and 2
+    // of a third shape (L1 at 1.6 ns), too few for a kind, that join the
+    // nearest: each kind counts all its machines, and each machine's ratio
+    // is to its own kind's median.
+    FleetModelMachine other, third;
+    other.caches = {{48, 0.8}, {1024, 4.4}, {16384, 18}};
+    third.caches = {{32, 1.6}, {1024, 4.8}, {32768, 21}};
+    std::mt19937_64 random(22);
+    std::vector<std::string> runs;
+    for (size_t i = 0; i < 22; ++i)
+        runs.push_back(model_run(i < 12 ? FleetModelMachine{} : i < 20 ? other : third, 0.02, random));
+    std::vector<std::string> files = fleet_files(runs);
+    ProcessResult json = report(with({"--fleet", "--format", "json"}, files));
+    ASSERT_EQ(json.exit_status, 0) << json.err;
+    JsonRead read = read_json(json.out);
+    ASSERT_EQ(read.error, "") << json.out;
+    const JsonValue& kinds = read.value["kinds"];
+    ASSERT_EQ(kinds.items.size(), 2u);
+    EXPECT_EQ(kinds[0]["machines"].number + kinds[1]["machines"].number, 22);
+    EXPECT_EQ(kinds[0]["of_its_shape"].number + kinds[1]["of_its_shape"].number, 20);  // the two joined
+    ProcessResult text = report(with({"--fleet"}, files));
+    const std::string line = lines_of(text.out).at(1);
+    for (size_t k = 0; k < 2; ++k) {
+        const std::string count = std::to_string(static_cast<int>(kinds[k]["machines"].number)) + " like ";
+        EXPECT_NE(line.find(count), std::string::npos) << line;
+    }
+    // node13, of the second kind: its L1 at the second kind's median.
+    const JsonValue& levels = read.value["levels"]["series"][12]["levels"];
+    ASSERT_FALSE(levels.items.empty());
+    EXPECT_EQ(levels[0]["level"].text, "L1");
+    EXPECT_NEAR(levels[0]["ratio"].number, 1, 0.08);
+}

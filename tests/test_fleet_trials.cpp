@@ -7,6 +7,7 @@
 // every one of them right.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "fleet/fleet_analysis.h"
 #include "fleet/fleet_machines.h"
 #include "model_fleet.h"
+#include "model_fleet_trials.h"
 
 namespace {
 
@@ -262,4 +264,38 @@ TEST(FleetTrials, CleanFleetsNameNobody)
                 << "shape " << s << " seed " << seed << ": " << named_detail(fleet.analysis.named[0]);
         }
     EXPECT_EQ(fleets, 60u);
+}
+
+namespace {
+
+struct TrialCase {
+    const char* what;
+    std::function<TrialCount(size_t shape, double noise)> run;
+};
+
+}  // namespace
+
+TEST(FleetTrials, EachDifferenceIsNamedForItsCauseInFleetsOfThreeShapes)
+{
+    // model_fleet_trials.h's shapes (build/tests/model_fleet_trials prints
+    // the counts over more seeds): each planted machine named, for its
+    // cause, none told to repeat a run no rerun changes, no clean machine
+    // named.
+    const TrialCase cases[] = {
+        {"half the last cache", [](size_t s, double n) { return half_last_cache_trial(s, n, 2, false); }},
+        {"half the last cache, the capacities given",
+         [](size_t s, double n) { return half_last_cache_trial(s, n, 2, true); }},
+        {"ten of 100 on huge pages", [](size_t s, double n) { return huge_pages_trial(s, n, 1); }},
+        {"ten of 60 with a quarter of the L2", [](size_t s, double n) { return quarter_l2_trial(s, n, 1); }},
+        {"8 to 12 machines, memory 1.25x", [](size_t s, double n) { return small_slow_memory_trial(s, n, 3); }},
+        {"8 to 12 machines, two twice as slow", [](size_t s, double n) { return small_two_slow_trial(s, n, 3); }},
+    };
+    for (const TrialCase& c : cases)
+        for (size_t shape = 0; shape < 3; ++shape) {
+            TrialCount count = c.run(shape, 0.02);
+            EXPECT_EQ(count.named, count.planted) << c.what << ", shape " << shape + 1;
+            EXPECT_EQ(count.cause, count.planted) << c.what << ", shape " << shape + 1;
+            EXPECT_EQ(count.repeat, 0u) << c.what << ", shape " << shape + 1;
+            EXPECT_EQ(count.false_named, 0u) << c.what << ", shape " << shape + 1;
+        }
 }
