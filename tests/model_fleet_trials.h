@@ -142,7 +142,8 @@ inline void count_trial(const TrialFleet& fleet, const std::vector<size_t>& plan
 }
 
 // The machines `planted` of a fleet of `size` of `shape`, each changed by `plant`.
-inline std::vector<FleetModelMachine> trial_models(size_t shape, size_t size, const std::vector<size_t>& planted,
+inline std::vector<FleetModelMachine> trial_models(size_t shape, size_t size,
+                                                   const std::vector<size_t>& planted,
                                                    const std::function<void(FleetModelMachine&)>& plant)
 {
     std::vector<FleetModelMachine> models(size, trial_shape(shape));
@@ -160,7 +161,6 @@ inline std::vector<size_t> trial_spread(size_t count, size_t size, uint64_t seed
     planted.erase(std::unique(planted.begin(), planted.end()), planted.end());
     return planted;
 }
-
 
 inline bool named_for_cache(const NamedMachine& n, const std::string& level, bool smaller)
 {
@@ -180,8 +180,8 @@ inline TrialCount half_last_cache_trial(size_t shape, double noise, uint64_t see
         TrialFleet fleet = trial_fleet(models, noise, 100 * shape + seed,
                                        given ? trial_capacities(trial_shape(shape)) : std::vector<int64_t>{});
         const std::string last = "L" + std::to_string(models[0].caches.size());
-        count_trial(fleet, planted, [&](const NamedMachine& n) { return named_for_cache(n, last, true); },
-                    count);
+        count_trial(
+            fleet, planted, [&](const NamedMachine& n) { return named_for_cache(n, last, true); }, count);
     }
     return count;
 }
@@ -192,14 +192,15 @@ inline TrialCount huge_pages_trial(size_t shape, double noise, uint64_t seeds)
     TrialCount count;
     for (uint64_t seed = 1; seed <= seeds; ++seed) {
         const std::vector<size_t> planted = trial_spread(10, 100, seed);
-        TrialFleet fleet = trial_fleet(
-            trial_models(shape, 100, planted, [](FleetModelMachine& m) { m.walk_ns = 0; }), noise,
-            1000 + 100 * shape + seed);
-        count_trial(fleet, planted,
-                    [](const NamedMachine& n) {
-                        return !n.slower && difference_causes(n).find("huge pages") != std::string::npos;
-                    },
-                    count);
+        TrialFleet fleet =
+            trial_fleet(trial_models(shape, 100, planted, [](FleetModelMachine& m) { m.walk_ns = 0; }), noise,
+                        1000 + 100 * shape + seed);
+        count_trial(
+            fleet, planted,
+            [](const NamedMachine& n) {
+                return !n.slower && difference_causes(n).find("huge pages") != std::string::npos;
+            },
+            count);
     }
     return count;
 }
@@ -213,8 +214,8 @@ inline TrialCount quarter_l2_trial(size_t shape, double noise, uint64_t seeds)
         TrialFleet fleet = trial_fleet(
             trial_models(shape, 60, planted, [](FleetModelMachine& m) { m.caches[1].capacity_kb /= 4; }),
             noise, 2000 + 100 * shape + seed);
-        count_trial(fleet, planted, [](const NamedMachine& n) { return named_for_cache(n, "L2", true); },
-                    count);
+        count_trial(
+            fleet, planted, [](const NamedMachine& n) { return named_for_cache(n, "L2", true); }, count);
     }
     return count;
 }
@@ -226,12 +227,12 @@ inline TrialCount small_slow_memory_trial(size_t shape, double noise, uint64_t s
     for (uint64_t seed = 1; seed <= seeds; ++seed) {
         const size_t size = 8 + seed % 5;
         const std::vector<size_t> planted = {static_cast<size_t>(seed % size)};
-        TrialFleet fleet = trial_fleet(
-            trial_models(shape, size, planted, [](FleetModelMachine& m) { m.memory_ns *= 1.25; }), noise,
-            3000 + 100 * shape + seed);
-        count_trial(fleet, planted,
-                    [](const NamedMachine& n) { return n.slower && n.cause == DifferenceCause::kPastCaches; },
-                    count);
+        TrialFleet fleet =
+            trial_fleet(trial_models(shape, size, planted, [](FleetModelMachine& m) { m.memory_ns *= 1.25; }),
+                        noise, 3000 + 100 * shape + seed);
+        count_trial(
+            fleet, planted,
+            [](const NamedMachine& n) { return n.slower && n.cause == DifferenceCause::kPastCaches; }, count);
     }
     return count;
 }
@@ -252,7 +253,8 @@ inline TrialCount small_two_slow_trial(size_t shape, double noise, uint64_t seed
                                                         m.walk_ns *= 2;
                                                     }),
                                        noise, 4000 + 100 * shape + seed);
-        count_trial(fleet, planted, [](const NamedMachine& n) { return n.slower; }, count);
+        count_trial(
+            fleet, planted, [](const NamedMachine& n) { return n.slower; }, count);
     }
     return count;
 }
@@ -265,7 +267,8 @@ inline TrialCount clean_trial(size_t shape, double noise, size_t size, uint64_t 
         TrialFleet fleet = trial_fleet(std::vector<FleetModelMachine>(size, trial_shape(shape)), noise,
                                        5000 + 100 * shape + seed,
                                        given ? trial_capacities(trial_shape(shape)) : std::vector<int64_t>{});
-        count_trial(fleet, {}, [](const NamedMachine&) { return false; }, count);
+        count_trial(
+            fleet, {}, [](const NamedMachine&) { return false; }, count);
     }
     return count;
 }

@@ -14,10 +14,11 @@ namespace {
 
 void print(const char* trial, size_t shape, double noise, const TrialCount& c)
 {
-    std::printf("%-28s shape %zu  noise %.0f%%  fleets %3zu  planted %4zu  named %4zu  cause %4zu  repeat %3zu"
-                "  clean %6zu  false %3zu\n",
-                trial, shape + 1, noise * 100, c.fleets, c.planted, c.named, c.cause, c.repeat, c.clean,
-                c.false_named);
+    std::printf(
+        "%-28s shape %zu  noise %.0f%%  fleets %3zu  planted %4zu  named %4zu  cause %4zu  repeat %3zu"
+        "  clean %6zu  false %3zu\n",
+        trial, shape + 1, noise * 100, c.fleets, c.planted, c.named, c.cause, c.repeat, c.clean,
+        c.false_named);
 }
 
 }  // namespace
@@ -29,7 +30,8 @@ int main(int argc, char* argv[])
     for (size_t shape = 0; shape < 3; ++shape)
         for (double noise : {0.02, 0.05}) {
             print("half the last cache", shape, noise, half_last_cache_trial(shape, noise, seeds, false));
-            print("half the last cache, given", shape, noise, half_last_cache_trial(shape, noise, seeds, true));
+            print("half the last cache, given", shape, noise,
+                  half_last_cache_trial(shape, noise, seeds, true));
             print("ten of 100 on huge pages", shape, noise, huge_pages_trial(shape, noise, seeds));
             print("ten of 60 a quarter of L2", shape, noise, quarter_l2_trial(shape, noise, seeds));
             print("8-12, memory 1.25x", shape, noise, small_slow_memory_trial(shape, noise, seeds));

@@ -537,7 +537,8 @@ TEST_F(ModelFleet, AStretchAllItsRunsAgreeOnIsNamedOneRunIsToldToRepeat)
     RunSeries series;
     series.run_count = 3;
     for (const CurvePoint& p : machines[2].curve)
-        series.points.push_back({p.region_kb, p.median_ns, p.median_ns * 0.99, p.median_ns * 1.01, 3, "", "", ""});
+        series.points.push_back(
+            {p.region_kb, p.median_ns, p.median_ns * 0.99, p.median_ns * 1.01, 3, "", "", ""});
     machines[2] = fleet_machine("node03", std::move(series), {});
     FleetAnalysis three = analyse_fleet(machines);
     ASSERT_EQ(three.named.size(), 1u);

@@ -62,8 +62,8 @@ TEST_F(FleetCommand, NamesThePlantedMachinesAndFailsOnThemWhenAsked)
     std::vector<std::string> quiet = fleet_files(model_fleet(50, 0.05, 2), "quiet");
     ProcessResult none = report(with({"--fleet", "--fail-on-outliers"}, quiet));
     EXPECT_EQ(none.exit_status, 0) << none.err;
-    EXPECT_NE(none.out.find(
-                  "named slower: 0, by a cache whose step lies outside its kind's spread of it where its curve bears"),
+    EXPECT_NE(none.out.find("named slower: 0, by a cache whose step lies outside its kind's spread of it "
+                            "where its curve bears"),
               std::string::npos);
     // Four machines, one slow: too few to name it.
     std::vector<std::string> four = fleet_files(model_fleet(4, 0.05, 1, {{1, Planted::kSlowMemory}}), "four");

@@ -287,8 +287,10 @@ TEST(FleetTrials, EachDifferenceIsNamedForItsCauseInFleetsOfThreeShapes)
          [](size_t s, double n) { return half_last_cache_trial(s, n, 2, true); }},
         {"ten of 100 on huge pages", [](size_t s, double n) { return huge_pages_trial(s, n, 1); }},
         {"ten of 60 with a quarter of the L2", [](size_t s, double n) { return quarter_l2_trial(s, n, 1); }},
-        {"8 to 12 machines, memory 1.25x", [](size_t s, double n) { return small_slow_memory_trial(s, n, 3); }},
-        {"8 to 12 machines, two twice as slow", [](size_t s, double n) { return small_two_slow_trial(s, n, 3); }},
+        {"8 to 12 machines, memory 1.25x",
+         [](size_t s, double n) { return small_slow_memory_trial(s, n, 3); }},
+        {"8 to 12 machines, two twice as slow",
+         [](size_t s, double n) { return small_two_slow_trial(s, n, 3); }},
     };
     for (const TrialCase& c : cases)
         for (size_t shape = 0; shape < 3; ++shape) {

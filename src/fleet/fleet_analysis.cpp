@@ -38,7 +38,8 @@ bool shown_by_levels(const OutlierStretch& stretch, const std::vector<LevelDiffe
 // Whether every run of a machine of two runs or more lies outside the band
 // at each region of the stretch, on its side: a difference its own runs
 // agree on, which a rerun would not change.
-bool runs_agree(const OutlierStretch& stretch, const FleetMachine& machine, const std::vector<RegionBand>& bands)
+bool runs_agree(const OutlierStretch& stretch, const FleetMachine& machine,
+                const std::vector<RegionBand>& bands)
 {
     if (machine.run_range.size() != machine.curve.size())
         return false;
@@ -50,7 +51,8 @@ bool runs_agree(const OutlierStretch& stretch, const FleetMachine& machine, cons
                                      [](const RegionBand& b, int64_t r) { return b.region_kb < r; });
         if (band == bands.end() || band->region_kb != region)
             continue;
-        const double nearest = stretch.slower ? machine.run_range[p].lowest_ns : machine.run_range[p].highest_ns;
+        const double nearest =
+            stretch.slower ? machine.run_range[p].lowest_ns : machine.run_range[p].highest_ns;
         if (!outside_band(nearest, *band) || (nearest > band->median_ns) != stretch.slower)
             return false;
     }
@@ -108,8 +110,8 @@ bool step_borne_out(const StepDifference& step, const FleetMachine& machine,
                                  [](int64_t region, const RegionBand& b) { return region < b.region_kb; });
     // A step moved by less than kShapeFactor, as noise or a disturbance
     // past it may move one, needs one region more.
-    const bool small_move =
-        static_cast<double>(past) < kShapeFactor * static_cast<double>(std::min(step.capacity_kb, step.fleet_kb));
+    const bool small_move = static_cast<double>(past)
+        < kShapeFactor * static_cast<double>(std::min(step.capacity_kb, step.fleet_kb));
     const size_t regions = kBorneRegions + (small_move ? 1 : 0);
     for (size_t k = 0; k < regions && next != bands.end(); ++k, ++next) {
         if (std::binary_search(left_out_kb.begin(), left_out_kb.end(), next->region_kb))
@@ -132,7 +134,8 @@ bool step_borne_out(const StepDifference& step, const FleetMachine& machine,
 // and runs on past its capacity, borne out there as a step is
 // (step_borne_out). The machine's capacity is taken as the region before
 // the stretch.
-std::optional<StepDifference> step_of_stretches(const FleetMachine& machine, const std::vector<int64_t>& left_out_kb,
+std::optional<StepDifference> step_of_stretches(const FleetMachine& machine,
+                                                const std::vector<int64_t>& left_out_kb,
                                                 const KindAnalysis& kind)
 {
     for (const OutlierStretch& stretch : outlier_stretches(machine.curve, kind.bands, left_out_kb)) {
@@ -189,8 +192,8 @@ DifferenceCause cause_of(const NamedMachine& named, const KindAnalysis& kind)
 std::vector<int64_t> judged_left_out(const FleetMachine& machine, const std::vector<int64_t>& kept_kb)
 {
     std::vector<int64_t> left_out;
-    std::set_difference(machine.left_out_kb.begin(), machine.left_out_kb.end(), kept_kb.begin(), kept_kb.end(),
-                        std::back_inserter(left_out));
+    std::set_difference(machine.left_out_kb.begin(), machine.left_out_kb.end(), kept_kb.begin(),
+                        kept_kb.end(), std::back_inserter(left_out));
     return left_out;
 }
 
@@ -372,25 +375,30 @@ std::string difference_causes(const NamedMachine& named)
     case DifferenceCause::kCache: {
         const StepDifference& step = named.steps.front();
         if (step.capacity_kb < step.fleet_kb)
-            return "its " + step.level + " holds less than its kind's: part of it disabled, a smaller share of it, "
-                   "or another part";
+            return "its " + step.level
+                + " holds less than its kind's: part of it disabled, a smaller share of it, "
+                  "or another part";
         // On 4 KiB pages the walks past the TLB's reach end the curve's last
         // cache early; on huge pages it shows whole.
         if (!named.slower && step.level == named.last_cache)
-            return "its " + step.level + " shows more than its kind's and it is faster past it: may be huge pages "
-                   "(no page walks past the TLB's reach), a larger share of it, or another part";
+            return "its " + step.level
+                + " shows more than its kind's and it is faster past it: may be huge pages "
+                  "(no page walks past the TLB's reach), a larger share of it, or another part";
         return "its " + step.level + " holds more than its kind's: a larger share of it, or another part";
     }
     case DifferenceCause::kClock: return "may be another clock or another part";
-    case DifferenceCause::kCacheLatency: return "may be another clock, another part, or a cache disabled in part";
+    case DifferenceCause::kCacheLatency:
+        return "may be another clock, another part, or a cache disabled in part";
     case DifferenceCause::kPastCaches:
         return named.slower
-            ? "may be slower memory (its DIMMs, their speed or how they are fitted), dearer page walks (no huge pages where its kind has them) or another part"
+            ? "may be slower memory (its DIMMs, their speed or how they are fitted), dearer page walks (no "
+              "huge pages where its kind has them) or another part"
             : "may be huge pages (no page walks past the TLB's reach), faster memory or another part";
     case DifferenceCause::kRegions: break;
     }
-    return named.runs_agree ? "its runs agree there; may be another part or a cause past its levels"
-                            : "as long as a level's regions; repeat its run to tell a disturbance from the machine";
+    return named.runs_agree
+        ? "its runs agree there; may be another part or a cause past its levels"
+        : "as long as a level's regions; repeat its run to tell a disturbance from the machine";
 }
 
 std::string not_named_detail(const NotNamedStretch& stretch)
@@ -398,7 +406,8 @@ std::string not_named_detail(const NotNamedStretch& stretch)
     std::string text = stretch_text(stretch.stretch) + ": ";
     if (stretch.reason == NotNamedReason::kUnshown)
         return text
-            + "no level row of it lies outside the fleet's there, and one run shows it; cannot be judged there: repeat its run";
+            + "no level row of it lies outside the fleet's there, and one run shows it; cannot be judged "
+              "there: repeat its run";
     std::string regions;
     for (size_t i = 0; i < stretch.disturbed_kb.size(); ++i)
         regions += (i == 0                                     ? ""

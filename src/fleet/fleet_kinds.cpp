@@ -168,7 +168,8 @@ std::vector<FleetKind> fleet_kinds(const std::vector<CacheShape>& shapes, size_t
         for (size_t j = 0; j < seeds.size(); ++j)
             within = within
                 || (sizes[j] > sizes[k] && sizes[j] >= least && same_core(k, j)
-                    && static_cast<double>(sizes[k]) < kLeastKindShare * static_cast<double>(sizes[k] + sizes[j]));
+                    && static_cast<double>(sizes[k])
+                        < kLeastKindShare * static_cast<double>(sizes[k] + sizes[j]));
         if (sizes[k] >= least && !within)
             kept.push_back(k);
     }

@@ -9,7 +9,6 @@
 #include "fleet_bands.h"
 #include "fleet_outliers.h"
 
-
 std::vector<FleetLevel> fleet_levels(const std::vector<const LevelReport*>& machines)
 {
     // The level names in order: the caches by their number, memory last.
@@ -52,8 +51,8 @@ std::vector<FleetLevel> fleet_levels(const std::vector<const LevelReport*>& mach
             powers.push_back(std::log2(static_cast<double>(c)));
         const size_t with_latency = latencies.size();
         Spread spread = spread_of(std::move(latencies), kLeastShare);
-        levels.push_back({name, capacity, spread.median, count, with_latency, spread.mad, spread.p5, spread.p95,
-                          spread_of(std::move(powers), 0)});
+        levels.push_back({name, capacity, spread.median, count, with_latency, spread.mad, spread.p5,
+                          spread.p95, spread_of(std::move(powers), 0)});
     }
     return levels;
 }
@@ -135,8 +134,8 @@ bool comparable_level(const LevelReport& machine, const std::vector<FleetLevel>&
 }
 
 std::vector<Spread> level_spreads(const std::vector<const LevelReport*>& machines,
-                                       const std::vector<std::vector<double>>& ratios,
-                                       const std::vector<FleetLevel>& fleet)
+                                  const std::vector<std::vector<double>>& ratios,
+                                  const std::vector<FleetLevel>& fleet)
 {
     std::vector<Spread> spreads(fleet.size());
     std::vector<double> values;

@@ -67,8 +67,8 @@ bool comparable_level(const LevelReport& machine, const std::vector<FleetLevel>&
 // (`ratios[m]`: level_ratios of machine m), over those whose level is
 // comparable.
 std::vector<Spread> level_spreads(const std::vector<const LevelReport*>& machines,
-                                       const std::vector<std::vector<double>>& ratios,
-                                       const std::vector<FleetLevel>& fleet);
+                                  const std::vector<std::vector<double>>& ratios,
+                                  const std::vector<FleetLevel>& fleet);
 
 // A level of a machine whose ratio lies outside the kind's spread of that
 // level, by the rule a region is judged by (outside_spread).

@@ -57,8 +57,8 @@ std::string second_run(const std::string& file, const std::string& shown)
     std::vector<size_t> headers = header_lines(input.text);
     if (headers.size() < 2)
         return "";
-    return shown + " holds " + std::to_string(headers.size())
-        + " runs (latladder's header at lines " + line_list(headers) + "): the node ran twice into it";
+    return shown + " holds " + std::to_string(headers.size()) + " runs (latladder's header at lines "
+        + line_list(headers) + "): the node ran twice into it";
 }
 
 // The first region a run gives twice, when it does.
@@ -98,8 +98,8 @@ bool disturbed_note(const std::string& note)
 FleetMachine fleet_machine(std::string name, RunSeries series, const std::vector<int64_t>& capacities_kb)
 {
     std::string shown = shown_name(name);
-    FleetMachine machine{std::move(name), std::move(shown), {}, {}, series.run_count, std::move(series.runs),
-                         {},              {},              0,  {}};
+    FleetMachine machine{
+        std::move(name), std::move(shown), {}, {}, series.run_count, std::move(series.runs), {}, {}, 0, {}};
     std::sort(series.points.begin(), series.points.end(),
               [](const SeriesPoint& a, const SeriesPoint& b) { return a.region_kb < b.region_kb; });
     machine.curve.reserve(series.points.size());

@@ -75,8 +75,8 @@ std::vector<const KindAnalysis*> kind_of_machines(const FleetReportInput& input)
 // "30 like node01 (L1 48K 0.90 ns, L2 2M, L3 36M)".
 std::string kind_text(const KindAnalysis& kind, const FleetInput& fleet)
 {
-    return std::to_string(kind.machines.size()) + " like " + fleet.machines[kind.example].shown
-        + " (" + shape_text(kind.shape) + ")";
+    return std::to_string(kind.machines.size()) + " like " + fleet.machines[kind.example].shown + " ("
+        + shape_text(kind.shape) + ")";
 }
 
 // Each machine's level rows as the report gives them, its ratio to the
@@ -162,8 +162,7 @@ Verdicts verdicts(const FleetReportInput& input)
         }
     }
     for (const NotNamedStretch& stretch : analysis.not_named)
-        v.not_named.push_back(fleet.machines[stretch.machine].shown + ": "
-                              + not_named_detail(stretch));
+        v.not_named.push_back(fleet.machines[stretch.machine].shown + ": " + not_named_detail(stretch));
     if (!v.not_named.empty())
         v.not_named_heading = "not named: " + std::to_string(v.not_named.size())
             + (v.not_named.size() == 1 ? " stretch" : " stretches")
@@ -449,13 +448,14 @@ std::string json_report(const FleetReportInput& input)
 std::string fleet_rule_text()
 {
     char text[640];
-    std::snprintf(text, sizeof text,
-                  "by a cache whose step lies outside its kind's spread of it where its curve bears that out, a "
-                  "level whose regions lie %g%% or more off as a whole (their median ratio to the kind's) with most "
-                  "of them on that side, or %zu or more adjacent regions that its own level rows show too (%zu or "
-                  "more by themselves, or where all its runs agree); each further from its kind's median than %g "
-                  "times its MAD and %g%% of it",
-                  kLevelShare * 100, kLeastAdjacent, kShownRegions, kMadMultiple, kLeastShare * 100);
+    std::snprintf(
+        text, sizeof text,
+        "by a cache whose step lies outside its kind's spread of it where its curve bears that out, a "
+        "level whose regions lie %g%% or more off as a whole (their median ratio to the kind's) with most "
+        "of them on that side, or %zu or more adjacent regions that its own level rows show too (%zu or "
+        "more by themselves, or where all its runs agree); each further from its kind's median than %g "
+        "times its MAD and %g%% of it",
+        kLevelShare * 100, kLeastAdjacent, kShownRegions, kMadMultiple, kLeastShare * 100);
     return text;
 }
 
