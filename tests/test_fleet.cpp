@@ -5,6 +5,8 @@
 // std::mt19937_64 seeded per fleet.
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -550,4 +552,67 @@ TEST_F(ModelFleet, AStretchAllItsRunsAgreeOnIsNamedOneRunIsToldToRepeat)
         if (machines[2].curve[p].region_kb == 4096)
             machines[2].run_range[p].lowest_ns = machines[2].curve[p].median_ns / 1.5;
     EXPECT_TRUE(analyse_fleet(machines).named.empty());
+}
+
+namespace {
+// A real run's lines, each region's latency times `factor(region)` and
+// e^(noise z), z from `random`.
+template <typename Factor>
+std::string real_run_varied(const std::string& text, double noise, std::mt19937_64& random, Factor factor)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+        at = end == std::string::npos ? text.size() : end + 1;
+        const size_t comma = line.find(',');
+        if (comma == std::string::npos || line[0] < '0' || line[0] > '9') {
+            out += line;
+            continue;
+        }
+        const int64_t region = std::stoll(line.substr(0, comma));
+        const double ns =
+            std::stod(line.substr(comma + 1)) * factor(region) * std::exp(noise * normal_draw(random));
+        out += result_line(static_cast<int>(region), ns) + "\n";
+    }
+    return out;
+}
+
+std::string data_file(const std::string& name)
+{
+    std::ifstream in(std::string(TEST_DATA_DIR) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+TEST_F(ModelFleet, TenFilesOfOneRealMachineAsANewUserMakesThem)
+{
+    // Machine D's run of 2026-12-24, ten copies at 2% noise: one with
+    // memory (the regions past its 32M L3) 25% slower, one its huge-page
+    // run of the same minutes, two twice as slow.
+    const std::string run = data_file("epyc-f26-4k-pages.csv"), huge = data_file("epyc-f26-huge-pages.csv");
+    ASSERT_FALSE(run.empty());
+    std::mt19937_64 random(36);
+    std::vector<std::string> runs;
+    for (size_t i = 0; i < 10; ++i)
+        runs.push_back(real_run_varied(i == 4 ? huge : run, 0.02, random, [i](int64_t region) {
+            return i == 2 && region > 32768 ? 1.25 : i == 6 || i == 8 ? 2.0 : 1.0;
+        }));
+    FleetAnalysis analysis = analyse(runs);
+    ASSERT_EQ(named(analysis), (std::vector<std::string>{"node03", "node05", "node07", "node09"}));
+    const NamedMachine &memory = analysis.named[0], &pages = analysis.named[1];
+    EXPECT_TRUE(memory.slower);
+    EXPECT_EQ(memory.cause, DifferenceCause::kPastCaches) << named_detail(memory);
+    // The huge-page run: 5% to 20% faster past the L3, most of memory's
+    // regions 5% or more; listed faster for it, not told to repeat its run.
+    EXPECT_FALSE(pages.slower);
+    EXPECT_EQ(pages.cause, DifferenceCause::kPastCaches) << named_detail(pages);
+    EXPECT_NE(difference_causes(pages).find("huge pages"), std::string::npos);
+    for (const NotNamedStretch& stretch : analysis.not_named)
+        EXPECT_NE(stretch.machine, 4u) << not_named_detail(stretch);
+    // The two twice as slow, each named: neither widens the band for the other.
+    EXPECT_TRUE(analysis.named[2].slower);
+    EXPECT_TRUE(analysis.named[3].slower);
 }

@@ -19,7 +19,7 @@ bool overlaps(const OutlierStretch& stretch, int64_t first_kb, int64_t last_kb)
 // another capacity (borne out by its curve), or a level of its regions off
 // the kind's on the same side.
 bool shown_by_levels(const OutlierStretch& stretch, const std::vector<LevelDifference>& levels,
-                     const std::vector<StepDifference>& steps)
+                     const std::vector<LevelDifference>& shifted, const std::vector<StepDifference>& steps)
 {
     // A stretch as long as a level's regions is one by itself.
     if (stretch.regions >= kShownRegions)
@@ -30,9 +30,11 @@ bool shown_by_levels(const OutlierStretch& stretch, const std::vector<LevelDiffe
         if (stretch.slower == (step.capacity_kb < step.fleet_kb)
             && stretch.last_kb > std::min(step.capacity_kb, step.fleet_kb))
             return true;
-    return std::any_of(levels.begin(), levels.end(), [&](const LevelDifference& level) {
+    auto shows = [&](const LevelDifference& level) {
         return level.slower == stretch.slower && overlaps(stretch, level.first_kb, level.last_kb);
-    });
+    };
+    return std::any_of(levels.begin(), levels.end(), shows)
+        || std::any_of(shifted.begin(), shifted.end(), shows);
 }
 
 // Whether every run of a machine of two runs or more lies outside the band
@@ -231,13 +233,26 @@ void judge_kind(const std::vector<FleetMachine>& machines, size_t kind_index, co
                 return at > past;
             });
         }
+        // Its levels whose regions lie mostly off the band on one side, as
+        // a whole, though their ratio is inside the kind's spread (a level
+        // 7% faster on huge pages): each shows a stretch of them on its side.
+        std::vector<LevelDifference> shifted;
+        for (size_t l = 0; l < machine.levels.levels.size(); ++l) {
+            const LevelEstimate& level = machine.levels.levels[l];
+            if (!std::isfinite(ratios[m][l]) || !comparable_level(machine.levels, kind.levels, l))
+                continue;
+            LevelDifference whole{level.name,    level.latency_ns, NAN,  ratios[m][l], 1, level.first_kb,
+                                  level.last_kb, ratios[m][l] > 1, false};
+            if (level_shifted(machine, left_out, whole, kind.bands))
+                shifted.push_back(std::move(whole));
+        }
         for (LevelDifference& level : levels)
             level.by_itself = std::fabs(level.ratio - level.kind_ratio) > kLevelShare * level.kind_ratio
                 && level_shifted(machine, left_out, level, kind.bands);
         NamedMachine named{i, kind_index, {}, levels, {}, false, DifferenceCause::kRegions, false, ""};
         std::vector<OutlierStretch> unshown;
         for (OutlierStretch& stretch : outlier_stretches(machine.curve, kind.bands, left_out)) {
-            if (shown_by_levels(stretch, levels, steps))
+            if (shown_by_levels(stretch, levels, shifted, steps))
                 named.stretches.push_back(stretch);
             else if (runs_agree(stretch, machine, kind.bands)) {
                 named.stretches.push_back(stretch);
