@@ -616,3 +616,26 @@ TEST_F(ModelFleet, TenFilesOfOneRealMachineAsANewUserMakesThem)
     EXPECT_TRUE(analysis.named[2].slower);
     EXPECT_TRUE(analysis.named[3].slower);
 }
+
+TEST(FleetEvidence, ALevelOrAStepShowsAStretchOnItsOwnSideAlone)
+{
+    // A stretch 256M-384M (two regions), slower or faster; memory's level
+    // over 64M-1G, a step of the L3 smaller or larger.
+    auto stretch = [](bool slower) { return OutlierStretch{262144, 393216, 2, slower, 262144, 1, 1}; };
+    auto level = [](bool slower) {
+        return LevelDifference{"memory", 100, 100, 1, 1, 65536, 1048576, slower, false};
+    };
+    const StepDifference smaller{"L3", 8192, 32768}, larger{"L3", 131072, 32768};
+    for (bool slower : {true, false}) {
+        EXPECT_TRUE(shown_by_levels(stretch(slower), {level(slower)}, {}, {})) << slower;
+        EXPECT_FALSE(shown_by_levels(stretch(slower), {level(!slower)}, {}, {})) << slower;
+        EXPECT_TRUE(shown_by_levels(stretch(slower), {}, {level(slower)}, {})) << slower;
+        EXPECT_FALSE(shown_by_levels(stretch(slower), {}, {level(!slower)}, {})) << slower;
+        EXPECT_EQ(shown_by_levels(stretch(slower), {}, {}, {smaller}), slower);
+        EXPECT_EQ(shown_by_levels(stretch(slower), {}, {}, {larger}), !slower);
+        EXPECT_FALSE(shown_by_levels(stretch(slower), {}, {}, {})) << slower;
+    }
+    OutlierStretch long_one = stretch(true);
+    long_one.regions = kShownRegions;
+    EXPECT_TRUE(shown_by_levels(long_one, {}, {}, {}));
+}

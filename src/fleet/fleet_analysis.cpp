@@ -15,28 +15,6 @@ bool overlaps(const OutlierStretch& stretch, int64_t first_kb, int64_t last_kb)
     return stretch.first_kb <= last_kb && first_kb <= stretch.last_kb;
 }
 
-// Whether the machine's own level rows show the stretch: a cache of
-// another capacity (borne out by its curve), or a level of its regions off
-// the kind's on the same side.
-bool shown_by_levels(const OutlierStretch& stretch, const std::vector<LevelDifference>& levels,
-                     const std::vector<LevelDifference>& shifted, const std::vector<StepDifference>& steps)
-{
-    // A stretch as long as a level's regions is one by itself.
-    if (stretch.regions >= kShownRegions)
-        return true;
-    // A smaller cache leaves the machine slower at every region past its
-    // capacity (less and less as the region grows), a larger one faster.
-    for (const StepDifference& step : steps)
-        if (stretch.slower == (step.capacity_kb < step.fleet_kb)
-            && stretch.last_kb > std::min(step.capacity_kb, step.fleet_kb))
-            return true;
-    auto shows = [&](const LevelDifference& level) {
-        return level.slower == stretch.slower && overlaps(stretch, level.first_kb, level.last_kb);
-    };
-    return std::any_of(levels.begin(), levels.end(), shows)
-        || std::any_of(shifted.begin(), shifted.end(), shows);
-}
-
 // Whether every run of a machine of two runs or more lies outside the band
 // at each region of the stretch, on its side: a difference its own runs
 // agree on, which a rerun would not change.
@@ -70,11 +48,11 @@ std::vector<int64_t> disturbed_within(const OutlierStretch& stretch, const std::
     return within;
 }
 
-// Whether most of the level's regions of the machine lie on the side of
-// the band's median its row does, by half the least share or more: a
+// Whether more than `share` of the level's regions of the machine lie on
+// the side of the band's median its row does, by kShiftedShare or more: a
 // level that is slower (or faster) as a whole, not a few regions of it.
 bool level_shifted(const FleetMachine& machine, const std::vector<int64_t>& left_out_kb,
-                   const LevelDifference& level, const std::vector<RegionBand>& bands)
+                   const LevelDifference& level, const std::vector<RegionBand>& bands, double share)
 {
     size_t regions = 0, shifted = 0;
     for (const CurvePoint& p : machine.curve) {
@@ -90,7 +68,7 @@ bool level_shifted(const FleetMachine& machine, const std::vector<int64_t>& left
         const double off = p.median_ns / band->median_ns - 1;
         shifted += level.slower ? off > kShiftedShare : off < -kShiftedShare;
     }
-    return 2 * shifted > regions;
+    return regions > 0 && static_cast<double>(shifted) > share * static_cast<double>(regions);
 }
 
 // Whether the machine's own curve bears out a cache of another capacity.
@@ -243,12 +221,12 @@ void judge_kind(const std::vector<FleetMachine>& machines, size_t kind_index, co
                 continue;
             LevelDifference whole{level.name,    level.latency_ns, NAN,  ratios[m][l], 1, level.first_kb,
                                   level.last_kb, ratios[m][l] > 1, false};
-            if (level_shifted(machine, left_out, whole, kind.bands))
+            if (level_shifted(machine, left_out, whole, kind.bands, kShowingShare))
                 shifted.push_back(std::move(whole));
         }
         for (LevelDifference& level : levels)
             level.by_itself = std::fabs(level.ratio - level.kind_ratio) > kLevelShare * level.kind_ratio
-                && level_shifted(machine, left_out, level, kind.bands);
+                && level_shifted(machine, left_out, level, kind.bands, kByItselfShare);
         NamedMachine named{i, kind_index, {}, levels, {}, false, DifferenceCause::kRegions, false, ""};
         std::vector<OutlierStretch> unshown;
         for (OutlierStretch& stretch : outlier_stretches(machine.curve, kind.bands, left_out)) {
@@ -278,8 +256,8 @@ void judge_kind(const std::vector<FleetMachine>& machines, size_t kind_index, co
         // A machine named for a cause: a stretch of it its evidence does
         // not show is no rerun's to tell apart, and is not listed.
         named.steps = std::move(steps);
-        // Slower where a stretch or a level row is; a smaller cache decides
-        // only where neither says.
+        // Slower where a stretch, a level row or a smaller cache (borne out
+        // by its curve being slower past it) is.
         const bool slower_stretch = std::any_of(named.stretches.begin(), named.stretches.end(),
                                                 [](const OutlierStretch& s) { return s.slower; });
         const bool slower_level = std::any_of(named.levels.begin(), named.levels.end(),
@@ -287,8 +265,7 @@ void judge_kind(const std::vector<FleetMachine>& machines, size_t kind_index, co
         const bool smaller_cache =
             std::any_of(named.steps.begin(), named.steps.end(),
                         [](const StepDifference& s) { return s.capacity_kb < s.fleet_kb; });
-        named.slower = slower_stretch || slower_level
-            || (named.stretches.empty() && named.levels.empty() && smaller_cache);
+        named.slower = slower_stretch || slower_level || smaller_cache;
         named.cause = cause_of(named, kind);
         for (const LevelEstimate& level : machine.levels.levels)
             if (level.name != "memory")
@@ -298,6 +275,25 @@ void judge_kind(const std::vector<FleetMachine>& machines, size_t kind_index, co
 }
 
 }  // namespace
+
+bool shown_by_levels(const OutlierStretch& stretch, const std::vector<LevelDifference>& levels,
+                     const std::vector<LevelDifference>& shifted, const std::vector<StepDifference>& steps)
+{
+    // A stretch as long as a level's regions is one by itself.
+    if (stretch.regions >= kShownRegions)
+        return true;
+    // A smaller cache leaves the machine slower at every region past its
+    // capacity (less and less as the region grows), a larger one faster.
+    for (const StepDifference& step : steps)
+        if (stretch.slower == (step.capacity_kb < step.fleet_kb)
+            && stretch.last_kb > std::min(step.capacity_kb, step.fleet_kb))
+            return true;
+    auto shows = [&](const LevelDifference& level) {
+        return level.slower == stretch.slower && overlaps(stretch, level.first_kb, level.last_kb);
+    };
+    return std::any_of(levels.begin(), levels.end(), shows)
+        || std::any_of(shifted.begin(), shifted.end(), shows);
+}
 
 FleetAnalysis analyse_fleet(const std::vector<FleetMachine>& machines)
 {

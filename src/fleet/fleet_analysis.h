@@ -95,6 +95,14 @@ struct FleetAnalysis {
 // all agree on.
 FleetAnalysis analyse_fleet(const std::vector<FleetMachine>& machines);
 
+// Whether a machine's own evidence shows a stretch of it outside the band:
+// the stretch is kShownRegions long or more; a cache step of it (borne out
+// by its curve) lies below the stretch, on its side (slower for a smaller
+// cache); or a level of it outside the kind's spread (`levels`) or off the
+// band as a whole (`shifted`) meets the stretch on its side.
+bool shown_by_levels(const OutlierStretch& stretch, const std::vector<LevelDifference>& levels,
+                     const std::vector<LevelDifference>& shifted, const std::vector<StepDifference>& steps);
+
 // How many machines are named slower, and faster.
 size_t named_slower(const FleetAnalysis& analysis);
 size_t named_faster(const FleetAnalysis& analysis);

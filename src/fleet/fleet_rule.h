@@ -40,15 +40,22 @@ constexpr size_t kLeastRatioRegions = 2;
 // latency is fitted between them and moves with them.
 constexpr double kSameCapacity = 1.5;
 
-// A level that lies outside the kind's spread names the machine by itself
-// when most of its regions lie this share of the kind's median or more off
-// on its side: the level as a whole, not two or three of its regions.
+// A level lies off the band as a whole where more than a share of its
+// regions lie this share of the kind's median or more off it on one side:
+// the level, not two or three of its regions.
 constexpr double kShiftedShare = kLeastShare / 2;
-
-// ... and lies this share of the kind's median ratio or more off it: the
-// spread of the ratios of a few dozen machines is itself known only to a
-// few per cent, and a level off by less is what the noise of a level's six
-// regions makes in one machine of a few hundred.
+// More than this share of them shows a stretch of the machine there, on
+// that side, as a level row outside the kind's spread does: a level 7%
+// faster on huge pages, inside the spread, is still the whole level.
+constexpr double kShowingShare = 0.5;
+// More than this share, with its ratio outside the kind's spread, names the
+// machine by the level alone: of memory's five regions, three off by the
+// noise on one side is one machine in a few thousand at 5% noise.
+constexpr double kByItselfShare = 0.65;
+// ... and its ratio this share of the kind's median ratio or more off it:
+// the spread of the ratios of a few dozen machines is itself known only to
+// a few per cent, and a level off by less is what the noise of a level's
+// six regions makes in one machine of a few hundred.
 constexpr double kLevelShare = 0.12;
 
 // A cache step borne out by the machine's curve: past both capacities
