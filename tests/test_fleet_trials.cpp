@@ -301,3 +301,17 @@ TEST(FleetTrials, EachDifferenceIsNamedForItsCauseInFleetsOfThreeShapes)
             EXPECT_EQ(count.false_named, 0u) << c.what << ", shape " << shape + 1;
         }
 }
+
+TEST(FleetTrials, AtFivePercentNoiseHugePagesAreNamedForThemWhereTheyAreNamed)
+{
+    // Shape 2 (L3 96M), six fleets of 100 with ten on huge pages, 5% noise:
+    // one of the 60 is missed; each named is named faster, for huge pages
+    // (its memory compared where its L3's capacity lies within the kind's
+    // spread of it, though not within 1.5x), and none is told to repeat its run.
+    TrialCount count = huge_pages_trial(1, 0.05, 6);
+    EXPECT_EQ(count.planted, 60u);
+    EXPECT_GE(count.named, count.planted - 1);
+    EXPECT_EQ(count.cause, count.named);
+    EXPECT_EQ(count.repeat, 0u);
+    EXPECT_EQ(count.false_named, 0u);
+}

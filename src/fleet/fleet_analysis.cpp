@@ -399,7 +399,10 @@ std::string difference_causes(const NamedMachine& named)
     }
     case DifferenceCause::kClock: return "may be another clock or another part";
     case DifferenceCause::kCacheLatency:
-        return "may be another clock, another part, or a cache disabled in part";
+        // Huge pages spare the walks of a cache's regions past the TLB's reach.
+        return named.slower
+            ? "may be another clock, another part, or a cache disabled in part"
+            : "may be huge pages (no page walks past the TLB's reach), another clock or another part";
     case DifferenceCause::kPastCaches:
         return named.slower
             ? "may be slower memory (its DIMMs, their speed or how they are fitted), dearer page walks (no "
