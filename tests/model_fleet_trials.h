@@ -164,6 +164,8 @@ inline std::vector<size_t> trial_spread(size_t count, size_t size, uint64_t seed
 
 inline bool named_for_cache(const NamedMachine& n, const std::string& level, bool smaller)
 {
+    if (n.cause == DifferenceCause::kLastCacheShare)
+        return smaller && n.last_cache == level;
     return n.cause == DifferenceCause::kCache && !n.steps.empty() && n.steps.front().level == level
         && (n.steps.front().capacity_kb < n.steps.front().fleet_kb) == smaller;
 }

@@ -315,3 +315,16 @@ TEST(FleetTrials, AtFivePercentNoiseHugePagesAreNamedForThemWhereTheyAreNamed)
     EXPECT_EQ(count.repeat, 0u);
     EXPECT_EQ(count.false_named, 0u);
 }
+
+TEST(FleetTrials, AtFivePercentNoiseHalfTheLastCacheIsNamedAsTheCache)
+{
+    // Shape 1 (L3 48M, which its curve on 4 KiB pages shows as 24M): one
+    // machine of 80 with half its L3, twenty fleets at 5% noise. Where its
+    // own levels put its L3 where the kind's is, it is slower past it, less
+    // and less to 1G: the cache's share, not its memory.
+    TrialCount count = half_last_cache_trial(0, 0.05, 20, false);
+    EXPECT_EQ(count.named, count.planted);
+    EXPECT_EQ(count.cause, count.planted);
+    EXPECT_EQ(count.repeat, 0u);
+    EXPECT_EQ(count.false_named, 0u);
+}

@@ -144,10 +144,41 @@ std::optional<StepDifference> step_of_stretches(const FleetMachine& machine,
 
 // The cause of a named machine, by the first of its evidence in the order
 // of DifferenceCause.
-DifferenceCause cause_of(const NamedMachine& named, const KindAnalysis& kind)
+// Whether the machine is slower only past the kind's last cache, at
+// stretches whose excess fades before the ladder ends: at the kind's two
+// largest regions it lies off by less than kFadedShare of what it does at
+// the stretch's furthest. A machine whose memory is slower is slowest there.
+bool fading_past_last_cache(const NamedMachine& named, const FleetMachine& machine, const KindAnalysis& kind,
+                            int64_t last_cache_kb)
+{
+    if (named.stretches.empty() || kind.bands.size() < 2 || machine.curve.size() < 2 || last_cache_kb <= 0)
+        return false;
+    // Its excess over the kind's last two regions, against the noise of one.
+    double top_off = 0;
+    for (size_t k = 1; k <= 2; ++k) {
+        const RegionBand& band = kind.bands[kind.bands.size() - k];
+        const CurvePoint& own = machine.curve[machine.curve.size() - k];
+        if (own.region_kb != band.region_kb || !(band.median_ns > 0))
+            return false;
+        top_off += (own.median_ns / band.median_ns - 1) / 2;
+    }
+    const RegionBand& top = kind.bands.back();
+    return std::all_of(named.stretches.begin(), named.stretches.end(), [&](const OutlierStretch& s) {
+        return s.slower && s.first_kb > last_cache_kb && s.at_kb < top.region_kb
+            && top_off < kFadedShare * (s.latency_ns / s.fleet_ns - 1);
+    });
+}
+
+DifferenceCause cause_of(const NamedMachine& named, const FleetMachine& machine, const KindAnalysis& kind)
 {
     if (!named.steps.empty())
         return DifferenceCause::kCache;
+    int64_t last_cache_kb = 0;
+    for (const FleetLevel& l : kind.levels)
+        if (l.name != "memory")
+            last_cache_kb = std::max(last_cache_kb, l.capacity_kb);
+    if (fading_past_last_cache(named, machine, kind, last_cache_kb))
+        return DifferenceCause::kLastCacheShare;
     auto level = [&](auto test) { return std::any_of(named.levels.begin(), named.levels.end(), test); };
     if (level([](const LevelDifference& l) { return l.level == "L1"; }))
         return DifferenceCause::kClock;
@@ -157,10 +188,6 @@ DifferenceCause cause_of(const NamedMachine& named, const KindAnalysis& kind)
         return DifferenceCause::kPastCaches;
     // Stretches past the kind's last cache alone: memory's regions, though
     // its row gives no number to compare.
-    int64_t last_cache_kb = 0;
-    for (const FleetLevel& l : kind.levels)
-        if (l.name != "memory")
-            last_cache_kb = std::max(last_cache_kb, l.capacity_kb);
     if (last_cache_kb > 0 && !named.stretches.empty()
         && std::all_of(named.stretches.begin(), named.stretches.end(),
                        [&](const OutlierStretch& s) { return s.first_kb > last_cache_kb; }))
@@ -266,7 +293,7 @@ void judge_kind(const std::vector<FleetMachine>& machines, size_t kind_index, co
             std::any_of(named.steps.begin(), named.steps.end(),
                         [](const StepDifference& s) { return s.capacity_kb < s.fleet_kb; });
         named.slower = slower_stretch || slower_level || smaller_cache;
-        named.cause = cause_of(named, kind);
+        named.cause = cause_of(named, machine, kind);
         for (const LevelEstimate& level : machine.levels.levels)
             if (level.name != "memory")
                 named.last_cache = level.name;
@@ -397,6 +424,11 @@ std::string difference_causes(const NamedMachine& named)
                   "(no page walks past the TLB's reach), a larger share of it, or another part";
         return "its " + step.level + " holds more than its kind's: a larger share of it, or another part";
     }
+    case DifferenceCause::kLastCacheShare:
+        return "slower past its kind's last cache, less and less to the ladder's end, as a smaller share of "
+               "its "
+            + named.last_cache
+            + " makes it (part of it disabled, or another part); memory slower would be slowest at the end";
     case DifferenceCause::kClock: return "may be another clock or another part";
     case DifferenceCause::kCacheLatency:
         // Huge pages spare the walks of a cache's regions past the TLB's reach.

@@ -18,11 +18,12 @@
 // What a named machine differs by, as its evidence shows it: the first of
 // these that it shows, in this order.
 enum class DifferenceCause {
-    kCache,         // a cache's step elsewhere than its kind's, borne out by its curve
-    kClock,         // its L1's latency (and the levels past it): another clock or part
-    kCacheLatency,  // a cache level's own latency past the L1
-    kPastCaches,    // memory's level, past its caches: the memory or the page walks
-    kRegions,       // a stretch of regions alone: as long as a level's, or one its runs agree on
+    kCache,           // a cache's step elsewhere than its kind's, borne out by its curve
+    kLastCacheShare,  // slower past the kind's last cache, fading to the ladder's end: less of that cache
+    kClock,           // its L1's latency (and the levels past it): another clock or part
+    kCacheLatency,    // a cache level's own latency past the L1
+    kPastCaches,      // memory's level, past its caches: the memory or the page walks
+    kRegions,         // a stretch of regions alone: as long as a level's, or one its runs agree on
 };
 
 struct NamedMachine {

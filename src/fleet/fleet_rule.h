@@ -67,6 +67,12 @@ constexpr double kLevelShare = 0.12;
 // disturbance of two regions past a step it moved comes back into the band.
 constexpr size_t kBorneRegions = 2;
 
+// A machine slower past its kind's last cache whose excess at the two
+// largest regions is under this share of its excess at its stretch's furthest lacks
+// part of that cache (its loss fades as the region grows), where slower
+// memory is slowest at the largest region.
+constexpr double kFadedShare = 0.5;
+
 // A region that this share of a kind's machines or more leave out of their
 // levels' latencies is the kind's own (the levels' curve misses it alike
 // on every machine of the kind), not a disturbance of any one: it is kept

@@ -332,6 +332,7 @@ std::string cause_name(DifferenceCause cause)
 {
     switch (cause) {
     case DifferenceCause::kCache: return "cache";
+    case DifferenceCause::kLastCacheShare: return "last cache share";
     case DifferenceCause::kClock: return "clock";
     case DifferenceCause::kCacheLatency: return "cache latency";
     case DifferenceCause::kPastCaches: return "past the caches";
