@@ -5,6 +5,9 @@
 // std::mt19937_64 seeded per fleet.
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 
 #include "fleet/fleet_analysis.h"
 #include "fleet/fleet_bands.h"
+#include "fleet/fleet_kinds.h"
 #include "fleet/fleet_levels.h"
 #include "fleet/fleet_machines.h"
 #include "fleet/fleet_names.h"
@@ -181,7 +185,10 @@ TEST_F(ModelFleet, NamesExactlyTheSlowMemoryAndTheQuarterL3)
         EXPECT_EQ(quarter.steps[0].level, "L3");
         EXPECT_LE(quarter.steps[0].capacity_kb, 8192);
         EXPECT_GE(quarter.steps[0].fleet_kb, 24567);
-        EXPECT_EQ(named_detail(quarter).rfind('1', 0), 0u);
+        // The cache named first, as the cause.
+        EXPECT_EQ(named_detail(quarter).rfind("L3 share ", 0), 0u) << named_detail(quarter);
+        EXPECT_EQ(quarter.cause, DifferenceCause::kCache);
+        EXPECT_EQ(difference_causes(quarter).rfind("its L3 holds less than its kind's", 0), 0u);
     }
 }
 
@@ -312,21 +319,20 @@ TEST_F(ModelFleet, RegionsOffThatItsOwnLevelsDoNotShowNameNoMachine)
     EXPECT_TRUE(analyse(with_regions_off(model_fleet(20, 0.001, 3), 2, {4096, 5120}, 1.05)).named.empty());
 }
 
-TEST_F(ModelFleet, ASlowShareOfTheFleetIsMostlyInsideItsBand)
+TEST_F(ModelFleet, ASlowShareOfTheFleetIsNamedEachMachineOfIt)
 {
-    // Of 20 machines one slow lies above the 95th percentile; of six slow
-    // ones (30%: a second kind of machine) only the slowest at each region
-    // does, however far they all lie from the median.
+    // Of 20 machines one slow lies outside the band; so does each of six
+    // slow ones (30%): the band's limits stand on the median and its
+    // deviation, which the slow ones do not move, and its percentiles are
+    // of the machines within them.
     EXPECT_EQ(named(analyse(model_fleet(20, 0.02, 9, {{3, Planted::kSlowMemory}}))),
               std::vector<std::string>{"node04"});
     std::vector<std::pair<size_t, Planted>> six;
     for (size_t i : {1, 4, 7, 10, 13, 16})
         six.emplace_back(i, Planted::kSlowMemory);
-    std::vector<std::string> names = named(analyse(model_fleet(20, 0.02, 9, six)));
-    EXPECT_LT(names.size(), 6u);
-    for (const std::string& name : names)
-        EXPECT_NE(std::string("node02 node05 node08 node11 node14 node17").find(name), std::string::npos)
-            << name;
+    FleetAnalysis analysis = analyse(model_fleet(20, 0.02, 9, six));
+    EXPECT_EQ(named(analysis),
+              (std::vector<std::string>{"node02", "node05", "node08", "node11", "node14", "node17"}));
 }
 
 TEST_F(ModelFleet, UnderFiveMachinesNoneIsNamed)
@@ -411,4 +417,225 @@ TEST(FleetNames, AFileOrItsFolder)
     ASSERT_EQ(finish_series(arguments), "");
     name_machines_by_folder(arguments.series);
     EXPECT_EQ(arguments.series[0].name, "rack1/node7");
+}
+
+TEST(FleetStatistics, AMachinesLeftOutRegionsStayOutOfTheBand)
+{
+    using Curve = std::vector<CurvePoint>;
+    Curve a = {{2, 1}, {4, 10}}, b = {{2, 2}, {4, 12}}, c = {{2, 9}, {4, 90}};
+    std::vector<int64_t> none, some = {4};
+    std::vector<RegionBand> bands = fleet_bands({&a, &b, &c}, {&none, &none, &some});
+    ASSERT_EQ(bands.size(), 2u);
+    EXPECT_EQ(bands[0].machines, 3u);
+    EXPECT_EQ(bands[1].machines, 2u);
+    EXPECT_DOUBLE_EQ(bands[1].median_ns, 11);
+}
+
+TEST(FleetStatistics, ASpreadsPercentilesAreOfTheValuesWithinItsLimit)
+{
+    // Ten values about 100 and two at 200: the median and MAD of all
+    // twelve, the 95th percentile of the ten alone, and both at 200 outside.
+    std::vector<double> values = {99, 100, 101, 98, 102, 100, 99, 101, 100, 100, 200, 200};
+    Spread spread = spread_of(values, kLeastShare);
+    EXPECT_DOUBLE_EQ(spread.median, 100);
+    EXPECT_DOUBLE_EQ(spread.mad, 1);
+    EXPECT_LE(spread.p95, 102);
+    EXPECT_TRUE(outside_spread(200, spread));
+    EXPECT_FALSE(outside_spread(109, spread));  // within 10% of the median
+    EXPECT_TRUE(outside_spread(111, spread));
+    // Capacities as powers of two, no least share: any other than the
+    // kind's when all of it agree.
+    Spread capacities = spread_of({15, 15, 15, 15, 15}, 0);
+    EXPECT_TRUE(outside_spread(14.7, capacities));
+    EXPECT_FALSE(outside_spread(15, capacities));
+}
+
+TEST(FleetKinds, ShapesAlikeBothWaysAndAKindOfExactlyFive)
+{
+    auto shape = [](int64_t l1_kb, double l1_ns, int64_t l3_kb) {
+        return CacheShape{{"L1", "L2", "L3"}, {l1_kb, 1024, l3_kb}, l1_ns};
+    };
+    struct Case {
+        CacheShape a, b;
+        bool alike;
+    };
+    const Case cases[] = {
+        {shape(32, 1.1, 32768), shape(32, 1.1, 49152), true},
+        {shape(32, 1.1, 32768), shape(32, 1.1, 8192), false},
+        {shape(32, 1.1, 32768), shape(32, 1.1, 131072), false},
+        {shape(32, 1.1, 32768), shape(64, 1.1, 32768), false},
+        {shape(32, 1.1, 32768), shape(16, 1.1, 32768), false},
+        {shape(32, 1.1, 32768), shape(32, 1.3, 32768), false},
+        {shape(32, 1.1, 32768), shape(32, 0.9, 32768), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(alike_shapes(c.a, c.b), c.alike) << shape_text(c.a) << " / " << shape_text(c.b);
+        EXPECT_EQ(alike_shapes(c.b, c.a), c.alike) << shape_text(c.b) << " / " << shape_text(c.a);
+    }
+    // Twenty of one part and five of another (another L1): two kinds; four
+    // of the other join the twenty.
+    for (size_t others : {size_t{5}, size_t{4}}) {
+        std::vector<CacheShape> shapes(20, shape(32, 1.1, 32768));
+        shapes.insert(shapes.end(), others, shape(48, 0.8, 16384));
+        std::vector<FleetKind> kinds = fleet_kinds(shapes, kLeastMachines);
+        ASSERT_EQ(kinds.size(), others == 5 ? 2u : 1u) << others;
+        EXPECT_EQ(kinds[0].machines.size(), others == 5 ? 20u : 24u);
+        EXPECT_EQ(kinds[0].own, 20u);
+    }
+    // Ten of 100 whose last cache alone shows twice as large (on huge
+    // pages): inside the kind; forty of 100 (another part): a kind of their own.
+    for (size_t others : {size_t{10}, size_t{40}}) {
+        std::vector<CacheShape> shapes(100 - others, shape(32, 1.1, 24576));
+        shapes.insert(shapes.end(), others, shape(32, 1.1, 49152));
+        EXPECT_EQ(fleet_kinds(shapes, kLeastMachines).size(), others == 10 ? 1u : 2u) << others;
+    }
+}
+
+TEST_F(ModelFleet, AKindsExampleIsOneOfItsOwnMachines)
+{
+    // Two kinds, the first two machines cut off: each kind's example is of
+    // its judged machines, not the machine at its place among all.
+    FleetModelMachine other;
+    other.caches = {{48, 0.8}, {1024, 4.4}, {16384, 18}};
+    std::mt19937_64 random(21);
+    std::vector<std::string> runs;
+    for (size_t i = 0; i < 22; ++i)
+        runs.push_back(model_run(i < 14 ? FleetModelMachine{} : other, 0.02, random));
+    for (size_t i : {0, 1})
+        runs[i].resize(runs[i].size() / 2);
+    FleetAnalysis analysis = analyse(runs);
+    ASSERT_EQ(analysis.unjudged.size(), 2u);
+    ASSERT_EQ(analysis.kinds.size(), 2u);
+    for (const KindAnalysis& kind : analysis.kinds)
+        EXPECT_NE(std::find(kind.machines.begin(), kind.machines.end(), kind.example), kind.machines.end())
+            << kind.example;
+}
+
+TEST_F(ModelFleet, ALevelShowsOnlyAStretchOnItsOwnSide)
+{
+    // Memory 0.75x (a faster level), two of its regions 1.6x of that (a
+    // slower stretch inside it): named faster, for its memory; the slower
+    // stretch is no level's.
+    const std::vector<int64_t> memory = {65536, 98304, 131072, 262144, 393216, 524288, 1048576};
+    FleetAnalysis analysis =
+        analyse(with_regions_off(model_fleet(20, 0.02, 3), 2, memory, 0.75, {262144, 393216}, 1.6));
+    ASSERT_EQ(named(analysis), std::vector<std::string>{"node03"});
+    EXPECT_FALSE(analysis.named[0].slower) << named_detail(analysis.named[0]);
+    EXPECT_EQ(analysis.named[0].cause, DifferenceCause::kPastCaches);
+    for (const OutlierStretch& stretch : analysis.named[0].stretches)
+        EXPECT_FALSE(stretch.slower) << stretch_text(stretch);
+}
+
+TEST_F(ModelFleet, AStretchAllItsRunsAgreeOnIsNamedOneRunIsToldToRepeat)
+{
+    // Two adjacent regions inside the L3 1.5x: of one run, a rerun can tell
+    // (repeat its run); of three runs that all show it, no rerun changes it.
+    const std::vector<std::string> quiet = model_fleet(20, 0.02, 3);
+    FleetAnalysis one = analyse(with_regions_off(quiet, 2, {4096, 5120}, 1.5));
+    EXPECT_TRUE(one.named.empty());
+    ASSERT_FALSE(one.not_named.empty());
+    EXPECT_EQ(one.not_named[0].reason, NotNamedReason::kUnshown);
+    std::vector<FleetMachine> machines = fleet_.machines;
+    RunSeries series;
+    series.run_count = 3;
+    for (const CurvePoint& p : machines[2].curve)
+        series.points.push_back(
+            {p.region_kb, p.median_ns, p.median_ns * 0.99, p.median_ns * 1.01, 3, "", "", ""});
+    machines[2] = fleet_machine("node03", std::move(series), {});
+    FleetAnalysis three = analyse_fleet(machines);
+    ASSERT_EQ(three.named.size(), 1u);
+    EXPECT_EQ(three.named[0].machine, 2u);
+    EXPECT_TRUE(three.named[0].runs_agree);
+    EXPECT_EQ(difference_causes(three.named[0]).find("repeat"), std::string::npos);
+    // One run of the three far off there: the runs do not agree.
+    for (size_t p = 0; p < machines[2].curve.size(); ++p)
+        if (machines[2].curve[p].region_kb == 4096)
+            machines[2].run_range[p].lowest_ns = machines[2].curve[p].median_ns / 1.5;
+    EXPECT_TRUE(analyse_fleet(machines).named.empty());
+}
+
+namespace {
+// A real run's lines, each region's latency times `factor(region)` and
+// e^(noise z), z from `random`.
+template <typename Factor>
+std::string real_run_varied(const std::string& text, double noise, std::mt19937_64& random, Factor factor)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+        at = end == std::string::npos ? text.size() : end + 1;
+        const size_t comma = line.find(',');
+        if (comma == std::string::npos || line[0] < '0' || line[0] > '9') {
+            out += line;
+            continue;
+        }
+        const int64_t region = std::stoll(line.substr(0, comma));
+        const double ns =
+            std::stod(line.substr(comma + 1)) * factor(region) * std::exp(noise * normal_draw(random));
+        out += result_line(static_cast<int>(region), ns) + "\n";
+    }
+    return out;
+}
+
+std::string data_file(const std::string& name)
+{
+    std::ifstream in(std::string(TEST_DATA_DIR) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+TEST_F(ModelFleet, TenFilesOfOneRealMachineAsANewUserMakesThem)
+{
+    // Machine D's run of 2026-12-24, ten copies at 2% noise: one with
+    // memory (the regions past its 32M L3) 25% slower, one its huge-page
+    // run of the same minutes, two twice as slow.
+    const std::string run = data_file("epyc-f26-4k-pages.csv"), huge = data_file("epyc-f26-huge-pages.csv");
+    ASSERT_FALSE(run.empty());
+    std::mt19937_64 random(36);
+    std::vector<std::string> runs;
+    for (size_t i = 0; i < 10; ++i)
+        runs.push_back(real_run_varied(i == 4 ? huge : run, 0.02, random, [i](int64_t region) {
+            return i == 2 && region > 32768 ? 1.25 : i == 6 || i == 8 ? 2.0 : 1.0;
+        }));
+    FleetAnalysis analysis = analyse(runs);
+    ASSERT_EQ(named(analysis), (std::vector<std::string>{"node03", "node05", "node07", "node09"}));
+    const NamedMachine &memory = analysis.named[0], &pages = analysis.named[1];
+    EXPECT_TRUE(memory.slower);
+    EXPECT_EQ(memory.cause, DifferenceCause::kPastCaches) << named_detail(memory);
+    // The huge-page run: 5% to 20% faster past the L3, most of memory's
+    // regions 5% or more; listed faster for it, not told to repeat its run.
+    EXPECT_FALSE(pages.slower);
+    EXPECT_EQ(pages.cause, DifferenceCause::kPastCaches) << named_detail(pages);
+    EXPECT_NE(difference_causes(pages).find("huge pages"), std::string::npos);
+    for (const NotNamedStretch& stretch : analysis.not_named)
+        EXPECT_NE(stretch.machine, 4u) << not_named_detail(stretch);
+    // The two twice as slow, each named: neither widens the band for the other.
+    EXPECT_TRUE(analysis.named[2].slower);
+    EXPECT_TRUE(analysis.named[3].slower);
+}
+
+TEST(FleetEvidence, ALevelOrAStepShowsAStretchOnItsOwnSideAlone)
+{
+    // A stretch 256M-384M (two regions), slower or faster; memory's level
+    // over 64M-1G, a step of the L3 smaller or larger.
+    auto stretch = [](bool slower) { return OutlierStretch{262144, 393216, 2, slower, 262144, 1, 1}; };
+    auto level = [](bool slower) {
+        return LevelDifference{"memory", 100, 100, 1, 1, 65536, 1048576, slower, false};
+    };
+    const StepDifference smaller{"L3", 8192, 32768}, larger{"L3", 131072, 32768};
+    for (bool slower : {true, false}) {
+        EXPECT_TRUE(shown_by_levels(stretch(slower), {level(slower)}, {}, {})) << slower;
+        EXPECT_FALSE(shown_by_levels(stretch(slower), {level(!slower)}, {}, {})) << slower;
+        EXPECT_TRUE(shown_by_levels(stretch(slower), {}, {level(slower)}, {})) << slower;
+        EXPECT_FALSE(shown_by_levels(stretch(slower), {}, {level(!slower)}, {})) << slower;
+        EXPECT_EQ(shown_by_levels(stretch(slower), {}, {}, {smaller}), slower);
+        EXPECT_EQ(shown_by_levels(stretch(slower), {}, {}, {larger}), !slower);
+        EXPECT_FALSE(shown_by_levels(stretch(slower), {}, {}, {})) << slower;
+    }
+    OutlierStretch long_one = stretch(true);
+    long_one.regions = kShownRegions;
+    EXPECT_TRUE(shown_by_levels(long_one, {}, {}, {}));
 }

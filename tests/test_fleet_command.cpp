@@ -56,14 +56,14 @@ TEST_F(FleetCommand, NamesThePlantedMachinesAndFailsOnThemWhenAsked)
     EXPECT_NE(result.out.find("fleet: 50 machines; 50 judged, 0 cannot be judged, 0 not read\n"),
               std::string::npos);
     EXPECT_NE(result.out.find("x the fleet's median ("), std::string::npos);
-    EXPECT_NE(result.out.find("; L3 share "), std::string::npos);
+    EXPECT_NE(result.out.find("node33: L3 share "), std::string::npos);
     EXPECT_EQ(report(with({"--fleet", "--fail-on-outliers"}, files)).exit_status, 1);
 
     std::vector<std::string> quiet = fleet_files(model_fleet(50, 0.05, 2), "quiet");
     ProcessResult none = report(with({"--fleet", "--fail-on-outliers"}, quiet));
     EXPECT_EQ(none.exit_status, 0) << none.err;
-    EXPECT_NE(none.out.find(
-                  "named slower: 0, outside the fleet's 5th-95th percentiles at 2 or more adjacent regions"),
+    EXPECT_NE(none.out.find("named slower: 0, by a cache whose step lies outside its kind's spread of it "
+                            "where its curve bears"),
               std::string::npos);
     // Four machines, one slow: too few to name it.
     std::vector<std::string> four = fleet_files(model_fleet(4, 0.05, 1, {{1, Planted::kSlowMemory}}), "four");
@@ -73,6 +73,43 @@ TEST_F(FleetCommand, NamesThePlantedMachinesAndFailsOnThemWhenAsked)
         few.out.find("named: none; outliers cannot be named robustly among 4 machines that can be judged"),
         std::string::npos);
     EXPECT_NE(few.out.find("\nregion  machines"), std::string::npos);
+}
+
+TEST_F(FleetCommand, ARunThatIsNotWholeFailsTheHealthCheck)
+{
+    // Seven whole runs and one cut off after 300 bytes, its status 0: the
+    // report is written and ends 0; either --fail-on option ends 1 and
+    // names the machine, its file and what it lacks.
+    std::vector<std::string> runs = model_fleet(8, 0.02, 4);
+    runs[7].resize(300);
+    std::vector<std::string> files = fleet_files(runs);
+    ProcessResult plain = report(with({"--fleet"}, files));
+    EXPECT_EQ(plain.exit_status, 0) << plain.err;
+    EXPECT_EQ(plain.err.find("not a whole run"), std::string::npos) << plain.err;
+    EXPECT_NE(plain.out.find("node08: "), std::string::npos);
+    for (const char* option : {"--fail-on-outliers", "--fail-on-any-outliers"}) {
+        ProcessResult result = report(with({"--fleet", option}, files));
+        EXPECT_EQ(result.exit_status, 1) << option << ": " << result.err;
+        EXPECT_EQ(result.out, plain.out) << option;
+        EXPECT_NE(result.err.find("latladder-report: node08: " + files[7] + " is cut off: it stops at "),
+                  std::string::npos)
+            << result.err;
+        EXPECT_NE(result.err.find(", before 1G, without latladder's closing prompt; not a whole run"),
+                  std::string::npos)
+            << result.err;
+    }
+    // Whole but without its closing prompt: not whole either.
+    runs = model_fleet(8, 0.02, 4);
+    runs[2].resize(runs[2].size() - 1 - kClosingPrompt.size());  // its blank line and the prompt
+    ProcessResult open = report(with({"--fleet", "--fail-on-outliers"}, fleet_files(runs, "open")));
+    EXPECT_EQ(open.exit_status, 1) << open.err;
+    EXPECT_NE(open.err.find("node03.csv is cut off: it reaches 1G but lacks latladder's closing prompt"),
+              std::string::npos)
+        << open.err;
+    // And eight whole runs pass.
+    ProcessResult whole =
+        report(with({"--fleet", "--fail-on-any-outliers"}, fleet_files(model_fleet(8, 0.02, 4), "whole")));
+    EXPECT_EQ(whole.exit_status, 0) << whole.err << whole.out;
 }
 
 TEST_F(FleetCommand, OptionsThatDoNotApply)
@@ -544,4 +581,39 @@ TEST_F(FleetCommand, AFleetOfTwoKindsSaysSoAndJudgesEachOnItsOwn)
     ASSERT_EQ(read.value["kinds"].items.size(), 2u);
     EXPECT_EQ(read.value["kinds"][1]["machines"].number, 8);
     EXPECT_EQ(read.value["named"][0]["kind"].number, 2);
+}
+
+TEST_F(FleetCommand, EachKindsMachinesAreCountedAndComparedWithTheirOwnKind)
+{
+    // 12 machines of the model, 8 of another part (L1 48K at 0.8 ns), and 2
+    // of a third shape (L1 at 1.6 ns), too few for a kind, that join the
+    // nearest: each kind counts all its machines, and each machine's ratio
+    // is to its own kind's median.
+    FleetModelMachine other, third;
+    other.caches = {{48, 0.8}, {1024, 4.4}, {16384, 18}};
+    third.caches = {{32, 1.6}, {1024, 4.8}, {32768, 21}};
+    std::mt19937_64 random(22);
+    std::vector<std::string> runs;
+    for (size_t i = 0; i < 22; ++i)
+        runs.push_back(model_run(i < 12 ? FleetModelMachine{} : i < 20 ? other : third, 0.02, random));
+    std::vector<std::string> files = fleet_files(runs);
+    ProcessResult json = report(with({"--fleet", "--format", "json"}, files));
+    ASSERT_EQ(json.exit_status, 0) << json.err;
+    JsonRead read = read_json(json.out);
+    ASSERT_EQ(read.error, "") << json.out;
+    const JsonValue& kinds = read.value["kinds"];
+    ASSERT_EQ(kinds.items.size(), 2u);
+    EXPECT_EQ(kinds[0]["machines"].number + kinds[1]["machines"].number, 22);
+    EXPECT_EQ(kinds[0]["of_its_shape"].number + kinds[1]["of_its_shape"].number, 20);  // the two joined
+    ProcessResult text = report(with({"--fleet"}, files));
+    const std::string line = lines_of(text.out).at(1);
+    for (size_t k = 0; k < 2; ++k) {
+        const std::string count = std::to_string(static_cast<int>(kinds[k]["machines"].number)) + " like ";
+        EXPECT_NE(line.find(count), std::string::npos) << line;
+    }
+    // node13, of the second kind: its L1 at the second kind's median.
+    const JsonValue& levels = read.value["levels"]["series"][12]["levels"];
+    ASSERT_FALSE(levels.items.empty());
+    EXPECT_EQ(levels[0]["level"].text, "L1");
+    EXPECT_NEAR(levels[0]["ratio"].number, 1, 0.08);
 }

@@ -7,6 +7,7 @@
 // every one of them right.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "fleet/fleet_analysis.h"
 #include "fleet/fleet_machines.h"
 #include "model_fleet.h"
+#include "model_fleet_trials.h"
 
 namespace {
 
@@ -246,7 +248,7 @@ TEST(FleetTrials, AMachineOnHugePagesIsNamedFasterNotSlower)
             ASSERT_NE(n, nullptr);
             EXPECT_FALSE(n->slower);
             EXPECT_EQ(named_slower(fleet.analysis), 0u);
-            EXPECT_NE(faster_causes(*n).find("huge pages"), std::string::npos);
+            EXPECT_NE(difference_causes(*n).find("huge pages"), std::string::npos) << named_detail(*n);
         }
 }
 
@@ -262,4 +264,67 @@ TEST(FleetTrials, CleanFleetsNameNobody)
                 << "shape " << s << " seed " << seed << ": " << named_detail(fleet.analysis.named[0]);
         }
     EXPECT_EQ(fleets, 60u);
+}
+
+namespace {
+
+struct TrialCase {
+    const char* what;
+    std::function<TrialCount(size_t shape, double noise)> run;
+};
+
+}  // namespace
+
+TEST(FleetTrials, EachDifferenceIsNamedForItsCauseInFleetsOfThreeShapes)
+{
+    // model_fleet_trials.h's shapes (build/tests/model_fleet_trials prints
+    // the counts over more seeds): each planted machine named, for its
+    // cause, none told to repeat a run no rerun changes, no clean machine
+    // named.
+    const TrialCase cases[] = {
+        {"half the last cache", [](size_t s, double n) { return half_last_cache_trial(s, n, 2, false); }},
+        {"half the last cache, the capacities given",
+         [](size_t s, double n) { return half_last_cache_trial(s, n, 2, true); }},
+        {"ten of 100 on huge pages", [](size_t s, double n) { return huge_pages_trial(s, n, 1); }},
+        {"ten of 60 with a quarter of the L2", [](size_t s, double n) { return quarter_l2_trial(s, n, 1); }},
+        {"8 to 12 machines, memory 1.25x",
+         [](size_t s, double n) { return small_slow_memory_trial(s, n, 3); }},
+        {"8 to 12 machines, two twice as slow",
+         [](size_t s, double n) { return small_two_slow_trial(s, n, 3); }},
+    };
+    for (const TrialCase& c : cases)
+        for (size_t shape = 0; shape < 3; ++shape) {
+            TrialCount count = c.run(shape, 0.02);
+            EXPECT_EQ(count.named, count.planted) << c.what << ", shape " << shape + 1;
+            EXPECT_EQ(count.cause, count.planted) << c.what << ", shape " << shape + 1;
+            EXPECT_EQ(count.repeat, 0u) << c.what << ", shape " << shape + 1;
+            EXPECT_EQ(count.false_named, 0u) << c.what << ", shape " << shape + 1;
+        }
+}
+
+TEST(FleetTrials, AtFivePercentNoiseHugePagesAreNamedForThemWhereTheyAreNamed)
+{
+    // Shape 2 (L3 96M), six fleets of 100 with ten on huge pages, 5% noise:
+    // one of the 60 is missed; each named is named faster, for huge pages
+    // (its memory compared where its L3's capacity lies within the kind's
+    // spread of it, though not within 1.5x), and none is told to repeat its run.
+    TrialCount count = huge_pages_trial(1, 0.05, 6);
+    EXPECT_EQ(count.planted, 60u);
+    EXPECT_GE(count.named, count.planted - 1);
+    EXPECT_EQ(count.cause, count.named);
+    EXPECT_EQ(count.repeat, 0u);
+    EXPECT_EQ(count.false_named, 0u);
+}
+
+TEST(FleetTrials, AtFivePercentNoiseHalfTheLastCacheIsNamedAsTheCache)
+{
+    // Shape 1 (L3 48M, which its curve on 4 KiB pages shows as 24M): one
+    // machine of 80 with half its L3, twenty fleets at 5% noise. Where its
+    // own levels put its L3 where the kind's is, it is slower past it, less
+    // and less to 1G: the cache's share, not its memory.
+    TrialCount count = half_last_cache_trial(0, 0.05, 20, false);
+    EXPECT_EQ(count.named, count.planted);
+    EXPECT_EQ(count.cause, count.planted);
+    EXPECT_EQ(count.repeat, 0u);
+    EXPECT_EQ(count.false_named, 0u);
 }

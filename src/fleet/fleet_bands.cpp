@@ -1,8 +1,9 @@
 #include "fleet_bands.h"
 
 #include <algorithm>
-#include <cmath>
 #include <unordered_map>
+
+#include "fleet_rule.h"
 
 double median_of(std::vector<double> values)
 {
@@ -25,6 +26,51 @@ double percentile_of(const std::vector<double>& sorted, double share)
     return sorted[below] + part * (sorted[below + 1] - sorted[below]);
 }
 
+double spread_limit(const Spread& spread)
+{
+    return std::max(kMadMultiple * spread.mad, spread.least_share * std::fabs(spread.median));
+}
+
+Spread spread_of(std::vector<double> values, double least_share)
+{
+    values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return !std::isfinite(v); }),
+                 values.end());
+    Spread spread;
+    spread.least_share = least_share;
+    spread.count = values.size();
+    if (values.empty())
+        return spread;
+    std::sort(values.begin(), values.end());
+    spread.median = median_of(values);
+    std::vector<double> deviations;
+    deviations.reserve(values.size());
+    for (double v : values)
+        deviations.push_back(std::fabs(v - spread.median));
+    spread.mad = median_of(std::move(deviations));
+    // The percentiles of the values within the limit: a share of the
+    // machines off together (two slow ones of ten) would hold each other
+    // inside percentiles of them all.
+    const double limit = spread_limit(spread);
+    std::vector<double> within;
+    within.reserve(values.size());
+    for (double v : values)
+        if (std::fabs(v - spread.median) <= limit)
+            within.push_back(v);
+    spread.p5 = percentile_of(within, 0.05);
+    spread.p95 = percentile_of(within, 0.95);
+    return spread;
+}
+
+bool outside_spread(double value, const Spread& spread)
+{
+    return std::isfinite(spread.median) && std::fabs(value - spread.median) > spread_limit(spread);
+}
+
+Spread band_spread(const RegionBand& band)
+{
+    return {band.machines, band.median_ns, band.mad_ns, band.p5_ns, band.p95_ns, kLeastShare};
+}
+
 std::vector<RegionBand> fleet_bands(const std::vector<const std::vector<CurvePoint>*>& machines,
                                     const std::vector<const std::vector<int64_t>*>& left_out_kb)
 {
@@ -40,19 +86,9 @@ std::vector<RegionBand> fleet_bands(const std::vector<const std::vector<CurvePoi
     std::vector<RegionBand> bands;
     bands.reserve(latencies.size());
     for (auto& [region_kb, values] : latencies) {
-        std::sort(values.begin(), values.end());
-        RegionBand band{region_kb,
-                        values.size(),
-                        median_of(values),
-                        0,
-                        percentile_of(values, 0.05),
-                        percentile_of(values, 0.95)};
-        std::vector<double> deviations;
-        deviations.reserve(values.size());
-        for (double v : values)
-            deviations.push_back(std::fabs(v - band.median_ns));
-        band.mad_ns = median_of(std::move(deviations));
-        bands.push_back(band);
+        const size_t count = values.size();
+        Spread spread = spread_of(std::move(values), kLeastShare);
+        bands.push_back({region_kb, count, spread.median, spread.mad, spread.p5, spread.p95});
     }
     std::sort(bands.begin(), bands.end(),
               [](const RegionBand& a, const RegionBand& b) { return a.region_kb < b.region_kb; });

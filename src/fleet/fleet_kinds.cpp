@@ -13,9 +13,6 @@
 
 namespace {
 
-// Most kinds looked for; the machines of no kind by then join the nearest.
-constexpr size_t kMostKinds = 16;
-
 // How far apart two shapes are: each cache's capacity ratio in powers of
 // two, a cache one of them lacks as a ratio of 4, and the L1 latencies'
 // ratio in units of kL1Factor.
@@ -78,7 +75,7 @@ bool alike_shapes(const CacheShape& a, const CacheShape& b)
         if (x <= 0 || y <= 0)
             return false;
         const double ratio = static_cast<double>(x) / static_cast<double>(y);
-        return ratio >= kStepFactor || ratio <= 1 / kStepFactor;
+        return ratio >= kShapeFactor || ratio <= 1 / kShapeFactor;
     };
     if (a.levels.empty() || b.levels.empty())
         return a.levels.empty() == b.levels.empty();
@@ -151,10 +148,31 @@ std::vector<FleetKind> fleet_kinds(const std::vector<CacheShape>& shapes, size_t
         ++sizes[kind_of[i]];
         ++own[kind_of[i]];
     }
+    // A kind alike to a larger one in its L1 (the core's part), a small
+    // share of the two, is machines of that kind whose last cache shows
+    // elsewhere (huge pages, part of it disabled): judged inside the
+    // larger kind, by their cache steps.
+    auto same_core = [&](size_t k, size_t j) {
+        CacheShape a = seeds[k], b = seeds[j];
+        if (a.levels.empty() || b.levels.empty())
+            return false;
+        a.capacities_kb.resize(1);
+        b.capacities_kb.resize(1);
+        a.levels.resize(1);
+        b.levels.resize(1);
+        return alike_shapes(a, b);
+    };
     std::vector<size_t> kept;
-    for (size_t k = 0; k < seeds.size(); ++k)
-        if (sizes[k] >= least)
+    for (size_t k = 0; k < seeds.size(); ++k) {
+        bool within = false;
+        for (size_t j = 0; j < seeds.size(); ++j)
+            within = within
+                || (sizes[j] > sizes[k] && sizes[j] >= least && same_core(k, j)
+                    && static_cast<double>(sizes[k])
+                        < kLeastKindShare * static_cast<double>(sizes[k] + sizes[j]));
+        if (sizes[k] >= least && !within)
             kept.push_back(k);
+    }
     std::vector<FleetKind> kinds;
     if (kept.empty()) {
         FleetKind all{{}, 0, 0};

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fleet_rule.h"
 #include "level_model/level_estimate.h"
 
 // A machine's cache shape: each cache's capacity as its curve shows it
@@ -21,11 +22,10 @@ struct CacheShape {
 CacheShape cache_shape(const LevelReport& levels);
 
 // Two shapes are alike when their L1s' capacities and their last caches'
-// (where known in both) lie within kStepFactor (fleet_levels.h) of each
-// other, and their L1 latencies within kL1Factor (or one is not known).
+// (where known in both) lie within kShapeFactor of each other, and their
+// L1 latencies within kL1Factor (or one is not known).
 // The caches between those the curve may show far from where they end
 // (near the TLB's reach): they tell no kind apart.
-constexpr double kL1Factor = 1.12;
 bool alike_shapes(const CacheShape& a, const CacheShape& b);
 
 struct FleetKind {

@@ -9,27 +9,6 @@
 #include "fleet_bands.h"
 #include "fleet_outliers.h"
 
-namespace {
-
-// The spread of `values`: NaN where there are none.
-LevelSpread spread_of(std::vector<double> values)
-{
-    LevelSpread spread;
-    spread.count = values.size();
-    if (values.empty())
-        return spread;
-    std::sort(values.begin(), values.end());
-    spread.median = median_of(values);
-    spread.p5 = percentile_of(values, 0.05);
-    spread.p95 = percentile_of(values, 0.95);
-    for (double& v : values)
-        v = std::fabs(v - spread.median);
-    spread.mad = median_of(std::move(values));
-    return spread;
-}
-
-}  // namespace
-
 std::vector<FleetLevel> fleet_levels(const std::vector<const LevelReport*>& machines)
 {
     // The level names in order: the caches by their number, memory last.
@@ -66,10 +45,14 @@ std::vector<FleetLevel> fleet_levels(const std::vector<const LevelReport*>& mach
             std::sort(capacities.begin(), capacities.end());
             capacity = capacities[(capacities.size() - 1) / 2];
         }
+        std::vector<double> powers;
+        powers.reserve(capacities.size());
+        for (int64_t c : capacities)
+            powers.push_back(std::log2(static_cast<double>(c)));
         const size_t with_latency = latencies.size();
-        LevelSpread spread = spread_of(std::move(latencies));
-        levels.push_back(
-            {name, capacity, spread.median, count, with_latency, spread.mad, spread.p5, spread.p95});
+        Spread spread = spread_of(std::move(latencies), kLeastShare);
+        levels.push_back({name, capacity, spread.median, count, with_latency, spread.mad, spread.p5,
+                          spread.p95, spread_of(std::move(powers), 0)});
     }
     return levels;
 }
@@ -84,8 +67,7 @@ std::vector<StepDifference> step_differences(const LevelReport& machine, const s
                                  [&](const FleetLevel& f) { return f.name == level.name; });
         if (same == fleet.end() || same->capacity_kb <= 0)
             continue;
-        const double ratio = static_cast<double>(level.capacity_kb) / static_cast<double>(same->capacity_kb);
-        if (ratio >= kStepFactor || ratio <= 1 / kStepFactor)
+        if (outside_spread(std::log2(static_cast<double>(level.capacity_kb)), same->capacity))
             steps.push_back({level.name, level.capacity_kb, same->capacity_kb});
     }
     return steps;
@@ -100,7 +82,7 @@ std::string step_text(const StepDifference& step)
 namespace {
 
 // Whether the machine's capacity of the level (by name) is about the
-// fleet's.
+// fleet's: within kSameCapacity, or within the kind's spread of it.
 bool capacity_as_fleet(const LevelReport& machine, const std::vector<FleetLevel>& fleet,
                        const std::string& name)
 {
@@ -110,7 +92,9 @@ bool capacity_as_fleet(const LevelReport& machine, const std::vector<FleetLevel>
     if (own == machine.levels.end() || same == fleet.end() || own->capacity_kb <= 0 || same->capacity_kb <= 0)
         return false;
     const double ratio = static_cast<double>(own->capacity_kb) / static_cast<double>(same->capacity_kb);
-    return ratio < kSameCapacity && ratio > 1 / kSameCapacity;
+    return (ratio < kSameCapacity && ratio > 1 / kSameCapacity)
+        || (same->capacity.count > 0
+            && !outside_spread(std::log2(static_cast<double>(own->capacity_kb)), same->capacity));
 }
 
 }  // namespace
@@ -124,7 +108,7 @@ std::vector<double> level_ratios(const LevelReport& levels, const std::vector<Cu
     std::vector<double> each;
     for (const LevelEstimate& level : levels.levels) {
         each.clear();
-        if (level.missing.empty() && std::isfinite(level.latency_ns) && level.regions > 0)
+        if (level.regions > 0)
             for (const CurvePoint& p : curve) {
                 if (p.region_kb < level.first_kb || p.region_kb > level.last_kb
                     || std::binary_search(left_out_kb.begin(), left_out_kb.end(), p.region_kb))
@@ -149,11 +133,11 @@ bool comparable_level(const LevelReport& machine, const std::vector<FleetLevel>&
     return index == 0 || capacity_as_fleet(machine, fleet, machine.levels[index - 1].name);
 }
 
-std::vector<LevelSpread> level_spreads(const std::vector<const LevelReport*>& machines,
-                                       const std::vector<std::vector<double>>& ratios,
-                                       const std::vector<FleetLevel>& fleet)
+std::vector<Spread> level_spreads(const std::vector<const LevelReport*>& machines,
+                                  const std::vector<std::vector<double>>& ratios,
+                                  const std::vector<FleetLevel>& fleet)
 {
-    std::vector<LevelSpread> spreads(fleet.size());
+    std::vector<Spread> spreads(fleet.size());
     std::vector<double> values;
     for (size_t f = 0; f < fleet.size(); ++f) {
         values.clear();
@@ -162,14 +146,14 @@ std::vector<LevelSpread> level_spreads(const std::vector<const LevelReport*>& ma
                 if (machines[m]->levels[i].name == fleet[f].name && std::isfinite(ratios[m][i])
                     && comparable_level(*machines[m], fleet, i))
                     values.push_back(ratios[m][i]);
-        spreads[f] = spread_of(values);
+        spreads[f] = spread_of(values, kLeastShare);
     }
     return spreads;
 }
 
 std::vector<LevelDifference> level_differences(const LevelReport& machine, const std::vector<double>& ratios,
                                                const std::vector<FleetLevel>& fleet,
-                                               const std::vector<LevelSpread>& spreads)
+                                               const std::vector<Spread>& spreads)
 {
     std::vector<LevelDifference> differences;
     for (size_t i = 0; i < machine.levels.size(); ++i) {
@@ -180,14 +164,12 @@ std::vector<LevelDifference> level_differences(const LevelReport& machine, const
                                  [&](const FleetLevel& f) { return f.name == level.name; });
         if (same == fleet.end())
             continue;
-        const LevelSpread& spread = spreads[static_cast<size_t>(same - fleet.begin())];
+        const Spread& spread = spreads[static_cast<size_t>(same - fleet.begin())];
         if (spread.count < kLeastMachines)
             continue;
-        const RegionBand band{0, spread.count, spread.median, spread.mad, spread.p5, spread.p95};
-        if (outside_band(ratios[i], band))
-            differences.push_back({level.name, level.latency_ns, same->latency_ns, ratios[i], level.first_kb,
-                                   level.last_kb, ratios[i] > spread.median,
-                                   std::fabs(ratios[i] - spread.median) > kLevelShare * spread.median});
+        if (outside_spread(ratios[i], spread))
+            differences.push_back({level.name, level.latency_ns, same->latency_ns, ratios[i], spread.median,
+                                   level.first_kb, level.last_kb, ratios[i] > spread.median, false});
     }
     return differences;
 }
@@ -203,6 +185,8 @@ std::string level_difference_text(const LevelDifference& difference)
     text += size_label(difference.first_kb);
     text += '-';
     text += size_label(difference.last_kb);
+    if (!std::isfinite(difference.latency_ns) || !std::isfinite(difference.fleet_ns))
+        return text + " (its row gives no one number for them)";
     text += " (its row ";
     text += fleet_ns_text(difference.latency_ns);
     text += " ns, the fleet's ";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fleet_bands.h"
+#include "fleet_rule.h"
 #include "level_model/level_estimate.h"
 
 struct FleetLevel {
@@ -20,15 +21,14 @@ struct FleetLevel {
     // Over the latencies given: their median absolute deviation (not
     // scaled) and their 5th and 95th percentiles; NaN when none.
     double mad_ns, p5_ns, p95_ns;
+    // Of the machines' capacities (above 0), as powers of two: where a
+    // cache's step lies over the kind.
+    Spread capacity{};
 };
 
 // Each level any machine has, in order (L1, L2, ..., memory): the medians
 // over the machines that have a level of that name.
 std::vector<FleetLevel> fleet_levels(const std::vector<const LevelReport*>& machines);
-
-// A cache whose capacity is at least this many times the fleet's, or at
-// most its share, lies elsewhere.
-constexpr double kStepFactor = 2;
 
 struct StepDifference {
     std::string level;
@@ -36,20 +36,14 @@ struct StepDifference {
     int64_t fleet_kb;     // the fleet's median
 };
 
-// The machine's caches whose capacities (both known: above 0) lie
-// elsewhere than the fleet's, by kStepFactor or more, in order of the levels.
+// The machine's caches whose capacities (above 0) lie outside the kind's
+// spread of that cache's capacity (FleetLevel::capacity), by any factor
+// beyond it, in order of the levels.
 std::vector<StepDifference> step_differences(const LevelReport& machine,
                                              const std::vector<FleetLevel>& fleet);
 
 // "L3 share 8M, the fleet's 32M".
 std::string step_text(const StepDifference& step);
-
-// A spread of values over a kind's machines: their median, its median
-// absolute deviation (not scaled), the 5th and 95th percentiles.
-struct LevelSpread {
-    size_t count = 0;  // how many values; the others are NaN
-    double median = NAN, mad = NAN, p5 = NAN, p95 = NAN;
-};
 
 // A level of a machine as the fleet compares it: the median, over the
 // regions its row was estimated from (less those its levels left out), of
@@ -57,50 +51,48 @@ struct LevelSpread {
 // row's own latency, which the estimate may give at one end of a level
 // that rises inside itself, and it stands on the regions the band judges.
 // One per level of `levels` (NaN with fewer than kLeastRatioRegions
-// regions, or no latency).
-constexpr size_t kLeastRatioRegions = 2;
+// regions); a level whose regions give no one latency has its ratio all
+// the same: its regions are the machine's as much.
 std::vector<double> level_ratios(const LevelReport& levels, const std::vector<CurvePoint>& curve,
                                  const std::vector<int64_t>& left_out_kb,
                                  const std::vector<RegionBand>& bands);
 
 // Whether the machine's level `index` may be compared with the fleet's: its
-// capacity and the one below it are the fleet's within kSameCapacity (its
-// latency is fitted between them, and moves with them).
-constexpr double kSameCapacity = 1.5;
+// capacity and the one below it are the fleet's within kSameCapacity or
+// within the kind's spread of them (its latency is fitted between them,
+// and moves with them).
 bool comparable_level(const LevelReport& machine, const std::vector<FleetLevel>& fleet, size_t index);
 
 // Per level of `fleet`, the spread of the machines' level ratios
 // (`ratios[m]`: level_ratios of machine m), over those whose level is
 // comparable.
-std::vector<LevelSpread> level_spreads(const std::vector<const LevelReport*>& machines,
-                                       const std::vector<std::vector<double>>& ratios,
-                                       const std::vector<FleetLevel>& fleet);
+std::vector<Spread> level_spreads(const std::vector<const LevelReport*>& machines,
+                                  const std::vector<std::vector<double>>& ratios,
+                                  const std::vector<FleetLevel>& fleet);
 
 // A level of a machine whose ratio lies outside the kind's spread of that
-// level, by the rule a region is judged by (outside_band,
-// fleet_outliers.h).
+// level, by the rule a region is judged by (outside_spread).
 struct LevelDifference {
     std::string level;
     double latency_ns;          // the machine's row
     double fleet_ns;            // the fleet's median row
     double ratio;               // its level ratio (level_ratios)
+    double kind_ratio;          // the kind's median of it
     int64_t first_kb, last_kb;  // the regions of the machine's row
     bool slower;
-    // Further from the kind's median ratio than kLevelShare of it too: the
-    // level may name the machine by itself (analyse_fleet asks, too, that
-    // most of the level's regions lie on its side); else it only shows a
-    // stretch of the machine's regions outside the band.
+    // Most of the level's regions lie on its side of the band (by
+    // kShiftedShare or more): the level as a whole names the machine by
+    // itself; else it only shows a stretch of its regions outside the band.
+    // level_differences leaves it false; analyse_fleet sets it.
     bool by_itself;
 };
-
-constexpr double kLevelShare = 0.12;
 
 // The machine's comparable levels (`ratios`: its level_ratios) that lie
 // outside the kind's spread (`spreads`, level_spreads), among spreads of
 // kLeastMachines machines or more, in order of the levels.
 std::vector<LevelDifference> level_differences(const LevelReport& machine, const std::vector<double>& ratios,
                                                const std::vector<FleetLevel>& fleet,
-                                               const std::vector<LevelSpread>& spreads);
+                                               const std::vector<Spread>& spreads);
 
 // "memory 1.22x the fleet's median over 64M-1G (its row 134 ns, the
 // fleet's 110 ns)".

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "caches/cache_sizes.h"
+#include "program/message_text.h"
 #include "results/file_identity.h"
 #include "results/read_input.h"
 #include "results/result_format.h"
@@ -46,8 +47,9 @@ std::string line_list(const std::vector<size_t>& lines)
 }
 
 // Why a file that load_series could not take holds two runs or more, from
-// its header lines; "" when it does not.
-std::string second_run(const std::string& file)
+// its header lines; "" when it does not. `shown` is the file as messages
+// show it.
+std::string second_run(const std::string& file, const std::string& shown)
 {
     InputText input = read_input(file);
     if (!input.error.empty())
@@ -55,8 +57,8 @@ std::string second_run(const std::string& file)
     std::vector<size_t> headers = header_lines(input.text);
     if (headers.size() < 2)
         return "";
-    return input_name(file) + " holds " + std::to_string(headers.size())
-        + " runs (latladder's header at lines " + line_list(headers) + "): the node ran twice into it";
+    return shown + " holds " + std::to_string(headers.size()) + " runs (latladder's header at lines "
+        + line_list(headers) + "): the node ran twice into it";
 }
 
 // The first region a run gives twice, when it does.
@@ -71,7 +73,7 @@ std::optional<int64_t> repeated_region(const SeriesRun& run)
 
 }  // namespace
 
-std::string cut_off_run(const SeriesRun& run)
+std::string cut_off_run(const SeriesRun& run, const std::string& file)
 {
     int64_t largest = 0;
     for (const RunPoint& p : run.points)
@@ -79,7 +81,7 @@ std::string cut_off_run(const SeriesRun& run)
     const bool early = largest < kOneGiBKb;
     if (!early && run.closed)
         return "";
-    std::string note = input_name(run.file) + " is cut off: ";
+    std::string note = file + " is cut off: ";
     if (early)
         return note + "it stops at " + size_label(largest) + ", before 1G"
             + (run.closed ? "" : ", without latladder's closing prompt");
@@ -95,23 +97,28 @@ bool disturbed_note(const std::string& note)
 
 FleetMachine fleet_machine(std::string name, RunSeries series, const std::vector<int64_t>& capacities_kb)
 {
-    FleetMachine machine{std::move(name), {}, series.run_count, std::move(series.runs), {}, {}, {}};
+    std::string shown = shown_name(name);
+    FleetMachine machine{
+        std::move(name), std::move(shown), {}, {}, series.run_count, std::move(series.runs), {}, {}, 0, {}};
+    std::sort(series.points.begin(), series.points.end(),
+              [](const SeriesPoint& a, const SeriesPoint& b) { return a.region_kb < b.region_kb; });
     machine.curve.reserve(series.points.size());
     std::vector<LadderPoint> ladder;
     ladder.reserve(series.points.size());
     for (const SeriesPoint& p : series.points) {
         machine.curve.push_back({p.region_kb, p.median_ns});
         ladder.push_back({p.region_kb, p.median_ns});
+        if (machine.run_count > 1)
+            machine.run_range.push_back({p.lowest_ns, p.highest_ns});
     }
-    std::sort(machine.curve.begin(), machine.curve.end(),
-              [](const CurvePoint& a, const CurvePoint& b) { return a.region_kb < b.region_kb; });
     machine.levels = estimate_levels(ladder, capacities_kb);
     for (SeriesRun& run : machine.runs) {
-        if (std::string note = cut_off_run(run); !note.empty())
+        if (std::string note = cut_off_run(run, input_name(run.file)); !note.empty())
             machine.unjudged.push_back(std::move(note));
         else
             std::vector<RunPoint>().swap(run.points);  // a whole run's points: no longer needed
     }
+    machine.cut_off = machine.unjudged.size();
     for (const std::string& note : machine.levels.notes)
         if (disturbed_note(note))
             machine.unjudged.push_back(note);
@@ -127,8 +134,15 @@ FleetMachine fleet_machine(std::string name, RunSeries series, const std::vector
 namespace {
 
 // What reading one machine found, before the machines are taken in order.
+// A regular file of a machine: which file it is, and its name as
+// messages show it.
+struct MachineFile {
+    uint64_t device, file;
+    std::string shown;
+};
+
 struct ReadMachine {
-    std::vector<std::pair<uint64_t, uint64_t>> identities;  // its regular files'
+    std::vector<MachineFile> identities;  // its regular files'
     std::vector<std::string> warnings;
     std::string unread;  // why it cannot be read; "" when it is
     std::optional<FleetMachine> machine;
@@ -139,14 +153,14 @@ ReadMachine read_machine(const SeriesFiles& files, const std::vector<int64_t>& c
     ReadMachine read;
     for (const std::string& file : files.files)
         if (std::optional<FileIdentity> identity = regular_file_identity(file))
-            read.identities.emplace_back(identity->device, identity->file);
+            read.identities.push_back({identity->device, identity->file, input_name(file)});
     LoadedSeries loaded = load_series(files.name, files.files, false);
     read.warnings = std::move(loaded.warnings);
     if (!loaded.error.empty()) {
         std::string twice;
         for (const std::string& file : files.files)
             if (twice.empty() && file != "-")
-                twice = second_run(file);
+                twice = second_run(file, input_name(file));
         read.unread = twice.empty() ? loaded.error : twice;
         return read;
     }
@@ -207,16 +221,11 @@ FleetInput load_fleet(const std::vector<SeriesFiles>& machines, const std::vecto
         };
         std::string again;
         for (size_t k = 0; k < read[i].identities.size() && again.empty(); ++k) {
-            auto earlier = seen.find(read[i].identities[k]);
-            if (earlier != seen.end() && earlier->second != files.name) {
-                std::string file;
-                for (const std::string& f : files.files)
-                    if (std::optional<FileIdentity> id = regular_file_identity(f);
-                        id && std::pair(id->device, id->file) == read[i].identities[k])
-                        file = f;
-                again = input_name(file) + " is " + earlier->second + "'s file too; it is counted once, for "
+            const MachineFile& file = read[i].identities[k];
+            auto earlier = seen.find({file.device, file.file});
+            if (earlier != seen.end() && earlier->second != files.name)
+                again = file.shown + " is " + earlier->second + "'s file too; it is counted once, for "
                     + earlier->second;
-            }
         }
         if (!again.empty()) {
             unread(again);
@@ -229,8 +238,8 @@ FleetInput load_fleet(const std::vector<SeriesFiles>& machines, const std::vecto
             continue;
         }
         // Read: its files are its own from now on.
-        for (const auto& identity : read[i].identities)
-            seen.emplace(identity, files.name);
+        for (const MachineFile& file : read[i].identities)
+            seen.emplace(std::pair(file.device, file.file), files.name);
         fleet.machines.push_back(std::move(*read[i].machine));
     }
     return fleet;

@@ -12,10 +12,19 @@
 #include "level_model/level_estimate.h"
 #include "results/run_series.h"
 
+// The fastest and the slowest of a machine's runs at a region.
+struct RunRange {
+    double lowest_ns, highest_ns;
+};
+
 struct FleetMachine {
     std::string name;
+    std::string shown;              // its name as tables and messages show it (shown_name), made once
     std::vector<CurvePoint> curve;  // its runs merged: the median per region, smallest first
-    size_t run_count;               // how many runs it has
+    // Of two runs or more, per point of `curve`: the fastest and slowest
+    // run there; none for one run.
+    std::vector<RunRange> run_range;
+    size_t run_count;  // how many runs it has
     // Its runs, each its file and whether it was closed; the points kept
     // for a run cut off alone (the level table's note of it).
     std::vector<SeriesRun> runs;
@@ -25,6 +34,7 @@ struct FleetMachine {
     // 1G"), or the estimate's note of a curve that falls (a run that may be
     // disturbed). None when it can.
     std::vector<std::string> unjudged;
+    size_t cut_off = 0;  // how many of `unjudged`, the first ones, are runs cut off
     // The regions its own levels left out of their latencies
     // (LevelEstimate::left_out_kb: off the levels' curve, which a
     // disturbance may make, or where merged runs differ), ascending.
@@ -57,9 +67,9 @@ struct FleetInput {
 FleetInput load_fleet(const std::vector<SeriesFiles>& machines, const std::vector<int64_t>& capacities_kb);
 
 // The note of a run cut off before 1G or without latladder's closing
-// prompt ("results/node3.csv is cut off: it stops at 5M, before 1G"); ""
-// for a whole run.
-std::string cut_off_run(const SeriesRun& run);
+// prompt ("results/node3.csv is cut off: it stops at 5M, before 1G";
+// `file` is the run's file as messages show it); "" for a whole run.
+std::string cut_off_run(const SeriesRun& run, const std::string& file);
 
 // Whether a note of estimate_levels says the curve falls (from one level
 // to a later one, or inside one): no curve of levels does, so the run may

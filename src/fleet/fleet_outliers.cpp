@@ -9,10 +9,7 @@
 
 bool outside_band(double latency_ns, const RegionBand& band)
 {
-    if (!(band.median_ns > 0) || (latency_ns <= band.p95_ns && latency_ns >= band.p5_ns))
-        return false;
-    const double off = std::fabs(latency_ns - band.median_ns);
-    return off > kMadMultiple * band.mad_ns && off > kLeastShare * band.median_ns;
+    return band.median_ns > 0 && outside_spread(latency_ns, band_spread(band));
 }
 
 std::vector<OutlierStretch> outlier_stretches(const std::vector<CurvePoint>& machine,

@@ -9,18 +9,14 @@
 
 #include "fleet_bands.h"
 #include "fleet_levels.h"
+#include "fleet_rule.h"
 
 // A machine is outside the fleet at a region when its latency there lies
-// outside the 5th to 95th percentile and further from the median than
-// both kMadMultiple times the median absolute deviation and kLeastShare of
-// the median; it is named where it is outside at kLeastAdjacent adjacent
-// regions of the fleet or more, on the same side.
-constexpr double kMadMultiple = 6;
-constexpr double kLeastShare = 0.10;
-constexpr size_t kLeastAdjacent = 2;
-// Under this many machines that can be judged, none is named: the band
-// and the deviation of so few say too little.
-constexpr size_t kLeastMachines = 5;
+// further from the median than both kMadMultiple times the median absolute
+// deviation and kLeastShare of the median (and so outside the 5th to 95th
+// percentiles of the machines within those limits); it is outside at a
+// stretch where it is so at kLeastAdjacent adjacent regions of the fleet
+// or more, on the same side.
 
 struct OutlierStretch {
     int64_t first_kb, last_kb;  // adjacent regions of the fleet, all outside on one side

@@ -45,7 +45,7 @@ Drawn drawn_series(const FleetInput& fleet, const FleetAnalysis& analysis, bool 
             drawn.band.points.push_back(point(band.region_kb, band.median_ns, band.p5_ns, band.p95_ns));
     for (size_t i = 0; i < named_count; ++i) {
         const FleetMachine& machine = fleet.machines[analysis.named[i].machine];
-        ChartSeries series{shown_name(machine.name), {}, false, 1};
+        ChartSeries series{machine.shown, {}, false, 1};
         for (const CurvePoint& p : machine.curve)
             if (!log_y || p.median_ns > 0)
                 series.points.push_back(point(p.region_kb, p.median_ns, p.median_ns, p.median_ns));

@@ -75,8 +75,8 @@ std::vector<const KindAnalysis*> kind_of_machines(const FleetReportInput& input)
 // "30 like node01 (L1 48K 0.90 ns, L2 2M, L3 36M)".
 std::string kind_text(const KindAnalysis& kind, const FleetInput& fleet)
 {
-    return std::to_string(kind.machines.size()) + " like " + shown_name(fleet.machines[kind.example].name)
-        + " (" + shape_text(kind.shape) + ")";
+    return std::to_string(kind.machines.size()) + " like " + fleet.machines[kind.example].shown + " ("
+        + shape_text(kind.shape) + ")";
 }
 
 // Each machine's level rows as the report gives them, its ratio to the
@@ -156,22 +156,19 @@ Verdicts verdicts(const FleetReportInput& input)
         v.faster_heading = "named faster: " + std::to_string(named_faster(analysis))
             + ", by the same rule (--fail-on-outliers counts the slower alone, --fail-on-any-outliers both)";
         for (const NamedMachine& named : analysis.named) {
-            std::string line = shown_name(fleet.machines[named.machine].name) + ": " + named_detail(named);
-            if (named.slower)
-                v.slower.push_back(line);
-            else
-                v.faster.push_back(line + "; " + faster_causes(named));
+            std::string line = fleet.machines[named.machine].shown + ": " + named_detail(named) + "; "
+                + difference_causes(named);
+            (named.slower ? v.slower : v.faster).push_back(std::move(line));
         }
     }
     for (const NotNamedStretch& stretch : analysis.not_named)
-        v.not_named.push_back(shown_name(fleet.machines[stretch.machine].name) + ": "
-                              + not_named_detail(stretch));
+        v.not_named.push_back(fleet.machines[stretch.machine].shown + ": " + not_named_detail(stretch));
     if (!v.not_named.empty())
         v.not_named_heading = "not named: " + std::to_string(v.not_named.size())
             + (v.not_named.size() == 1 ? " stretch" : " stretches")
             + " outside the band that the machine's own level rows leave out or do not show";
     for (size_t i : analysis.unjudged) {
-        std::string line = shown_name(fleet.machines[i].name) + ": ";
+        std::string line = fleet.machines[i].shown + ": ";
         for (size_t k = 0; k < fleet.machines[i].unjudged.size(); ++k)
             line += (k == 0 ? "" : "; ") + shown_name(fleet.machines[i].unjudged[k]);
         v.unjudged.push_back(line);
@@ -276,7 +273,7 @@ std::string csv_report(const FleetReportInput& input)
             (detail[stretch.machine].empty() ? "not named: " : "; ") + not_named_detail(stretch);
     for (const NamedMachine& named : analysis.named) {
         verdict[named.machine] = named.slower ? "named slower" : "named faster";
-        detail[named.machine] = named_detail(named) + (named.slower ? "" : "; " + faster_causes(named));
+        detail[named.machine] = named_detail(named) + "; " + difference_causes(named);
     }
     for (size_t i : analysis.unjudged) {
         verdict[i] = "cannot be judged";
@@ -291,7 +288,7 @@ std::string csv_report(const FleetReportInput& input)
             const bool any = level.regions > 0;
             append_csv_row(
                 out, columns,
-                {shown_name(fleet.machines[i].name), verdict[i], detail[i], level.name,
+                {fleet.machines[i].shown, verdict[i], detail[i], level.name,
                  size_for(Readers::kPrograms, level.capacity_kb),
                  size_for(Readers::kPrograms, level.given_kb), ns_for(Readers::kPrograms, level.latency_ns),
                  ns_for(Readers::kPrograms, fleet_ns(i, level.name)),
@@ -330,6 +327,20 @@ std::vector<std::string> levels_json(const KindAnalysis& kind)
     return levels;
 }
 
+// The cause as JSON gives it.
+std::string cause_name(DifferenceCause cause)
+{
+    switch (cause) {
+    case DifferenceCause::kCache: return "cache";
+    case DifferenceCause::kLastCacheShare: return "last cache share";
+    case DifferenceCause::kClock: return "clock";
+    case DifferenceCause::kCacheLatency: return "cache latency";
+    case DifferenceCause::kPastCaches: return "past the caches";
+    case DifferenceCause::kRegions: break;
+    }
+    return "regions";
+}
+
 std::string stretch_json(const OutlierStretch& s)
 {
     return "{\"first_region_kb\": " + std::to_string(s.first_kb)
@@ -362,7 +373,8 @@ std::string json_report(const FleetReportInput& input)
         named.push_back("{\n      \"machine\": " + json_string(fleet.machines[n.machine].name)
                         + ",\n      \"kind\": " + std::to_string(n.kind + 1) + ",\n      \"slower\": "
                         + (n.slower ? "true" : "false") + ",\n      \"text\": " + json_string(named_detail(n))
-                        + (n.slower ? "" : ",\n      \"causes\": " + json_string(faster_causes(n)))
+                        + ",\n      \"cause\": " + json_string(cause_name(n.cause))
+                        + ",\n      \"causes\": " + json_string(difference_causes(n))
                         + ",\n      \"stretches\": " + json_array(stretches, "      ")
                         + ",\n      \"levels\": " + json_array(levels, "      ")
                         + ",\n      \"steps\": " + json_array(steps, "      ") + "\n    }");
@@ -436,15 +448,21 @@ std::string json_report(const FleetReportInput& input)
 
 std::string fleet_rule_text()
 {
-    char text[480];
+    char text[640];
     std::snprintf(
         text, sizeof text,
-        "outside the fleet's 5th-95th percentiles at %zu or more adjacent regions that its own level rows "
-        "show too (%zu or more by themselves), or at a level whose regions lie %g%% or more off as a whole "
-        "(their median ratio to the fleet's) with most of them on that side, each further from the fleet's "
-        "median than %g times its MAD and %g%% of it",
-        kLeastAdjacent, kShownRegions, kLevelShare * 100, kMadMultiple, kLeastShare * 100);
+        "by a cache whose step lies outside its kind's spread of it where its curve bears that out, a "
+        "level whose regions lie %g%% or more off as a whole (their median ratio to the kind's) with most "
+        "of them on that side, or %zu or more adjacent regions that its own level rows show too (%zu or "
+        "more by themselves, or where all its runs agree); each further from its kind's median than %g "
+        "times its MAD and %g%% of it",
+        kLevelShare * 100, kLeastAdjacent, kShownRegions, kMadMultiple, kLeastShare * 100);
     return text;
+}
+
+std::string not_whole_text()
+{
+    return "not a whole run, so the health check fails (--fail-on-outliers, --fail-on-any-outliers)";
 }
 
 std::string format_fleet_report(const FleetReportInput& input, ReportFormat format)

@@ -30,3 +30,7 @@ std::string format_fleet_regions(const FleetAnalysis& analysis, ReportFormat for
 
 // The words of the rule by which machines are named.
 std::string fleet_rule_text();
+
+// What --fail-on-outliers and --fail-on-any-outliers say of a run that is
+// not whole, after its note.
+std::string not_whole_text();

@@ -36,8 +36,13 @@ int fleet_report(const Program& program, const ReportCommand& command)
         return failure(program, error);
     if (!fleet.unread.empty())
         return kFailureStatus;
-    const size_t failing = command.fail_on_any_outliers ? analysis.named.size()
-        : command.fail_on_outliers                      ? named_slower(analysis)
-                                                        : 0;
-    return failing > 0 ? kOutliersStatus : 0;
+    if (!command.fail_on_outliers && !command.fail_on_any_outliers)
+        return 0;
+    // A health check: a run that is not whole fails it, whatever the others show.
+    size_t not_whole = 0;
+    for (const FleetMachine& machine : fleet.machines)
+        for (size_t k = 0; k < machine.cut_off; ++k, ++not_whole)
+            failure(program, machine.name + ": " + machine.unjudged[k] + "; " + not_whole_text());
+    const size_t failing = command.fail_on_any_outliers ? analysis.named.size() : named_slower(analysis);
+    return failing + not_whole > 0 ? kOutliersStatus : 0;
 }
