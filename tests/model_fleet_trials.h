@@ -181,7 +181,8 @@ inline TrialCount half_last_cache_trial(size_t shape, double noise, uint64_t see
             trial_models(shape, 80, planted, [](FleetModelMachine& m) { m.caches.back().capacity_kb /= 2; });
         TrialFleet fleet = trial_fleet(models, noise, 100 * shape + seed,
                                        given ? trial_capacities(trial_shape(shape)) : std::vector<int64_t>{});
-        const std::string last = "L" + std::to_string(models[0].caches.size());
+        std::string last = "L";
+        last += std::to_string(models[0].caches.size());
         count_trial(
             fleet, planted, [&](const NamedMachine& n) { return named_for_cache(n, last, true); }, count);
     }
