@@ -26,7 +26,14 @@ protected:
         ScratchFolder::SetUp();
         std::filesystem::create_directories(folder_ / "my build");
         std::filesystem::create_directories(folder_ / "bin");
+#ifdef LATLADDER_CHILD_EMULATOR
+        // A program of another processor, started by sh through its
+        // emulator under the name it was invoked by.
+        script("my build/latladder-report",
+               std::string("exec ") + LATLADDER_CHILD_EMULATOR + " -0 \"$0\" '" + REPORT_BIN + "' \"$@\"");
+#else
         std::filesystem::create_symlink(REPORT_BIN, folder_ / "my build" / "latladder-report");
+#endif
         script("my build/latladder", "cat '" + kSmall + "'");
         script("my build/latladder-huge", "cat '" + kHuge + "'");
         script("bin/taskset", "[ \"$1\" = -c ] || exit 64; shift 2; exec \"$@\"");
