@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "level_estimate.h"
+#include "level_constants.h"
+#include "level_types.h"
 #include "level_fit.h"
-
-// A level shows its own latency over at least this many regions.
-inline constexpr size_t kLeastLevelRegions = 2;
 
 // The ladder as every judgement of one estimate takes it: its points and
 // what of them does not change from one judgement to the next.

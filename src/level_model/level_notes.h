@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "curve_judgement.h"
-#include "level_estimate.h"
+#include "level_types.h"
 
 // Where the curve falls by more than `band` from a region to a later one
 // (inside a level or from one level to the next): the largest such fall,
