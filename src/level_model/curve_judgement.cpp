@@ -68,9 +68,7 @@ CurveVerdict judge_with(const JudgedLadder& ladder, const std::vector<double>& c
         ++in_level[level_of(static_cast<double>(p.region_kb))];
     std::vector<double> off(points.size()), allowed(points.size());
     curve.left_out.clear();
-    CurveLadder table =
-        curve_ladder(points, capacities, top_is_memory,
-                     std::isfinite(ladder.neighbours) ? std::clamp(ladder.neighbours, 0.0, kMostNoise) : 0.0);
+    CurveLadder table = curve_ladder(points, capacities, top_is_memory, ladder_noise(ladder));
     table.largest_agrees =
         !points.empty() && points.back().runs > 1 && !runs_differ(points.back(), typical_range);
     // The softness is searched with every region, kept while regions are
@@ -88,8 +86,7 @@ CurveVerdict judge_with(const JudgedLadder& ladder, const std::vector<double>& c
         }
         // The noise: the regions' distance from the line through their
         // neighbours, which no misfit of the curve widens.
-        curve.noise = std::clamp(std::isfinite(ladder.neighbours) ? ladder.neighbours : kMostNoise,
-                                 kLeastNoise, kMostNoise);
+        curve.noise = ladder_noise(ladder);
         for (size_t k = 0; k < points.size(); ++k)
             allowed[k] = kAgreeSteps * curve.noise
                 + kStepShift * steepness(curve.fit, static_cast<double>(points[k].region_kb));

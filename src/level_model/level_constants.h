@@ -112,6 +112,11 @@ inline constexpr double kStepPerDoubling = 2.0;
 // kLeftOutShare of its regions: more is the level's own shape, not a
 // disturbance. The flat fit keeps kLeastAgreeing or more.
 inline constexpr size_t kMostLeftOut = 3;
+// The hard step's fit leaves a region out by its distance alone, with no
+// evidence of its neighbours: at most two, for three in a row are as often
+// a step softer than the hard one (tried at three on the model families,
+// it called a soft step's regions disturbed in 14 ladders).
+inline constexpr size_t kMostLeftOutByDistance = 2;
 inline constexpr size_t kLeftOutShare = 3;
 inline constexpr size_t kLeastAgreeing = 3;
 // A disturbance may last over this many regions in a row, all above (or

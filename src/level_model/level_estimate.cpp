@@ -137,7 +137,7 @@ void try_smaller_caches(Estimate& e)
                         && tried.range[i + 1] == e.verdict.range[i + 1]);
                 return tried.found[i].shown() && above_kept;
             };
-            if (!agrees(judge_levels(e.judged, trial, top_is_memory, e.verdict.noise, room)))
+            if (!agrees(judge_levels(e.judged, trial, top_is_memory, e.verdict.band_noise, room)))
                 continue;
             Verdict tried = judge_levels(e.judged, trial, top_is_memory);
             if (agrees(tried)) {

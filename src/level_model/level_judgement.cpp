@@ -47,8 +47,9 @@ double fit_noise(const std::vector<LadderPoint>& points, const std::vector<size_
     return distances.empty() ? 0 : kMedianToDeviation * upper_median(distances);
 }
 
-// The noise the steps are judged with: the larger of the `distances`' (as
-// fit_noise gives it) and the `neighbours`', from kLeastNoise to
+// The noise the hard step's steps are judged with: the larger of the
+// `distances`' (as fit_noise gives it, the hard step's misfit) and the
+// ladder's, `neighbours`, from kLeastNoise to
 // `most_noise`. Where half of the distances or more are as far as
 // `most_noise` it is that, whatever their median: then it is not looked for.
 double step_noise(std::vector<double>& distances, double neighbours, double most_noise)
@@ -120,7 +121,7 @@ void judge_steps(const JudgedLadder& ladder, Verdict& verdict, double most_noise
         fit_levels(sums, verdict.kept, verdict.fit);
         fit_distances(ladder.points, verdict.used, verdict.fit, verdict.kept, room.values);
         double noise = step_noise(room.values, ladder.neighbours, most_noise);
-        verdict.noise = noise;
+        verdict.band_noise = noise;
         verdict.band = 1 + kNoiseSteps * noise;
         verdict.agree = 1 + kAgreeSteps * noise;
         verdict.fall = 1 + kAgreeSteps * kTwoRegions * noise;
@@ -358,7 +359,7 @@ void judge_with_noise(const JudgedLadder& ladder, const std::vector<double>& cap
             const Span inside = points_in(points, low, high);
             const size_t inside_count = inside.end - inside.first;
             size_t left_out = inside_count - (level_used.end - level_used.first);
-            if (!(left_out + 1 < kMostLeftOut && left_out + 1 <= inside_count / kLeftOutShare
+            if (!(left_out < kMostLeftOutByDistance && left_out + 1 <= inside_count / kLeftOutShare
                   && inside_count - left_out - 1 >= kLeastAgreeing)) {
                 if (stepped)
                     continue;  // its reason stands
@@ -460,6 +461,12 @@ double upper_median(std::vector<double>& values)
     return *middle;
 }
 
+double ladder_noise(const JudgedLadder& ladder)
+{
+    return std::clamp(std::isfinite(ladder.neighbours) ? ladder.neighbours : kMostNoise, kLeastNoise,
+                      kMostNoise);
+}
+
 JudgedLadder judged_ladder(std::vector<LadderPoint> points)
 {
     JudgedLadder ladder;
@@ -508,7 +515,7 @@ Verdict judge_levels(const JudgedLadder& ladder, const std::vector<double>& capa
         double noise = std::max(fit_noise(ladder.points, agreeing, verdict.fit, verdict.kept, room.values),
                                 ladder.neighbours);
         noise = std::clamp(noise, kLeastNoise, kMostNoise);
-        if (!(noise < verdict.noise * kNoiseSettles))
+        if (!(noise < verdict.band_noise * kNoiseSettles))
             break;
         verdict = judge_with_noise(ladder, capacities, top_is_memory, noise, room);
     }

@@ -25,6 +25,11 @@ struct JudgedLadder {
 
 JudgedLadder judged_ladder(std::vector<LadderPoint> points);
 
+// The ladder's noise, as a fraction: its regions' distance from the line
+// through their two neighbours, from kLeastNoise to kMostNoise. The one
+// noise every judgement is made with; no misfit of a curve widens it.
+double ladder_noise(const JudgedLadder& ladder);
+
 // The upper median of `values`, which it may reorder: the one at
 // values.size() / 2 in order (of an even count, the upper of the middle
 // two); 0 of none.
@@ -73,10 +78,14 @@ struct Verdict {
     std::vector<LevelFinding> found;   // each level's
     std::vector<LatencyRange> range;   // each level's, where its reason gives one
     std::vector<int64_t> left_out_kb;  // the regions left out of the fit as disturbed, ascending
-    double noise = 0;                  // the curve's, as a fraction
-    double band = 1;                   // 1 + kNoiseSteps x the curve's noise: a step beyond it is a level's
-    double agree = 1;                  // 1 + kAgreeSteps x the noise: a region beyond it is off the curve
-    double fall = 1;                   // a fall from one region to a later one beyond it is no noise
+    // The ladder's noise (ladder_noise), widened to the hard step's own
+    // misfit where that is larger: the hard step does not bend as a cache
+    // fills, and what it leaves of a soft step is its shape, not noise (the
+    // curve allows for it by its steepness instead).
+    double band_noise = 0;
+    double band = 1;   // 1 + kNoiseSteps x band_noise: a step beyond it is a level's
+    double agree = 1;  // 1 + kAgreeSteps x band_noise: a region beyond it is off the fit
+    double fall = 1;   // a fall from one region to a later one beyond it is no noise
 };
 
 // `ladder`: as judged_ladder makes it. `capacities`: one per
