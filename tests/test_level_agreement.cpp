@@ -345,7 +345,8 @@ TEST(LevelAgreement, TheStepsOfA4KiBRunMayBeTheTlbsReach)
     const LevelEstimate& memory = level_named(rises, "memory");
     EXPECT_NEAR(memory.latency_ns / (95 * 1.48), 1, 0.02) << describe(rises);
     std::string note = notes_with(rises, "rises with the region");
-    EXPECT_TRUE(note.starts_with("memory: its own latency rises with the region, from ")) << note;
+    EXPECT_TRUE(note.starts_with("memory: its own latency rises with the region, by the levels' curve from "))
+        << note;
     EXPECT_NE(note.find("on 4 KiB pages page walks, may make that); its number is the one at 1G"),
               std::string::npos)
         << note;
@@ -605,4 +606,126 @@ TEST(LevelAgreement, OneRegionPastATierOfMemoryShowsItOnlyWhereMergedRunsAgreeTh
     LevelReport differ = estimate_levels(points, capacities);
     EXPECT_NEAR(level_named(differ, "memory").latency_ns, 100, 1) << describe(differ);
     EXPECT_NE(notes_with(differ, "memory: 1G (129 ns): the runs differ there"), "") << describe(differ);
+}
+
+namespace {
+
+// The model ladder of a machine whose memory is 60% slower past 256M (a
+// second socket's): past the near tier's end a share 1 - 256M/R of memory's
+// loads pays the far tier.
+std::vector<LadderPoint> two_tier_ladder()
+{
+    ModelMachine machine{"48K/1M/32M, memory past 256M", {{48, 1.1}, {1024, 4.0}, {32768, 14}}, 100};
+    std::vector<LadderPoint> points = model_ladder(machine, 0, 0);
+    for (LadderPoint& p : points) {
+        const double r = static_cast<double>(p.region_kb);
+        if (r > 262144)
+            p.latency_ns += (1 - 262144.0 / r) * 60 * (1 - 32768.0 / r);
+    }
+    return points;
+}
+
+// The latency a note quotes for `region` ("24.6 ns at 8M"), or NaN.
+double quoted_at(const std::string& note, const std::string& region)
+{
+    const std::string after = " ns at " + region;
+    for (size_t at = note.find(after); at != std::string::npos; at = note.find(after, at + 1)) {
+        const char next = at + after.size() < note.size() ? note[at + after.size()] : ' ';
+        if (next >= '0' && next <= '9')
+            continue;
+        size_t start = note.rfind(' ', at - 1);
+        return std::stod(note.substr(start + 1, at - start - 1));
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+}  // namespace
+
+TEST(LevelAgreement, MemoryInTwoTiersIsGivenAsTiersNotTheirBlend)
+{
+    const std::vector<LadderPoint> points = two_tier_ladder();
+    const std::vector<int64_t> capacities = {48, 1024, 32768};
+    // On huge pages: the near tier's latency is memory's number, the far
+    // one's is given beside it, with where it starts.
+    LevelReport huge = estimate_levels(points, capacities, LevelOptions{true, false});
+    const LevelEstimate& memory = level_named(huge, "memory");
+    EXPECT_NEAR(memory.latency_ns, 100, 3) << describe(huge);
+    EXPECT_NEAR(memory.far_ns, 160, 8) << describe(huge);
+    EXPECT_EQ(memory.far_from_kb, 262144) << describe(huge);
+    const std::string note = notes_with(huge, "in two tiers");
+    EXPECT_NE(note.find("the near one 100 ns"), std::string::npos) << describe(huge);
+    EXPECT_NE(note.find("the far one 160 ns past 256M"), std::string::npos) << describe(huge);
+    // The regions the note quotes are the file's.
+    EXPECT_NEAR(quoted_at(note, "1G"), points.back().latency_ns, 0.5) << note;
+    EXPECT_EQ(notes_with(huge, "rises with the region"), "") << describe(huge);
+    // On 4 KiB pages page walks past the TLB's reach have a far tier's
+    // shape, and a load past the caches pays them: memory's number is what
+    // a load costs at 1G, and no tiers are stated.
+    LevelReport small = estimate_levels(points, capacities);
+    EXPECT_NEAR(level_named(small, "memory").latency_ns / points.back().latency_ns, 1, 0.03)
+        << describe(small);
+    EXPECT_TRUE(std::isnan(level_named(small, "memory").far_ns)) << describe(small);
+    EXPECT_EQ(notes_with(small, "in two tiers"), "") << describe(small);
+    // Memory flat past the caches has one tier.
+    std::vector<LadderPoint> flat =
+        model_ladder(ModelMachine{"flat", {{48, 1.1}, {1024, 4.0}, {32768, 14}}, 100}, 0, 0);
+    LevelReport one = estimate_levels(flat, capacities, LevelOptions{true, false});
+    EXPECT_TRUE(std::isnan(level_named(one, "memory").far_ns)) << describe(one);
+    EXPECT_EQ(notes_with(one, "in two tiers"), "") << describe(one);
+}
+
+TEST(LevelAgreement, ANoteQuotesTheFilesNumbersAndNamesOnlyTheLaddersRegions)
+{
+    // Memory that rises per doubling past 64M, on 4 KiB pages: the note
+    // gives the curve's own latency, said to be the curve's, and the file's
+    // numbers at the same regions, as the file holds them.
+    std::vector<LadderPoint> points =
+        model_ladder(ModelMachine{"rising", {{32, 1.0}, {512, 3.5}, {32768, 14}}, 95}, 0, 0);
+    for (LadderPoint& p : points)
+        if (p.region_kb >= 65536)
+            p.latency_ns *= 1 + 0.12 * std::log2(static_cast<double>(p.region_kb) / 65536);
+    LevelReport rises = estimate_levels(points, {32, 512, 32768});
+    const std::string note = notes_with(rises, "rises with the region");
+    ASSERT_NE(note, "") << describe(rises);
+    EXPECT_NE(note.find("by the levels' curve from"), std::string::npos) << note;
+    const size_t held = note.find("(the file holds ");
+    ASSERT_NE(held, std::string::npos) << note;
+    const double last = points.back().latency_ns;
+    EXPECT_NE(
+        note.find(" and " + std::string(last >= 99.95 ? std::to_string(std::lround(last)) : "") + " ns there",
+                  held),
+        std::string::npos)
+        << note;
+    // A cache's regions that rise are quoted as the file holds them, and
+    // its number, at the middle of its regions, names no region the ladder
+    // does not have.
+    const std::vector<LadderPoint> run = data_ladder("epyc-f26-huge-pages.csv");
+    for (const std::vector<int64_t>& capacities :
+         {std::vector<int64_t>{}, std::vector<int64_t>{48, 1024, 32768}}) {
+        LevelReport report = estimate_levels(run, capacities, LevelOptions{true, false});
+        for (const std::string& text : report.notes) {
+            for (size_t at = text.find(" at "); at != std::string::npos; at = text.find(" at ", at + 1)) {
+                size_t end = text.find_first_of(" ,;:)", at + 4);
+                std::string label = text.substr(at + 4, end - at - 4);
+                if (label.empty() || !(label[0] >= '0' && label[0] <= '9'))
+                    continue;
+                if (text.compare(0, 4, "the ") == 0 && text.find("found from a curve") != std::string::npos)
+                    continue;  // the steps found are capacities, not regions
+                const bool a_region = std::any_of(run.begin(), run.end(), [&label](const LadderPoint& p) {
+                    return size_label(p.region_kb) == label;
+                });
+                EXPECT_TRUE(a_region) << label << " in: " << text;
+                if (!a_region)
+                    continue;
+                // "N ns at R": N is the file's at R.
+                const double quoted = quoted_at(text.substr(at - 12 < at ? at - 12 : 0), label);
+                if (std::isfinite(quoted) && text.find("by the levels' curve") == std::string::npos) {
+                    auto p = std::find_if(run.begin(), run.end(), [&label](const LadderPoint& q) {
+                        return size_label(q.region_kb) == label;
+                    });
+                    EXPECT_NEAR(quoted / p->latency_ns, 1, 0.01) << label << " in: " << text;
+                }
+            }
+        }
+    }
 }

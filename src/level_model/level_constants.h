@@ -44,9 +44,12 @@ inline constexpr double kRisePays = kSofterFit;
 // step softer than the curve's own leaves in memory's fit.
 inline constexpr double kRiseSteps = 3.0;
 inline constexpr double kLeastRise = 0.15;
-// Memory's near tier shows over this many regions or more past where its
-// rise may start (the regions below pin its latency too), and ends this
-// many or more before the last (one where merged runs agree there).
+// Memory serves half the loads or more from this many times the last
+// cache on (a hard step's share there is a half).
+inline constexpr double kMemoryHalf = 2;
+// Memory's near tier shows over this many regions or more past kMemoryHalf
+// times the last cache, and ends where its rise may start or past it, this
+// many regions or more before the last (one where merged runs agree there).
 inline constexpr size_t kLeastNearTier = 2;
 inline constexpr size_t kLeastPastTier = 3;
 // A far tier of memory is at most this many times slower than the near

@@ -221,11 +221,17 @@ void try_tiers(CurveFit& best, const std::vector<CurveLevel>& placed, const std:
     // The ends tried: of many, at most kMostTried spread evenly over the
     // logarithm of their sizes.
     std::vector<double> ends;
-    size_t near = 0;  // regions past where memory's rise may start, up to the one tried
+    // The near tier's regions are those memory serves most loads of, from
+    // kMemoryHalf times the last cache on; its end lies where memory's rise
+    // may start or past it.
+    const double rise_from = placed[top].low;
+    const double near_from = top == 0 ? 0 : kMemoryHalf * placed[top - 1].high;
+    size_t near = 0;  // regions of the near tier, up to the one tried
     const size_t least_past = table.largest_agrees ? 1 : kLeastPastTier;
     for (size_t q = 0; q + least_past < used.size(); ++q) {
         double r = static_cast<double>(points[used[q]].region_kb);
-        if (r > placed[top].low && ++near >= kLeastNearTier)
+        near += r > near_from ? 1 : 0;
+        if (r >= rise_from && near >= kLeastNearTier)
             ends.push_back(r);
     }
     if (ends.size() > kMostTried) {

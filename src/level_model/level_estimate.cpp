@@ -172,12 +172,63 @@ std::string rise_of(const Estimate& e, const LevelEstimate& level, size_t c)
     auto start = std::upper_bound(points.begin(), points.end(), fitted_level.low, above);
     int64_t from_kb = start == points.begin() ? level.first_kb : std::prev(start)->region_kb;
     from_kb = std::clamp(from_kb, level.first_kb, to_kb);
-    LevelRise rise{from_kb, level_latency_at(e.curve.fit, c, static_cast<double>(from_kb)), to_kb,
+    auto file_at = [&points](int64_t kb) {
+        return std::lower_bound(points.begin(), points.end(), kb,
+                                [](const LadderPoint& p, int64_t region) { return p.region_kb < region; })
+            ->latency_ns;
+    };
+    LevelRise rise{from_kb,
+                   level_latency_at(e.curve.fit, c, static_cast<double>(from_kb)),
+                   to_kb,
                    level_latency_at(e.curve.fit, c, static_cast<double>(to_kb)),
-                   static_cast<int64_t>(fitted_level.at)};
+                   static_cast<int64_t>(fitted_level.at),
+                   file_at(from_kb),
+                   file_at(to_kb),
+                   std::binary_search(e.regions.begin(), e.regions.end(), std::round(fitted_level.at))};
     if (!(rise.to_ns > rise.from_ns * (1 + std::max(kRiseSteps * e.curve.noise, kLeastRise))))
         return "";
     return rise_note(level.name, rise, e.options.huge_pages, e.report.found_from_curve);
+}
+
+// Whether level `c` of the curve, memory, is given as two tiers: fitted so,
+// the far one slower than the near one as a rise must be to be noted, on
+// huge pages with capacities given. With capacities found from the curve
+// the last cache may reach past the step found, and on 4 KiB pages page
+// walks past the TLB's reach grow as a far tier does (what a load costs at
+// 1G, walks and all, is then memory's number): both have a tier's shape.
+bool stated_tiers(const Estimate& e, size_t c)
+{
+    const CurveLevel& fitted = e.curve.fit.levels[c];
+    if (!fitted.tiered || e.report.found_from_curve || !e.options.huge_pages)
+        return false;
+    const double past_at = fitted.at > fitted.low ? 1 - fitted.low / fitted.at : 0;
+    const double near = fitted.latency - fitted.rise * past_at;
+    return near > 0 && near + fitted.rise > near * (1 + std::max(kRiseSteps * e.curve.noise, kLeastRise));
+}
+
+// Memory in two tiers, as the curve fits it: its number made the near
+// tier's, the far one's given beside it, and the note that says so.
+std::string tiers_of(const Estimate& e, LevelEstimate& level, size_t c)
+{
+    const CurveLevel& fitted = e.curve.fit.levels[c];
+    const double past_at = fitted.at > fitted.low ? 1 - fitted.low / fitted.at : 0;
+    MemoryTiers tiers{fitted.latency - fitted.rise * past_at, level.first_kb, 0, 0, 0, 0, {}};
+    tiers.far_ns = tiers.near_ns + fitted.rise;
+    tiers.far_from_kb = static_cast<int64_t>(fitted.low);
+    for (const LadderPoint& p : e.points) {
+        if (p.region_kb < level.first_kb)
+            continue;
+        if (static_cast<double>(p.region_kb) <= fitted.low) {
+            tiers.near_last_kb = p.region_kb;
+            ++tiers.near_regions;
+        } else {
+            tiers.past.push_back(p);
+        }
+    }
+    level.latency_ns = tiers.near_ns;
+    level.far_ns = tiers.far_ns;
+    level.far_from_kb = tiers.far_from_kb;
+    return tiers_note(tiers);
 }
 
 // Each level's row: the curve's number where it carries the level, else the
@@ -234,7 +285,9 @@ void make_rows(Estimate& e, std::vector<LeftOutRegion>& curve_left_out, std::vec
         if (on_curve) {
             const size_t c = e.curve.curve_level[f];
             level.latency_ns = curve_latency(e.curve, c);
-            if (std::string rise = rise_of(e, level, c); !rise.empty())
+            if (memory && stated_tiers(e, c))
+                rises.push_back(tiers_of(e, level, c));
+            else if (std::string rise = rise_of(e, level, c); !rise.empty())
                 rises.push_back(rise);
         } else if (level.missing.empty() && fitted) {
             level.latency_ns = verdict.fit.latency[f];

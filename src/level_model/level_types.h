@@ -52,6 +52,11 @@ struct LevelEstimate {
     LatencyRange range{};
     // The regions of the level left out of its fit as disturbed, ascending.
     std::vector<int64_t> left_out_kb{};
+    // Memory in two tiers (a second socket's, a slower kind's): latency_ns is
+    // the near tier's, far_ns the far tier's own, which the loads past
+    // far_from_kb pay a growing share of; NaN and 0 otherwise.
+    double far_ns = std::numeric_limits<double>::quiet_NaN();
+    int64_t far_from_kb = 0;
 };
 
 struct LevelReport {
