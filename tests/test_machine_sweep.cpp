@@ -1,0 +1,356 @@
+// The sweep's generator holds to its physics and draws the same machines on
+// every platform; its checks tell an untrue note from a true one; and over
+// a few hundred machines the report holds, on the kinds where it does, what
+// the long sweep (machine_sweep) counts on all of them.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "machine_sweep.h"
+#include "machine_sweep_check.h"
+
+namespace {
+
+SweepMachine three_hard_levels()
+{
+    SweepMachine m;
+    m.caches = {{48, 1.2, 0}, {1024, 4, 0}, {32768, 15, 0}};
+    m.memory_ns = 100;
+    return m;
+}
+
+size_t region_index(int64_t kb)
+{
+    std::vector<int64_t> regions = sweep_regions();
+    return static_cast<size_t>(std::find(regions.begin(), regions.end(), kb) - regions.begin());
+}
+
+TEST(MachineSweep, DrawsTheSameNumbersOnEveryPlatform)
+{
+    // splitmix64's first output from 0, as its reference gives it.
+    SweepRandom r{0};
+    EXPECT_EQ(sweep_next(r), 0xE220A8397B1DCDAFull);
+    // A case drawn twice is the same case, ladder for ladder.
+    for (uint64_t i = 0; i < 2 * kSweepKinds; ++i) {
+        SweepCase a = sweep_case(7, i), b = sweep_case(7, i);
+        ASSERT_EQ(a.series.size(), b.series.size());
+        for (size_t s = 0; s < a.series.size(); ++s)
+            for (size_t k = 0; k < a.series[s].runs.size(); ++k)
+                EXPECT_EQ(sweep_ladder(a.machine, a.series[s].runs[k]).ns,
+                          sweep_ladder(b.machine, b.series[s].runs[k]).ns);
+    }
+    // And another sweep's seed another machine.
+    EXPECT_NE(sweep_case(7, 0).machine.caches.front().ns, sweep_case(8, 0).machine.caches.front().ns);
+}
+
+TEST(MachineSweep, EachKindHasItsFeature)
+{
+    for (uint64_t i = 0; i < 20 * kSweepKinds; ++i) {
+        SweepCase c = sweep_case(1, i);
+        const SweepMachine& m = c.machine;
+        SCOPED_TRACE(sweep_kind_name(c.kind));
+        size_t levels = m.caches.size();
+        EXPECT_GE(levels, 2u);
+        EXPECT_LE(levels, 4u);
+        for (size_t k = 0; k < levels; ++k) {
+            int64_t kb = m.caches[k].kb;
+            EXPECT_GE(kb, sweep_space::kSmallestKb);
+            EXPECT_LE(kb, sweep_space::kLargestKb);
+            int64_t odd = kb;
+            while (odd > 15 && odd % 2 == 0)
+                odd /= 2;
+            EXPECT_TRUE(odd >= 8 && odd <= 15) << kb << "K is no size caches have";
+            if (k > 0) {
+                EXPECT_GE(kb, sweep_space::kLevelApart * m.caches[k - 1].kb);
+                EXPECT_GT(m.caches[k].ns, m.caches[k - 1].ns);
+            }
+        }
+        EXPECT_EQ(m.caches.front().p, 0) << "an L1 fills evenly";
+        switch (c.kind) {
+        case SweepKind::kTwoLevels: EXPECT_EQ(levels, 2u); break;
+        case SweepKind::kFourLevels: EXPECT_EQ(levels, 4u); break;
+        case SweepKind::kSoftSteps: EXPECT_GT(m.caches.back().p, 0); break;
+        case SweepKind::kExclusive: EXPECT_TRUE(m.exclusive); break;
+        case SweepKind::kRising: EXPECT_GE(m.rise, sweep_space::kRiseLeast); break;
+        case SweepKind::kTiers:
+            EXPECT_GE(m.far_times, sweep_space::kFarLeast);
+            EXPECT_LE(m.far_times, sweep_space::kFarMost);
+            EXPECT_GE(static_cast<double>(m.far_from_kb), 4 * sweep_ends(m).back());
+            break;
+        case SweepKind::kSmallPages: EXPECT_FALSE(c.series[0].runs[0].huge_pages); break;
+        case SweepKind::kDrift:
+            EXPECT_GE(std::fabs(c.series[0].runs[0].drift), sweep_space::kDriftLeast);
+            break;
+        case SweepKind::kOneDisturbed: EXPECT_EQ(c.series[0].runs[0].disturbed.size(), 1u); break;
+        case SweepKind::kRunDisturbed: EXPECT_GE(c.series[0].runs[0].disturbed.size(), 2u); break;
+        case SweepKind::kMerged: {
+            const std::vector<SweepRun>& runs = c.series[0].runs;
+            EXPECT_GE(runs.size(), 3u);
+            EXPECT_EQ(std::count_if(runs.begin(), runs.end(),
+                                    [](const SweepRun& r) { return !r.disturbed.empty(); }),
+                      1);
+            break;
+        }
+        case SweepKind::kPagePair:
+        case SweepKind::kClockPair:
+            ASSERT_EQ(c.series.size(), 2u);
+            EXPECT_FALSE(c.series[0].runs[0].huge_pages);
+            EXPECT_TRUE(c.series[1].runs[0].huge_pages);
+            EXPECT_EQ(c.one_machine, c.kind == SweepKind::kPagePair);
+            if (!c.one_machine) {
+                double apart = std::fabs(c.series[1].runs[0].clock - 1);
+                EXPECT_GE(apart, sweep_space::kClockApartLeast - 1e-12);
+                EXPECT_LE(apart, sweep_space::kClockApartMost + 1e-12);
+            }
+            break;
+        default: break;
+        }
+    }
+}
+
+TEST(MachineSweep, AnExclusiveLastCacheHoldsItsCapacityBeyondTheLevelBelow)
+{
+    SweepMachine m = three_hard_levels();
+    SweepRun run;
+    // 32M + 1M: inclusive, memory serves some loads; exclusive, none.
+    std::vector<double> inclusive = sweep_shares(m, true, 33792);
+    m.exclusive = true;
+    std::vector<double> exclusive = sweep_shares(m, true, 33792);
+    EXPECT_GT(inclusive.back(), 0.02);
+    EXPECT_NEAR(exclusive.back(), 0, 1e-12);
+    EXPECT_EQ(sweep_ends(m).back(), 33792);
+    // The L1 and the L2 as before.
+    EXPECT_EQ(exclusive[0], inclusive[0]);
+    EXPECT_EQ(exclusive[1], inclusive[1]);
+    // A hard step: each level's whole latency inside it.
+    EXPECT_NEAR(sweep_latency(m, run, region_index(32)), 1.2, 1e-12);
+    EXPECT_NEAR(sweep_latency(m, run, region_index(1024)), 1.2 * 48 / 1024 + 4 * (1 - 48.0 / 1024), 1e-12);
+}
+
+TEST(MachineSweep, LadderRisesWithTheRegionAndSharesAddUp)
+{
+    // Noise-free and on a steady clock, every machine's ladder rises (or
+    // stays) from region to region, and its shares make one load.
+    for (uint64_t i = 0; i < 20 * kSweepKinds; ++i) {
+        SweepCase c = sweep_case(1, i);
+        for (const SweepSeries& s : c.series) {
+            SweepRun run = s.runs.front();
+            run.drift = 0;
+            double before = 0;
+            for (size_t k = 0; k < sweep_regions().size(); ++k) {
+                double y = sweep_latency(c.machine, run, k);
+                EXPECT_GE(y, before * (1 - 1e-12)) << sweep_kind_name(c.kind) << " at " << sweep_regions()[k];
+                before = y;
+                std::vector<double> shares =
+                    sweep_shares(c.machine, run.huge_pages, static_cast<double>(sweep_regions()[k]));
+                double sum = 0;
+                for (double share : shares) {
+                    EXPECT_GE(share, -1e-12);
+                    sum += share;
+                }
+                EXPECT_NEAR(sum, 1, 1e-12);
+            }
+        }
+    }
+}
+
+TEST(MachineSweep, StepsSoftOnlyPastTheL1AndTiersBetweenTheirLatencies)
+{
+    SweepMachine m = three_hard_levels();
+    m.caches[1].p = 4;
+    m.colour_p = 6;
+    m.tlb1_reach_kb = 256;
+    m.tlb2_reach_kb = 8192;
+    // The L1 fills evenly on either page size: hard at its capacity.
+    EXPECT_EQ(sweep_shares(m, false, 48)[0], 1);
+    EXPECT_EQ(sweep_shares(m, true, 48)[0], 1);
+    // A soft L2 misses before its capacity; on 4 KiB pages the L3 is soft too.
+    EXPECT_LT(sweep_shares(m, true, 1024)[1] + sweep_shares(m, true, 1024)[0], 0.9);
+    EXPECT_EQ(sweep_shares(m, true, 32768).back(), 0);
+    EXPECT_GT(sweep_shares(m, false, 32768).back(), 0.05);
+    // Memory in tiers: the near one's up to the far one's start, then the
+    // lines past it at the far one's.
+    m.far_times = 2;
+    m.far_from_kb = 262144;
+    EXPECT_EQ(sweep_memory_ns(m, 262144), 100);
+    EXPECT_NEAR(sweep_memory_ns(m, 1048576), (262144 * 100.0 + 786432 * 200.0) / 1048576, 1e-9);
+    // The truth gives both tiers, never their blend.
+    SweepRun run;
+    std::vector<SweepLevelTruth> truth = sweep_truth(m, run);
+    ASSERT_EQ(truth.back().spans.size(), 2u);
+    EXPECT_EQ(truth.back().spans[0].low, 100);
+    EXPECT_EQ(truth.back().spans[1].high, 200);
+}
+
+TEST(MachineSweep, NoiseStaysInItsBoundsAndDisturbancesAreKept)
+{
+    SweepMachine m = three_hard_levels();
+    SweepRun run;
+    run.noise = 0.05;
+    run.tail_share = 0.05;
+    run.seed = 3;
+    run.disturbed = {20, 21};
+    run.disturbed_times = 2;
+    SweepLadder ladder = sweep_ladder(m, run);
+    size_t tails = 0;
+    for (size_t k = 0; k < ladder.ns.size(); ++k) {
+        double clean = sweep_latency(m, run, k);
+        double factor = ladder.ns[k] / clean;
+        EXPECT_NEAR(factor, (1 + ladder.noise[k]) * (ladder.disturbed[k] ? 2 : 1), 1e-12);
+        EXPECT_LE(std::fabs(ladder.noise[k]), sweep_space::kTailTimesMost * run.noise + 1e-12);
+        tails += std::fabs(ladder.noise[k]) > run.noise ? 1 : 0;
+        EXPECT_EQ(ladder.disturbed[k], k == 20 || k == 21);
+    }
+    EXPECT_LE(tails, 8u);
+    // Redrawn, the noise differs and the machine does not.
+    SweepCase c = sweep_case(1, static_cast<uint64_t>(SweepKind::kOneDisturbed));
+    SweepCase again = sweep_redrawn(c, 1);
+    EXPECT_NE(sweep_ladder(c.machine, c.series[0].runs[0]).ns,
+              sweep_ladder(again.machine, again.series[0].runs[0]).ns);
+    EXPECT_EQ(c.series[0].runs[0].disturbed, again.series[0].runs[0].disturbed);
+}
+
+// What the checks call untrue, on a case drawn whose truth is known.
+TEST(MachineSweep, ChecksTellAnUntrueNoteFromATrueOne)
+{
+    SweepCase c{};
+    c.kind = SweepKind::kOneDisturbed;
+    c.machine = three_hard_levels();
+    SweepRun run;
+    run.seed = 5;
+    run.noise = 0.01;
+    run.disturbed = {region_index(5120)};
+    run.disturbed_times = 2;
+    c.series = {{"run", {run}}};
+    std::vector<RunSeries> series = sweep_series(c);
+    const RunSeries* of = &series[0];
+    char at_5m[32], at_4m[32];
+    std::snprintf(at_5m, sizeof at_5m, "%.3g", series[0].points[region_index(5120)].median_ns);
+    std::snprintf(at_4m, sizeof at_4m, "%.3g", series[0].points[region_index(4096)].median_ns);
+    const std::string disturbed = std::string("L3: 5M (") + at_5m
+        + " ns) is above both neighbours by more than the levels' curve allows, left out of its latency: it "
+          "may "
+          "be disturbed; repeat the run and merge the runs with --series";
+    EXPECT_EQ(sweep_untrue(c, {of}, disturbed, true, {}), "");
+    struct Case {
+        std::string text;
+        bool untrue;
+    };
+    const std::vector<Case> cases = {
+        // A region not disturbed said to be.
+        {std::string("L3: 4M (") + at_4m
+             + " ns) is above both neighbours by more than the levels' curve allows, "
+               "left out of its latency: it may be disturbed",
+         true},
+        // A number the file does not hold.
+        {"L3: 5M (1.5 ns) is above both neighbours by more than the levels' curve allows, left out of its "
+         "latency: "
+         "it may be disturbed",
+         true},
+        // A region the ladder does not have.
+        {"memory: its number is the one at 4344K", true},
+        // Memory of one tier said to rise; a cache with no far slices.
+        {"memory: its own latency rises with the region, from 100 ns at 128M to 100 ns at 1G (memory in "
+         "tiers may "
+         "make that)",
+         true},
+        {std::string("L3: its regions rise, from ") + at_4m
+             + " ns at 4M to 15.0 ns at 24567K (a large cache's far slices, or a step softer than the "
+               "levels' "
+               "curve, may make that)",
+         true},
+        // A capacity given found smaller at a hard step.
+        {"L3: the curve shows about 9M of it, not the 32M given: a smaller share of the cache, or a step "
+         "softer "
+         "than the levels' curve",
+         true},
+        {"the curve shows no step from one level to the next: one latency for all its regions", true},
+        // Said of one machine on one clock.
+        {"4k is 17% slower than huge at 1M (5.95 against 5.08 ns), beyond the noise (15%), inside the caches "
+         "where the page size makes no difference: they are not one machine on two page sizes; no page-walk "
+         "rows",
+         true},
+        // The wording of the whole report, and capacities.
+        {"capacities: as given, 48K, 1M and 32M", false},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(!sweep_untrue(c, {of}, k.text, true, {}).empty(), k.untrue) << k.text;
+    // Steps found from the curve: the machine's caches, or not.
+    const std::string steps = "the steps at 48K, 1M and 32M are found from a curve on 4 KiB pages";
+    EXPECT_EQ(sweep_untrue(c, {of}, steps, false, {48, 1024, 32768}), "");
+    EXPECT_NE(sweep_untrue(c, {of}, steps, false, {48, 1024, 262144}), "");
+}
+
+TEST(MachineSweep, ChecksCountAPhantomRowAndANumberOff)
+{
+    SweepCase c{};
+    c.kind = SweepKind::kTwoLevels;
+    c.machine = three_hard_levels();
+    c.machine.caches.pop_back();  // 48K and 1M, memory 100 ns
+    SweepRun run;
+    run.seed = 1;
+    c.series = {{"run", {run}}};
+    std::vector<RunSeries> series = sweep_series(c);
+    LevelTable table;
+    SeriesLevels levels{"run", 1, std::nullopt, true, {}};
+    auto row = [](const char* name, int64_t kb, double ns) {
+        LevelEstimate e{name, kb, 0, ns, 2, 4, 2, "", {}, {}};
+        return LevelRow{e, std::nan(""), std::nan("")};
+    };
+    levels.rows = {row("L1", 48, 1.2), row("L2", 1024, 4.1), row("L3", 16384, 60), row("memory", 0, 100)};
+    table.series.push_back(levels);
+    SweepTally tally;
+    sweep_check(c, series, table, false, tally);
+    EXPECT_EQ(tally.phantoms, 1);
+    EXPECT_EQ(tally.numbers, 4);
+    EXPECT_EQ(tally.off, 1);  // the phantom's number names no level
+    // With the capacities given, a number 20% off is off, one 4% off within 5%.
+    table.series[0].rows = {row("L1", 48, 1.2 * 1.04), row("L2", 1024, 4.8), row("memory", 0, 100)};
+    SweepTally given;
+    sweep_check(c, series, table, true, given);
+    EXPECT_EQ(given.phantoms, 0);
+    EXPECT_EQ(given.off, 1);
+    EXPECT_EQ(given.allowed, 3);
+    EXPECT_EQ(given.within_five, 2);
+}
+
+// The fast sweep: 30 machines of each kind, the checks the long sweep
+// counts held on the kinds where the report holds them today.
+TEST(MachineSweep, ReportHoldsOnTheKindsWhereItDoes)
+{
+    std::vector<SweepTally> kinds(kSweepKinds);
+    for (uint64_t i = 0; i < 30 * kSweepKinds; ++i) {
+        SweepCase c = sweep_case(1, i);
+        sweep_case_tally(c, kinds[static_cast<size_t>(c.kind)]);
+    }
+    using K = SweepKind;
+    auto each = [&](const char* what, std::initializer_list<K> list, auto check) {
+        for (K k : list) {
+            const SweepTally& t = kinds[static_cast<size_t>(k)];
+            std::string texts;
+            for (size_t i = 0; i < t.texts.size() && i < 5; ++i)
+                texts += "\n  " + t.texts[i];
+            EXPECT_TRUE(check(t)) << what << ": " << sweep_kind_name(k) << texts;
+        }
+    };
+    for (const SweepTally& t : kinds)
+        EXPECT_GT(t.numbers, 0);
+    each("no number off", {K::kExclusive, K::kDrift, K::kMerged},
+         [](const SweepTally& t) { return t.off == 0; });
+    each("no note untrue", {K::kPlain, K::kTwoLevels, K::kDrift, K::kMerged},
+         [](const SweepTally& t) { return t.untrue == 0; });
+    each("no phantom row",
+         {K::kPlain, K::kFourLevels, K::kSoftSteps, K::kExclusive, K::kRising, K::kDrift, K::kOneDisturbed,
+          K::kMerged},
+         [](const SweepTally& t) { return t.phantoms == 0; });
+    each("within 5% where the noise allows",
+         {K::kPlain, K::kTwoLevels, K::kFourLevels, K::kDrift, K::kMerged},
+         [](const SweepTally& t) { return t.within_five == t.allowed; });
+    each("stable", {K::kDrift, K::kMerged}, [](const SweepTally& t) { return t.stable >= 0.95 * t.pairs; });
+}
+
+}  // namespace
