@@ -729,3 +729,29 @@ TEST(LevelAgreement, ANoteQuotesTheFilesNumbersAndNamesOnlyTheLaddersRegions)
         }
     }
 }
+
+TEST(LevelAgreement, AnExclusiveLastCacheIsFittedAsOneWhenItsCapacitiesAreGiven)
+{
+    // A victim last cache, as AMD's L3s are: a region fits in the L2 and the
+    // L3 together. Given its nominal capacities, the curve fits it as
+    // exclusive, and memory is flat, as the model's is.
+    ModelMachine exclusive{"64K/512K/4M, exclusive", {{64, 1.2}, {512, 4.0}, {4096, 12}}, 85, true};
+    const std::vector<int64_t> nominal = {64, 512, 4096};
+    for (double noise : {0.0, 0.02}) {
+        LevelReport report = estimate_levels(model_ladder(exclusive, noise, 3), nominal);
+        EXPECT_NE(notes_with(report, "as exclusive of the L2"), "") << describe(report);
+        EXPECT_NEAR(level_named(report, "L3").latency_ns / 12, 1, 0.07) << describe(report);
+        EXPECT_NEAR(level_named(report, "memory").latency_ns / 85, 1, 0.03) << describe(report);
+        EXPECT_EQ(notes_with(report, "rises with the region"), "") << describe(report);
+        EXPECT_EQ(level_named(report, "L3").given_kb, 4096);
+    }
+    // The same caches inclusive are not.
+    ModelMachine inclusive = exclusive;
+    inclusive.exclusive = false;
+    for (double noise : {0.0, 0.02}) {
+        LevelReport report = estimate_levels(model_ladder(inclusive, noise, 3), nominal);
+        EXPECT_EQ(notes_with(report, "exclusive"), "") << describe(report);
+        EXPECT_NEAR(level_named(report, "L3").latency_ns / 12, 1, 0.03) << describe(report);
+        EXPECT_EQ(level_named(report, "L3").capacity_kb, 4096) << describe(report);
+    }
+}

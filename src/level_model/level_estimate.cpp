@@ -28,6 +28,7 @@ struct Estimate {
     bool open_top = false;  // found from a curve that stops short of 1G: no memory seen
     Verdict verdict;
     CurveVerdict curve;
+    bool exclusive = false;  // the last cache holds its capacity beyond the level below's
 
     // Whether the curve carries level `i`: it shows the curve's latency.
     bool carried(size_t i) const
@@ -112,6 +113,60 @@ std::vector<double> tried_spread(const std::vector<double>& ascending)
     return spread;
 }
 
+// How many levels of the curve `curve` carries, from the smallest up to
+// the first it does not.
+size_t carried_count(const CurveVerdict& curve)
+{
+    return std::min(curve.carried_below, curve.carried.size());
+}
+
+// Whether two curves leave out the same regions: a capacity that only fits
+// better by leaving a region out (or in) is that region's doing.
+bool same_left_out(const CurveVerdict& a, const CurveVerdict& b)
+{
+    return std::equal(
+        a.left_out.begin(), a.left_out.end(), b.left_out.begin(), b.left_out.end(),
+        [](const LeftOutRegion& x, const LeftOutRegion& y) { return x.region_kb == y.region_kb; });
+}
+
+// With the capacities given as they are (none found smaller), the last
+// cache may be exclusive, a victim of the level below (as AMD's L3s are): it
+// holds its capacity beyond what that level holds, so that a region fits in
+// the two together. Taken where the curve with that end carries as many
+// levels or more, all of them, leaving out the same regions, and cuts what
+// the inclusive fit leaves beyond the noise as a softer step must
+// (kSofterFit); and noted.
+void try_exclusive(Estimate& e)
+{
+    const size_t caches = e.given.size();
+    if (e.report.found_from_curve || e.options.capacities_fixed || caches < 2 || e.capacities != e.given
+        || !e.curve.fit.solved)
+        return;
+    // What the noise alone leaves in the error of a fit over the points:
+    // an exclusive cache must cut what the inclusive one leaves beyond it.
+    const double levels = static_cast<double>(caches + 1);
+    const double noise_error =
+        std::max(0.0, static_cast<double>(e.points.size()) - levels) * e.curve.noise * e.curve.noise;
+    const double beyond = e.curve.fit.error - noise_error;
+    if (!(beyond > 0))
+        return;
+    std::vector<double> trial = e.capacities;
+    trial.back() += trial[caches - 2];
+    const bool top_is_memory = !e.open_top;
+    Verdict verdict = judge_levels(e.judged, trial, top_is_memory);
+    CurveVerdict curve = judge_curve(e.judged, verdict, top_is_memory, e.options.huge_pages);
+    if (!curve.fit.solved || !curve.all_carried || carried_count(curve) < carried_count(e.curve)
+        || !same_left_out(curve, e.curve) || !(curve.fit.error - noise_error < kSofterFit * beyond))
+        return;
+    e.capacities = std::move(trial);
+    e.verdict = std::move(verdict);
+    e.curve = std::move(curve);
+    e.exclusive = true;
+    e.report.notes.push_back(exclusive_note(level_name(caches - 1), static_cast<int64_t>(e.given.back()),
+                                            level_name(caches - 2),
+                                            static_cast<int64_t>(e.given[caches - 2])));
+}
+
 // A given cache whose regions do not agree with one latency may end lower,
 // where the run's share or the TLB's reach ends: the largest region below
 // where its regions agree, and the level above shows its latency or what it
@@ -147,12 +202,13 @@ void try_smaller_caches(Estimate& e)
             }
         }
     }
-    for (size_t i = 0; i < e.given.size() && !e.report.found_from_curve; ++i)
-        if (e.capacities[i] != e.given[i])
-            e.report.notes.push_back(smaller_note(level_name(i), static_cast<int64_t>(e.capacities[i]),
-                                                  static_cast<int64_t>(e.given[i]), e.options.huge_pages));
     if (e.capacities != judged_at)
         e.curve = judge_curve(e.judged, e.verdict, top_is_memory, e.options.huge_pages);
+    try_exclusive(e);
+    for (size_t i = 0; i < e.given.size() && !e.report.found_from_curve; ++i)
+        if (e.capacities[i] != e.given[i] && !(e.exclusive && i + 1 == e.given.size()))
+            e.report.notes.push_back(smaller_note(level_name(i), static_cast<int64_t>(e.capacities[i]),
+                                                  static_cast<int64_t>(e.given[i]), e.options.huge_pages));
 }
 
 // The rise note of level `level` (of index `i`), which the curve carries

@@ -307,6 +307,13 @@ std::string tiers_note(const MemoryTiers& tiers)
     return note + "; memory's number is the near tier's";
 }
 
+std::string exclusive_note(const std::string& name, int64_t kb, const std::string& below, int64_t below_kb)
+{
+    return name + ": the curve fits it as exclusive of the " + below + " (a victim cache): it holds its "
+        + size_label(kb) + " beyond the " + below + "'s " + size_label(below_kb)
+        + ", so that a region fits in the two together up to " + size_label(kb + below_kb);
+}
+
 std::string smaller_note(const std::string& name, int64_t found_kb, int64_t given_kb, bool huge_pages)
 {
     std::string note = name + ": the curve shows about " + size_label(found_kb) + " of it, not the "

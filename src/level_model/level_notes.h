@@ -82,6 +82,11 @@ std::string tiers_note(const MemoryTiers& tiers);
 // only that its regions rise.
 std::string rise_note(const std::string& name, const LevelRise& rise, bool huge_pages, bool capacities_found);
 
+// For an exclusive last cache: "L3: the curve fits it as exclusive of the
+// L2: it holds its 4M beyond the L2's 512K, so that a region fits in the
+// two together up to 4608K".
+std::string exclusive_note(const std::string& name, int64_t kb, const std::string& below, int64_t below_kb);
+
 // For a capacity found smaller than given: "L3: the curve shows about 9M
 // of it, not the 32M given; ...", on huge pages the run's share, on 4 KiB
 // pages that or the TLB's reach.
