@@ -168,6 +168,7 @@ struct SweepRun {
     double tail_share = 0;            // the share of regions in the heavy tail
     double drift = 0;                 // the caches at the last region over the first, less 1
     double clock = 1;                 // the caches' latencies times this (a second clock)
+    double memory_times = 1;          // and memory's (with a clock, a second machine)
     std::vector<size_t> disturbed{};  // regions (indices in the ladder) disturbed
     double disturbed_times = 1;
     uint64_t seed = 0;  // the noise's
@@ -279,7 +280,7 @@ inline double sweep_latency(const SweepMachine& m, const SweepRun& run, size_t i
     double total = 0;
     for (size_t i = 0; i < m.caches.size(); ++i)
         total += shares[i] * sweep_cache_ns(m, i, r) * clock;
-    total += shares.back() * sweep_memory_ns(m, r);
+    total += shares.back() * sweep_memory_ns(m, r) * run.memory_times;
     return total + sweep_tlb_ns(m, run.huge_pages, r);
 }
 
@@ -355,7 +356,7 @@ inline const char* sweep_kind_name(SweepKind kind)
     case SweepKind::kRunDisturbed: return "2-3 regions disturbed";
     case SweepKind::kMerged: return "merged runs, one disturbed";
     case SweepKind::kPagePair: return "4K/huge pair, one machine";
-    case SweepKind::kClockPair: return "pair on two clocks";
+    case SweepKind::kClockPair: return "pair, two clocks/machines";
     case SweepKind::kMixed: return "mixed";
     }
     return "";
@@ -508,8 +509,14 @@ inline SweepCase sweep_case(uint64_t sweep, uint64_t index)
         if (sweep_chance(r, 0.3))
             sweep_draw_disturbed(r, sweep_chance(r, 0.5) ? small : huge, 1);
         if (c.kind == SweepKind::kClockPair) {
-            huge.clock =
-                1 + sweep_between(r, kClockApartLeast, kClockApartMost) * (sweep_chance(r, 0.5) ? 1 : -1);
+            // Two clocks, or two machines of one shape whose memory differs too.
+            auto apart = [&r] {
+                return 1
+                    + sweep_between(r, kClockApartLeast, kClockApartMost) * (sweep_chance(r, 0.5) ? 1 : -1);
+            };
+            huge.clock = apart();
+            if (sweep_chance(r, 0.5))
+                huge.memory_times = apart();
             c.one_machine = false;
         }
         c.series.push_back({"4k", {small}});
@@ -581,17 +588,16 @@ inline std::vector<SweepLevelTruth> sweep_truth(const SweepMachine& m, const Swe
             double extra = sweep_tlb_ns(m, run.huge_pages, r) / std::max(0.5, shares[i]);
             // Each value with and without what the TLB adds: on 4 KiB pages a
             // level's number may be either.
+            bool far_tier = memory && m.far_from_kb > 0 && r > static_cast<double>(m.far_from_kb);
             double own = !memory ? sweep_cache_ns(m, i, r) * sweep_clock(run, k, regions.size())
-                : m.far_from_kb <= 0 || r <= static_cast<double>(m.far_from_kb) ? m.memory_ns
-                                                                                : m.memory_ns * m.far_times;
-            bool far_tier = memory && own != m.memory_ns;
+                                 : m.memory_ns * (far_tier ? m.far_times : 1) * run.memory_times;
             sweep_widen(far_tier ? far : near, own, far_tier ? far_first : near_first);
             sweep_widen(far_tier ? far : near, own + extra, far_tier ? far_first : near_first);
         }
         if (near_first) {
             // No region inside: the level at its end.
             double r = memory ? static_cast<double>(regions.back()) : high;
-            double value = memory ? m.memory_ns : sweep_cache_ns(m, i, r) * run.clock;
+            double value = memory ? m.memory_ns * run.memory_times : sweep_cache_ns(m, i, r) * run.clock;
             near = {value, value};
             near_first = false;
         }

@@ -550,6 +550,7 @@ double walk_truth(const SweepCase& c, size_t k)
     SweepRun small = c.series[0].runs.front(), huge = c.series[1].runs.front();
     huge.clock = small.clock;
     huge.drift = small.drift;
+    huge.memory_times = small.memory_times;
     return sweep_latency(c.machine, small, k) - sweep_latency(c.machine, huge, k);
 }
 

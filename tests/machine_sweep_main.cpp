@@ -39,9 +39,10 @@ void print_case(uint64_t seed, uint64_t index)
     std::vector<RunSeries> series = sweep_series(c);
     for (size_t s = 0; s < c.series.size(); ++s) {
         const SweepRun& run = c.series[s].runs.front();
-        std::printf("series %s: %zu run(s), %s pages, noise %.3f (tail %.3f), drift %.3f, clock %.3f\n",
-                    c.series[s].name.c_str(), c.series[s].runs.size(), run.huge_pages ? "huge" : "4 KiB",
-                    run.noise, run.tail_share, run.drift, run.clock);
+        std::printf(
+            "series %s: %zu run(s), %s pages, noise %.3f (tail %.3f), drift %.3f, clock %.3f, memory x%.3f\n",
+            c.series[s].name.c_str(), c.series[s].runs.size(), run.huge_pages ? "huge" : "4 KiB", run.noise,
+            run.tail_share, run.drift, run.clock, run.memory_times);
         for (const SweepLevelTruth& t : sweep_truth(m, run)) {
             std::printf("  truth ends %.0fK:", t.end_kb);
             for (const SweepSpan& span : t.spans)

@@ -246,6 +246,16 @@ TEST(MachineSweep, ChecksTellAnUntrueNoteFromATrueOne)
              + " ns) is above both neighbours by more than the levels' curve allows, "
                "left out of its latency: it may be disturbed",
          true},
+        // Two regions said to be disturbed, one of them not.
+        {std::string("L3: 4M (") + at_4m + " ns) and 5M (" + at_5m
+             + " ns) are above the regions around them by more than the levels' curve allows, left out of "
+               "its "
+               "latency: it may be disturbed",
+         true},
+        // A fall, one of whose regions is disturbed.
+        {std::string("the curve falls from ") + at_5m + " ns at 5M to " + at_4m
+             + " ns at 4M: it may be disturbed; repeat the run and merge the runs with --series",
+         false},
         // A number the file does not hold.
         {"L3: 5M (1.5 ns) is above both neighbours by more than the levels' curve allows, left out of its "
          "latency: "
@@ -316,6 +326,30 @@ TEST(MachineSweep, ChecksCountAPhantomRowAndANumberOff)
     EXPECT_EQ(given.off, 1);
     EXPECT_EQ(given.allowed, 3);
     EXPECT_EQ(given.within_five, 2);
+}
+
+TEST(MachineSweep, NoiseAllowsFivePercentWhereALevelsOwnRegionsBearIt)
+{
+    // A 128K L2 over a 48K L1 serves half the loads or more at two regions
+    // only, 96K and 128K: at 5% noise their mean is no 1% estimate.
+    SweepCase c{};
+    c.kind = SweepKind::kPlain;
+    c.machine = three_hard_levels();
+    c.machine.caches[1].kb = 128;
+    SweepRun run;
+    run.seed = 2;
+    c.series = {{"run", {run}}};
+    LevelTable table;
+    table.series.push_back({"run", 1, std::nullopt, true, {}});
+    std::vector<int> allowed;
+    for (double noise : {0.0, 0.05}) {
+        c.series[0].runs[0].noise = noise;
+        SweepTally t;
+        sweep_check(c, sweep_series(c), table, true, t);
+        allowed.push_back(t.allowed);
+        EXPECT_EQ(t.within_five, 0);  // no row
+    }
+    EXPECT_EQ(allowed, (std::vector<int>{4, 3}));
 }
 
 // The fast sweep: 30 machines of each kind, the checks the long sweep
