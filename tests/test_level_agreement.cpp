@@ -745,13 +745,14 @@ TEST(LevelAgreement, AnExclusiveLastCacheIsFittedAsOneWhenItsCapacitiesAreGiven)
         EXPECT_EQ(notes_with(report, "rises with the region"), "") << describe(report);
         EXPECT_EQ(level_named(report, "L3").given_kb, 4096);
     }
-    // The same caches inclusive are not.
+    // The same caches inclusive are not, whatever the noise does to the fit.
     ModelMachine inclusive = exclusive;
     inclusive.exclusive = false;
-    for (double noise : {0.0, 0.02}) {
-        LevelReport report = estimate_levels(model_ladder(inclusive, noise, 3), nominal);
+    for (uint32_t seed = 0; seed < 24; ++seed) {
+        const double noise = seed == 0 ? 0 : seed < 12 ? 0.02 : 0.05;
+        LevelReport report = estimate_levels(model_ladder(inclusive, noise, seed), nominal);
         EXPECT_EQ(notes_with(report, "exclusive"), "") << describe(report);
-        EXPECT_NEAR(level_named(report, "L3").latency_ns / 12, 1, 0.03) << describe(report);
+        EXPECT_NEAR(level_named(report, "L3").latency_ns / 12, 1, 0.05) << describe(report);
         EXPECT_EQ(level_named(report, "L3").capacity_kb, 4096) << describe(report);
     }
 }
