@@ -72,6 +72,9 @@ constexpr double kNoiseMost = 0.05;
 constexpr double kNoNoiseShare = 0.1;
 constexpr double kTailLeast = 0.02, kTailMost = 0.065;
 constexpr double kTailTimesLeast = 2, kTailTimesMost = 8;
+// Three tails in four slow (another tenant's loads), the rest fast by half
+// as much (a timer's tick).
+constexpr double kTailSlowShare = 0.75, kTailFastTimes = 0.5;
 // A clock drifting through the run: the caches' latencies 2% to 8% slower
 // (or faster) at the last region than at the first.
 constexpr double kDriftLeast = 0.02, kDriftMost = 0.08;
@@ -82,6 +85,11 @@ constexpr double kDisturbedLeast = 1.3, kDisturbedMost = 3.0;
 constexpr int kMergedLeast = 3, kMergedMost = 5;
 // Two clocks: the caches of the second run 3% to 10% slower or faster.
 constexpr double kClockApartLeast = 0.03, kClockApartMost = 0.10;
+// A mixed machine: gradual steps and 4 KiB pages as often as not, an
+// exclusive or rising last cache, tiers and a drifting clock in three of
+// ten, disturbed regions and merged runs in two of ten; a pair has one
+// region disturbed in three of ten.
+constexpr double kMixedCommon = 0.5, kMixedRare = 0.3, kMixedDisturbed = 0.2, kPairDisturbed = 0.3;
 }  // namespace sweep_space
 
 // splitmix64: the same numbers from a seed on every platform and library
@@ -306,9 +314,9 @@ inline SweepLadder sweep_ladder(const SweepMachine& m, const SweepRun& run)
         if (run.noise > 0 && tail_draw < run.tail_share) {
             // Heavy-tailed: 1 / u spread over the tail's range, most near its
             // low end, a few at its high end.
-            double times =
-                std::min(sweep_space::kTailTimesMost, sweep_space::kTailTimesLeast / (1 - tail_size * 0.75));
-            off = run.noise * times * (sign < 0.75 ? 1 : -0.5);
+            double times = sweep_space::kTailTimesLeast
+                / (1 - tail_size * (1 - sweep_space::kTailTimesLeast / sweep_space::kTailTimesMost));
+            off = run.noise * times * (sign < sweep_space::kTailSlowShare ? 1 : -sweep_space::kTailFastTimes);
         }
         bool disturbed = std::find(run.disturbed.begin(), run.disturbed.end(), i) != run.disturbed.end();
         double y = sweep_latency(m, run, i) * (1 + off) * (disturbed ? run.disturbed_times : 1);
@@ -395,7 +403,8 @@ inline void sweep_draw_noise(SweepRandom& r, SweepRun& run)
 // `count` regions in a row disturbed, anywhere in the ladder.
 inline void sweep_draw_disturbed(SweepRandom& r, SweepRun& run, size_t count)
 {
-    size_t first = static_cast<size_t>(sweep_pick(r, 0, static_cast<int64_t>(36 - count)));
+    size_t first =
+        static_cast<size_t>(sweep_pick(r, 0, static_cast<int64_t>(sweep_regions().size() - count)));
     for (size_t i = 0; i < count; ++i)
         run.disturbed.push_back(first + i);
     run.disturbed_times = sweep_between(r, sweep_space::kDisturbedLeast, sweep_space::kDisturbedMost);
@@ -466,25 +475,25 @@ inline SweepCase sweep_case(uint64_t sweep, uint64_t index)
     f.levels = c.kind == SweepKind::kTwoLevels ? 2 : c.kind == SweepKind::kFourLevels ? 4 : 3;
     if (mixed)
         f.levels = static_cast<size_t>(sweep_pick(r, 2, 4));
-    f.soft = c.kind == SweepKind::kSoftSteps || (mixed && sweep_chance(r, 0.5));
-    f.exclusive = c.kind == SweepKind::kExclusive || (mixed && sweep_chance(r, 0.3));
-    f.rising = c.kind == SweepKind::kRising || (mixed && sweep_chance(r, 0.3));
-    f.tiers = c.kind == SweepKind::kTiers || (mixed && sweep_chance(r, 0.3));
+    f.soft = c.kind == SweepKind::kSoftSteps || (mixed && sweep_chance(r, kMixedCommon));
+    f.exclusive = c.kind == SweepKind::kExclusive || (mixed && sweep_chance(r, kMixedRare));
+    f.rising = c.kind == SweepKind::kRising || (mixed && sweep_chance(r, kMixedRare));
+    f.tiers = c.kind == SweepKind::kTiers || (mixed && sweep_chance(r, kMixedRare));
     bool pair = c.kind == SweepKind::kPagePair || c.kind == SweepKind::kClockPair;
-    f.small_pages = c.kind == SweepKind::kSmallPages || pair || (mixed && sweep_chance(r, 0.5));
+    f.small_pages = c.kind == SweepKind::kSmallPages || pair || (mixed && sweep_chance(r, kMixedCommon));
     c.machine = sweep_draw_machine(r, f);
 
     SweepRun run;
     run.huge_pages = !f.small_pages || pair;
     sweep_draw_noise(r, run);
-    if (c.kind == SweepKind::kDrift || (mixed && sweep_chance(r, 0.3)))
+    if (c.kind == SweepKind::kDrift || (mixed && sweep_chance(r, kMixedRare)))
         run.drift = sweep_between(r, kDriftLeast, kDriftMost) * (sweep_chance(r, 0.5) ? 1 : -1);
-    if (c.kind == SweepKind::kOneDisturbed || (mixed && sweep_chance(r, 0.2)))
+    if (c.kind == SweepKind::kOneDisturbed || (mixed && sweep_chance(r, kMixedDisturbed)))
         sweep_draw_disturbed(r, run, 1);
-    else if (c.kind == SweepKind::kRunDisturbed || (mixed && sweep_chance(r, 0.2)))
+    else if (c.kind == SweepKind::kRunDisturbed || (mixed && sweep_chance(r, kMixedDisturbed)))
         sweep_draw_disturbed(r, run, static_cast<size_t>(sweep_pick(r, 2, 3)));
 
-    if (c.kind == SweepKind::kMerged || (mixed && sweep_chance(r, 0.2))) {
+    if (c.kind == SweepKind::kMerged || (mixed && sweep_chance(r, kMixedDisturbed))) {
         SweepSeries series{"runs", {}};
         int64_t count = sweep_pick(r, kMergedLeast, kMergedMost);
         size_t odd = static_cast<size_t>(sweep_pick(r, 0, count - 1));
@@ -506,7 +515,7 @@ inline SweepCase sweep_case(uint64_t sweep, uint64_t index)
         small.disturbed.clear();
         // A disturbed region in one of the two, now and then: one region
         // is no evidence of another machine.
-        if (sweep_chance(r, 0.3))
+        if (sweep_chance(r, kPairDisturbed))
             sweep_draw_disturbed(r, sweep_chance(r, 0.5) ? small : huge, 1);
         if (c.kind == SweepKind::kClockPair) {
             // Two clocks, or two machines of one shape whose memory differs too.
@@ -532,10 +541,8 @@ inline SweepCase sweep_case(uint64_t sweep, uint64_t index)
 inline SweepCase sweep_redrawn(SweepCase c, uint64_t salt)
 {
     for (SweepSeries& s : c.series)
-        for (SweepRun& run : s.runs) {
-            SweepRandom r{run.seed ^ (salt * 0xD1B54A32D192ED03ull)};
-            run.seed = sweep_next(r);
-        }
+        for (SweepRun& run : s.runs)
+            run.seed = sweep_seed(run.seed, salt);
     return c;
 }
 

@@ -36,6 +36,9 @@ constexpr const char* kCurveMarks[] = {"curve's", "fitted", "by the levels' curv
 // cache; a step within 2 times a TLB's reach may be that reach.
 constexpr double kMatchTimes = 3;
 constexpr double kReachTimes = 2;
+// A step found 5% or more below where the last cache ends is short of it
+// (capacities found lie at regions or sizes caches have, 6% apart or more).
+constexpr double kShortOfEnd = 1.05;
 // Two drawings' numbers agree within 1.5 times the runs' noise, and at
 // least 2% (what the estimate's choice of regions moves it by).
 constexpr double kStableNoise = 1.5, kStableLeast = 0.02;
@@ -448,7 +451,7 @@ std::string sweep_untrue(const SweepCase& c, const std::vector<const RunSeries*>
         bool walks = !huge && m.walk_ns > 0;
         int64_t last_found = found_kb.empty() ? 0 : found_kb.back();
         bool last_past = !given && contains(text, "the last cache reaching past")
-            && (static_cast<double>(last_found) * 1.5 < sweep_ends(m).back()
+            && (static_cast<double>(last_found) * kShortOfEnd < sweep_ends(m).back()
                 || end_unsure(m, m.caches.size() - 1, huge));
         return tiers || walks || last_past ? "" : "memory said to rise where it has one latency";
     }

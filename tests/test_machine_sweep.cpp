@@ -192,26 +192,41 @@ TEST(MachineSweep, NoiseStaysInItsBoundsAndDisturbancesAreKept)
     SweepRun run;
     run.noise = 0.05;
     run.tail_share = 0.05;
-    run.seed = 3;
     run.disturbed = {20, 21};
     run.disturbed_times = 2;
-    SweepLadder ladder = sweep_ladder(m, run);
-    size_t tails = 0;
-    for (size_t k = 0; k < ladder.ns.size(); ++k) {
-        double clean = sweep_latency(m, run, k);
-        double factor = ladder.ns[k] / clean;
-        EXPECT_NEAR(factor, (1 + ladder.noise[k]) * (ladder.disturbed[k] ? 2 : 1), 1e-12);
-        EXPECT_LE(std::fabs(ladder.noise[k]), sweep_space::kTailTimesMost * run.noise + 1e-12);
-        tails += std::fabs(ladder.noise[k]) > run.noise ? 1 : 0;
-        EXPECT_EQ(ladder.disturbed[k], k == 20 || k == 21);
+    size_t tails = 0, regions = 0;
+    double widest = 0;
+    for (uint64_t seed = 0; seed < 100; ++seed) {
+        run.seed = seed;
+        SweepLadder ladder = sweep_ladder(m, run);
+        for (size_t k = 0; k < ladder.ns.size(); ++k) {
+            double factor = ladder.ns[k] / sweep_latency(m, run, k);
+            EXPECT_NEAR(factor, (1 + ladder.noise[k]) * (ladder.disturbed[k] ? 2 : 1), 1e-12);
+            widest = std::max(widest, std::fabs(ladder.noise[k]));
+            tails += std::fabs(ladder.noise[k]) > run.noise ? 1 : 0;
+            ++regions;
+            EXPECT_EQ(ladder.disturbed[k], k == 20 || k == 21);
+        }
     }
-    EXPECT_LE(tails, 8u);
+    // The tail reaches near its far end, never past it, in about one
+    // region of twenty.
+    EXPECT_LE(widest, sweep_space::kTailTimesMost * run.noise + 1e-12);
+    EXPECT_GT(widest, 0.9 * sweep_space::kTailTimesMost * run.noise * sweep_space::kTailFastTimes);
+    EXPECT_GT(tails, regions / 40);
+    EXPECT_LT(tails, regions / 10);
     // Redrawn, the noise differs and the machine does not.
     SweepCase c = sweep_case(1, static_cast<uint64_t>(SweepKind::kOneDisturbed));
     SweepCase again = sweep_redrawn(c, 1);
     EXPECT_NE(sweep_ladder(c.machine, c.series[0].runs[0]).ns,
               sweep_ladder(again.machine, again.series[0].runs[0]).ns);
     EXPECT_EQ(c.series[0].runs[0].disturbed, again.series[0].runs[0].disturbed);
+    // Merged runs, each with noise of its own.
+    SweepCase merged = sweep_case(1, static_cast<uint64_t>(SweepKind::kMerged) + kSweepKinds);
+    ASSERT_GE(merged.series[0].runs.size(), 3u);
+    if (merged.series[0].runs[0].noise > 0) {
+        EXPECT_NE(sweep_ladder(merged.machine, merged.series[0].runs[0]).ns,
+                  sweep_ladder(merged.machine, merged.series[0].runs[1]).ns);
+    }
 }
 
 // What the checks call untrue, on a case drawn whose truth is known.
@@ -231,6 +246,9 @@ TEST(MachineSweep, ChecksTellAnUntrueNoteFromATrueOne)
     char at_5m[32], at_4m[32];
     std::snprintf(at_5m, sizeof at_5m, "%.3g", series[0].points[region_index(5120)].median_ns);
     std::snprintf(at_4m, sizeof at_4m, "%.3g", series[0].points[region_index(4096)].median_ns);
+    // The curve's value there, say: 3% off the file's.
+    char near_5m[32];
+    std::snprintf(near_5m, sizeof near_5m, "%.3g", series[0].points[region_index(5120)].median_ns * 1.03);
     const std::string disturbed = std::string("L3: 5M (") + at_5m
         + " ns) is above both neighbours by more than the levels' curve allows, left out of its latency: it "
           "may "
@@ -256,11 +274,13 @@ TEST(MachineSweep, ChecksTellAnUntrueNoteFromATrueOne)
         {std::string("the curve falls from ") + at_5m + " ns at 5M to " + at_4m
              + " ns at 4M: it may be disturbed; repeat the run and merge the runs with --series",
          false},
-        // A number the file does not hold.
-        {"L3: 5M (1.5 ns) is above both neighbours by more than the levels' curve allows, left out of its "
-         "latency: "
-         "it may be disturbed",
+        // A number the file does not hold, and the same said to be the curve's.
+        {std::string("L3: 5M (") + near_5m
+             + " ns) is above both neighbours by more than the levels' curve allows, left out of its "
+               "latency: it may "
+               "be disturbed",
          true},
+        {disturbed + "; the curve's " + near_5m + " ns at 5M", false},
         // A region the ladder does not have.
         {"memory: its number is the one at 4344K", true},
         // Memory of one tier said to rise; a cache with no far slices.
@@ -280,15 +300,19 @@ TEST(MachineSweep, ChecksTellAnUntrueNoteFromATrueOne)
          true},
         {"the curve shows no step from one level to the next: one latency for all its regions", true},
         // Said of one machine on one clock.
-        {"4k is 17% slower than huge at 1M (5.95 against 5.08 ns), beyond the noise (15%), inside the caches "
-         "where the page size makes no difference: they are not one machine on two page sizes; no page-walk "
-         "rows",
+        {std::string("4k is 17% slower than huge at 4M (") + at_4m + " against " + at_4m
+             + " ns), beyond the noise (15%), inside the caches where the page size makes no difference: "
+               "they are "
+               "not one machine on two page sizes; no page-walk rows",
          true},
         // The wording of the whole report, and capacities.
         {"capacities: as given, 48K, 1M and 32M", false},
     };
     for (const Case& k : cases)
         EXPECT_EQ(!sweep_untrue(c, {of}, k.text, true, {}).empty(), k.untrue) << k.text;
+    // Two machines said to be two: true.
+    c.one_machine = false;
+    EXPECT_EQ(sweep_untrue(c, {of}, cases[cases.size() - 2].text, true, {}), "");
     // Steps found from the curve: the machine's caches, or not.
     const std::string steps = "the steps at 48K, 1M and 32M are found from a curve on 4 KiB pages";
     EXPECT_EQ(sweep_untrue(c, {of}, steps, false, {48, 1024, 32768}), "");
