@@ -259,6 +259,10 @@ void SweepTally::add(const SweepTally& o)
     within_five += o.within_five;
     notes += o.notes;
     untrue += o.untrue;
+    found_numbers += o.found_numbers;
+    found_off += o.found_off;
+    found_notes += o.found_notes;
+    found_untrue += o.found_untrue;
     phantoms += o.phantoms;
     pairs += o.pairs;
     stable += o.stable;
@@ -569,6 +573,10 @@ void sweep_check(const SweepCase& c, const std::vector<RunSeries>& series, const
                  bool given, SweepTally& t)
 {
     const SweepMachine& m = c.machine;
+    int& numbers = given ? t.numbers : t.found_numbers;
+    int& off = given ? t.off : t.found_off;
+    int& notes = given ? t.notes : t.found_notes;
+    int& untrue = given ? t.untrue : t.found_untrue;
     for (const SeriesLevels& sl : table.series) {
         const SweepSeries* drawn = case_series(c, sl.name);
         const RunSeries* file = nullptr;
@@ -611,19 +619,19 @@ void sweep_check(const SweepCase& c, const std::vector<RunSeries>& series, const
                               + "K: a row for a cache the machine lacks");
             }
             if (!level.missing.empty()) {
-                ++t.notes;
+                ++notes;
                 std::string why = sweep_untrue(c, {file}, level.name + ": " + level.missing, given, {});
                 if (!why.empty()) {
-                    ++t.untrue;
+                    ++untrue;
                     note_text(t, c, given, why + ": " + sl.name + " " + level.name + ": " + level.missing);
                 }
                 continue;
             }
             if (!std::isfinite(level.latency_ns))
                 continue;
-            ++t.numbers;
+            ++numbers;
             if (!index || !within(truth[*index].spans, level.latency_ns, kOffShare)) {
-                ++t.off;
+                ++off;
                 char line[160];
                 std::snprintf(line, sizeof line, "%s %s %.4g ns, the machine's %.4g-%.4g", sl.name.c_str(),
                               level.name.c_str(), level.latency_ns,
@@ -657,7 +665,7 @@ void sweep_check(const SweepCase& c, const std::vector<RunSeries>& series, const
             const LevelEstimate& level = row.level;
             if (!level.missing.empty() || !std::isfinite(level.latency_ns))
                 continue;
-            ++t.numbers;
+            ++numbers;
             SweepSpan span;
             bool first = true;
             for (size_t k = 0; k < regions.size(); ++k) {
@@ -667,7 +675,7 @@ void sweep_check(const SweepCase& c, const std::vector<RunSeries>& series, const
                     sweep_widen(span, walk_truth(c, k), first);
             }
             if (first || !within({span}, level.latency_ns, kOffShare)) {
-                ++t.off;
+                ++off;
                 char line[160];
                 std::snprintf(line, sizeof line, "%s %.4g ns, the machine's %.4g-%.4g", level.name.c_str(),
                               level.latency_ns, span.low, span.high);
@@ -676,7 +684,7 @@ void sweep_check(const SweepCase& c, const std::vector<RunSeries>& series, const
         }
     }
     for (const std::string& note : table.notes) {
-        ++t.notes;
+        ++notes;
         std::vector<const RunSeries*> of;
         std::string text = note;
         for (const RunSeries& s : series) {
@@ -698,7 +706,7 @@ void sweep_check(const SweepCase& c, const std::vector<RunSeries>& series, const
                             found.push_back(row.level.capacity_kb);
         std::string why = sweep_untrue(c, of, text, given, found);
         if (!why.empty()) {
-            ++t.untrue;
+            ++untrue;
             note_text(t, c, given, why + ": " + note);
         }
     }

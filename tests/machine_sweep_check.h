@@ -25,12 +25,17 @@ LevelTable sweep_report(const SweepCase& c, const std::vector<RunSeries>& series
 // What was checked of one case and how much of it holds.
 struct SweepTally {
     int machines = 0;
-    int numbers = 0, off = 0;          // numbers stated; more than 10% from the level they name
+    // With the machine's capacities given: numbers stated, those more than
+    // 10% from the level they name; notes and reasons, those that say what
+    // the model does not.
+    int numbers = 0, off = 0, notes = 0, untrue = 0;
     int allowed = 0, within_five = 0;  // levels whose regions' noise allows 5%; those stated within it
-    int notes = 0, untrue = 0;         // notes; those that say what the model does not
-    int phantoms = 0;                  // with capacities found: rows for a cache the machine lacks
-    int pairs = 0, stable = 0;         // drawn twice with other noise; the same stated levels
-    std::vector<std::string> texts;    // what did not hold, one line each
+    // The same with capacities found from the curve, and the rows for a
+    // cache the machine lacks.
+    int found_numbers = 0, found_off = 0, found_notes = 0, found_untrue = 0;
+    int phantoms = 0;
+    int pairs = 0, stable = 0;       // drawn twice with other noise; the same stated levels
+    std::vector<std::string> texts;  // what did not hold, one line each
     void add(const SweepTally& other);
 };
 

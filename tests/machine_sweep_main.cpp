@@ -4,10 +4,16 @@
 //   build/tests/machine_sweep --case I [--seed S]
 // --texts N prints up to N of what did not hold per kind (each names its
 // machine by I, its index in the sweep); --case I prints machine I, its
-// ladders and the report's tables of them, with what did not hold; --check exits 1
-// unless no number is more than 10% off, no note untrue, no row a phantom,
-// every level the noise allows within 5%, and 95% of the machines drawn
-// twice stable.
+// ladders and the report's tables of them, with what did not hold.
+// The table counts with the machine's capacities given: the numbers
+// stated, those more than 10% from the level they name, the levels whose
+// regions' noise allows 5% and those within it, the notes and reasons
+// that say what the model does not; with capacities found from the curve:
+// the numbers off, the untrue notes and the rows for a cache the machine
+// lacks; and the machines whose two drawings (other noise) give the same
+// levels. --check exits 1 unless, with the capacities given, no number is
+// off and no note untrue, every level the noise allows is within 5%, no
+// row is a phantom, and 95% of the machines are stable.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -74,8 +80,9 @@ void print_case(uint64_t seed, uint64_t index)
 
 void print_row(const char* name, const SweepTally& t)
 {
-    std::printf("%-28s %8d %8d %8d %6d of %-6d %8d %8d %6d of %-6d\n", name, t.machines, t.numbers, t.off,
-                t.within_five, t.allowed, t.untrue, t.phantoms, t.stable, t.pairs);
+    std::printf("%-28s %8d %8d %8d %6d of %-6d %8d %8d %8d %8d %6d of %-6d\n", name, t.machines, t.numbers,
+                t.off, t.within_five, t.allowed, t.untrue, t.found_off, t.found_untrue, t.phantoms, t.stable,
+                t.pairs);
 }
 
 }  // namespace
@@ -110,8 +117,10 @@ int main(int argc, char** argv)
         SweepCase c = sweep_case(static_cast<uint64_t>(seed), static_cast<uint64_t>(i));
         sweep_case_tally(c, kinds[static_cast<size_t>(c.kind)]);
     }
-    std::printf("%-28s %8s %8s %8s %16s %8s %8s %16s\n", "kind", "machines", "numbers", "off>10%",
-                "within 5%", "untrue", "phantom", "stable");
+    std::printf("%-28s %8s %8s %8s %16s %8s %8s %8s %8s %16s\n", "", "", "given:", "", "", "", "found:", "",
+                "", "");
+    std::printf("%-28s %8s %8s %8s %16s %8s %8s %8s %8s %16s\n", "kind", "machines", "numbers", "off>10%",
+                "within 5%", "untrue", "off>10%", "untrue", "phantom", "stable");
     SweepTally all;
     for (size_t k = 0; k < kSweepKinds; ++k) {
         print_row(sweep_kind_name(static_cast<SweepKind>(k)), kinds[k]);

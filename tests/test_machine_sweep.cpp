@@ -340,8 +340,9 @@ TEST(MachineSweep, ChecksCountAPhantomRowAndANumberOff)
     SweepTally tally;
     sweep_check(c, series, table, false, tally);
     EXPECT_EQ(tally.phantoms, 1);
-    EXPECT_EQ(tally.numbers, 4);
-    EXPECT_EQ(tally.off, 1);  // the phantom's number names no level
+    EXPECT_EQ(tally.found_numbers, 4);
+    EXPECT_EQ(tally.found_off, 1);  // the phantom's number names no level
+    EXPECT_EQ(tally.numbers, 0);
     // With the capacities given, a number 20% off is off, one 4% off within 5%.
     table.series[0].rows = {row("L1", 48, 1.2 * 1.04), row("L2", 1024, 4.8), row("memory", 0, 100)};
     SweepTally given;
