@@ -10,10 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include "model_families.h"
 #include "model_ladder.h"
 #include "caches/cache_sizes.h"
 #include "level_model/curve_judgement.h"
 #include "level_model/level_estimate.h"
+#include "level_model/level_notes.h"
+#include "level_model/level_text.h"
 #include "results/read_input.h"
 #include "results/result_file.h"
 
@@ -755,4 +758,103 @@ TEST(LevelAgreement, AnExclusiveLastCacheIsFittedAsOneWhenItsCapacitiesAreGiven)
         EXPECT_NEAR(level_named(report, "L3").latency_ns / 12, 1, 0.05) << describe(report);
         EXPECT_EQ(level_named(report, "L3").capacity_kb, 4096) << describe(report);
     }
+}
+
+namespace {
+
+// A point of `runs` merged runs whose range is `range` of its latency.
+LadderPoint merged_point(int64_t kb, double ns, double range, size_t runs = 3)
+{
+    return {kb, ns, runs, ns * (1 - range / 2), ns * (1 + range / 2)};
+}
+
+}  // namespace
+
+TEST(LevelAgreement, TheBoundariesOfTheNotesWordsHoldExactly)
+{
+    // Two decimals below 0.995 ns, one from there on, none from 99.95.
+    EXPECT_EQ(sentence_ns(0.96), "0.96");
+    EXPECT_EQ(sentence_ns(0.994), "0.99");
+    EXPECT_EQ(sentence_ns(0.996), "1.0");
+    EXPECT_EQ(sentence_ns(99.94), "99.9");
+    EXPECT_EQ(sentence_ns(99.96), "100");
+
+    // Merged runs differ at a region beyond three times their typical range
+    // and 1%, both.
+    EXPECT_FALSE(runs_differ(merged_point(64, 2, 0.02), 0.01));    // 1% or more, not three times
+    EXPECT_FALSE(runs_differ(merged_point(64, 2, 0.008), 0.001));  // three times, not 1%
+    EXPECT_TRUE(runs_differ(merged_point(64, 2, 0.04), 0.01));
+
+    // Memory's own rise: page walks offered on 4 KiB pages only.
+    const LevelRise rise{65536, 100, 1048576, 140, 1048576, 90, 141, true};
+    EXPECT_NE(rise_note("memory", rise, false, false).find("page walks"), std::string::npos);
+    EXPECT_EQ(rise_note("memory", rise, true, false).find("page walks"), std::string::npos);
+}
+
+TEST(LevelAgreement, AFallsNoteWeighsTheRunsAtBothItsRegionsAndSkipsRegionsLeftOut)
+{
+    // Merged runs, a fall from 2M to 4M: the runs differ at one of the two,
+    // where they were disturbed, whichever it is.
+    std::vector<LadderPoint> points;
+    int64_t kb = 64;
+    for (double ns : {3.0, 3.1, 3.2, 3.3, 3.4, 6.0, 3.5, 3.6}) {
+        points.push_back(merged_point(kb, ns, 0.004));
+        kb *= 2;
+    }
+    points[6].lowest_ns = points[6].latency_ns * 0.8;  // 4M
+    std::string note = fall_note(points, {}, 1.1);
+    EXPECT_NE(note.find("they were disturbed there"), std::string::npos) << note;
+    points[6].lowest_ns = points[6].latency_ns * 0.998;
+    points[5].highest_ns = points[5].latency_ns * 1.3;  // 2M
+    note = fall_note(points, {}, 1.1);
+    EXPECT_NE(note.find("they were disturbed there"), std::string::npos) << note;
+
+    // A flat level's region left out below both neighbours: a fall from
+    // the region before, in one run; none where merged runs agree there.
+    LevelEstimate level{"L2", 8192, 8192, kNone, 64, 8192, 8, "", {}, {4096}};
+    std::vector<LadderPoint> one = points;
+    for (LadderPoint& p : one)
+        p = {p.region_kb, p.latency_ns};
+    one[6].latency_ns = 2.0;  // 4M, below both neighbours
+    EXPECT_EQ(flat_fall_notes(level, one).size(), 1u);
+    std::vector<LadderPoint> agree = one;
+    for (LadderPoint& p : agree)
+        p = merged_point(p.region_kb, p.latency_ns, 0.004);
+    EXPECT_TRUE(flat_fall_notes(level, agree).empty());
+
+    // The curve's fall to a region left out is named from the region
+    // before it that the fit keeps, not from one left out too.
+    LevelEstimate curve_level{"L2", 8192, 8192, 3.3, 64, 8192, 8, "", {}, {2048, 4096}};
+    const std::vector<LeftOutRegion> left_out = {{2048, LeftOut::kAboveNeighbours},
+                                                 {4096, LeftOut::kBelowNeighbours}};
+    std::vector<std::string> falls = left_out_fall_notes(curve_level, one, left_out);
+    ASSERT_EQ(falls.size(), 1u);
+    EXPECT_NE(falls[0].find("is below 1M"), std::string::npos) << falls[0];
+}
+
+TEST(LevelAgreement, AnEdgeRegionIsLeftOutOfALevelOfFiveRegionsOrMore)
+{
+    // A 16K L1 has five regions, 2K to 16K: its first region, twice as
+    // slow, is left out.
+    ModelMachine machine{"16K/512K/16M", {{16, 1.0}, {512, 4.0}, {16384, 14}}, 90};
+    std::vector<LadderPoint> points = model_ladder(machine, 0, 0);
+    points.front().latency_ns *= 2;
+    LevelReport report = estimate_levels(points, {16, 512, 16384});
+    const LevelEstimate& l1 = level_named(report, "L1");
+    EXPECT_EQ(l1.left_out_kb, std::vector<int64_t>{2}) << describe(report);
+    EXPECT_NEAR(l1.latency_ns, 1.0, 0.01) << describe(report);
+    EXPECT_NE(notes_with(report, "L1: 2K (2.0 ns) is above"), "") << describe(report);
+}
+
+TEST(LevelAgreement, ARisingCachesNumberIsAtTheMiddleOfItsOwnRegions)
+{
+    // An L3 30% slower at its top, on huge pages: its number is its own
+    // latency at the middle of its regions, 1536K to 12M; the L2's 1M, the
+    // capacity below, is no region of it.
+    FamilyMachine machine{"48K/1M/12M, rising", {{48, 1.1}, {1024, 4.5}, {12288, 16}}, 100, 0, 0.3};
+    LevelReport report = estimate_levels(family_ladder(machine, 0, 0), {48, 1024, 12288}, {true, false});
+    const LevelEstimate& l3 = level_named(report, "L3");
+    EXPECT_EQ(l3.first_kb, 1536) << describe(report);
+    const double middle = std::sqrt(1536.0 * 12288);
+    EXPECT_NEAR(l3.latency_ns / family_level_ns(machine, 2, middle), 1, 0.005) << describe(report);
 }
