@@ -39,9 +39,11 @@ constexpr double kReachTimes = 2;
 // A step found 5% or more below where the last cache ends is short of it
 // (capacities found lie at regions or sizes caches have, 6% apart or more).
 constexpr double kShortOfEnd = 1.05;
-// Two drawings' numbers agree within 1.5 times the runs' noise, and at
-// least 2% (what the estimate's choice of regions moves it by).
-constexpr double kStableNoise = 1.5, kStableLeast = 0.02;
+// Two drawings' numbers agree within twice the runs' noise (a number that
+// stands on one region, as memory's at the largest, is off by up to the
+// noise in each), and at least 2% (what the estimate's choice of regions
+// moves it by).
+constexpr double kStableNoise = 2, kStableLeast = 0.02;
 
 const SweepSeries* case_series(const SweepCase& c, const std::string& name)
 {
