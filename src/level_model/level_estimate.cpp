@@ -139,8 +139,10 @@ bool same_left_out(const CurveVerdict& a, const CurveVerdict& b)
 void try_exclusive(Estimate& e)
 {
     const size_t caches = e.given.size();
+    // Only from a run the curve leaves no region out of: a disturbance the
+    // end moved past may be what the exclusive fit cuts.
     if (e.report.found_from_curve || e.options.capacities_fixed || caches < 2 || e.capacities != e.given
-        || !e.curve.fit.solved)
+        || !e.curve.fit.solved || !e.curve.left_out.empty())
         return;
     // What the noise alone leaves in the error of a fit over the points:
     // an exclusive cache must cut what the inclusive one leaves beyond it.
