@@ -343,6 +343,26 @@ LevelTable sweep_report(const SweepCase& c, const std::vector<RunSeries>& series
 std::string sweep_untrue(const SweepCase& c, const std::vector<const RunSeries*>& of, const std::string& text,
                          bool given, const std::vector<int64_t>& found_kb)
 {
+    // A level's note of several regions, "L3: 5M (...) ...: ...; 8M (...)
+    // ...": each part for itself, with the level.
+    size_t level_end = text.find(": ");
+    if (level_end != std::string::npos && (note_cache(text) || text.starts_with("memory: "))) {
+        std::string level = text.substr(0, level_end + 2);
+        std::vector<std::string> parts;
+        size_t from = level_end + 2;
+        for (size_t at = text.find("; ", from); at != std::string::npos; at = text.find("; ", at + 2))
+            if (at + 2 < text.size() && std::isdigit(static_cast<unsigned char>(text[at + 2]))) {
+                parts.push_back(level + text.substr(from, at - from));
+                from = at + 2;
+            }
+        if (!parts.empty()) {
+            parts.push_back(level + text.substr(from));
+            for (const std::string& part : parts)
+                if (std::string why = sweep_untrue(c, of, part, given, found_kb); !why.empty())
+                    return why;
+            return "";
+        }
+    }
     const SweepMachine& m = c.machine;
     std::vector<const SweepSeries*> drawn;
     for (const RunSeries* s : of)
@@ -414,6 +434,15 @@ std::string sweep_untrue(const SweepCase& c, const std::vector<const RunSeries*>
     const bool memory = text.starts_with("memory: ") && !text.starts_with("memory: what a load costs");
     if (text.starts_with("memory: what a load costs"))
         return "";
+
+    // The level's own shape as the curve fits it.
+    if (contains(text, "as exclusive of"))
+        return m.exclusive && cache && *cache + 1 == m.caches.size()
+            ? ""
+            : "a cache said to be exclusive that is not";
+    if (memory && contains(text, "in two tiers"))
+        return m.far_from_kb > 0 || (!huge && m.walk_ns > 0) ? ""
+                                                             : "memory said to be in two tiers that has one";
 
     // A capacity found smaller than given.
     if (contains(text, "not the ") && contains(text, " given")) {

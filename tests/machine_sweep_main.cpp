@@ -2,9 +2,11 @@
 // the report, and per kind of machine how much of what it says holds:
 //   build/tests/machine_sweep [--machines N] [--seed S] [--texts N] [--check]
 //   build/tests/machine_sweep --case I [--seed S]
+//   build/tests/machine_sweep --wordings [--machines N] [--seed S]
 // --texts N prints up to N of what did not hold per kind (each names its
 // machine by I, its index in the sweep); --case I prints machine I, its
-// ladders and the report's tables of them, with what did not hold.
+// ladders and the report's tables of them, with what did not hold;
+// --wordings every note's and reason's wording (numbers as #), counted.
 // The table counts with the machine's capacities given: the numbers
 // stated, those more than 10% from the level they name, the levels whose
 // regions' noise allows 5% and those within it, the notes and reasons
@@ -16,6 +18,7 @@
 // row is a phantom, and 95% of the machines are stable.
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -78,6 +81,41 @@ void print_case(uint64_t seed, uint64_t index)
     }
 }
 
+// Every note and reason of the first `machines` machines, their numbers
+// and sizes as #, with how often each wording came.
+void print_wordings(uint64_t seed, long machines)
+{
+    std::map<std::string, int> count;
+    auto add = [&count](const std::string& text) {
+        std::string shape;
+        for (size_t i = 0; i < text.size(); ++i) {
+            bool digit = text[i] >= '0' && text[i] <= '9';
+            if (digit || (text[i] == '.' && !shape.empty() && shape.back() == '#')) {
+                if (shape.empty() || shape.back() != '#')
+                    shape += '#';
+                continue;
+            }
+            shape += text[i];
+        }
+        ++count[shape];
+    };
+    for (long i = 0; i < machines; ++i) {
+        SweepCase c = sweep_case(seed, static_cast<uint64_t>(i));
+        std::vector<RunSeries> series = sweep_series(c);
+        for (bool given : {true, false}) {
+            LevelTable table = sweep_report(c, series, given);
+            for (const std::string& note : table.notes)
+                add(note);
+            for (const SeriesLevels& s : table.series)
+                for (const LevelRow& row : s.rows)
+                    if (!row.level.missing.empty())
+                        add(s.name + " " + row.level.name + ": " + row.level.missing);
+        }
+    }
+    for (const auto& [shape, n] : count)
+        std::printf("%6d  %s\n", n, shape.c_str());
+}
+
 void print_row(const char* name, const SweepTally& t)
 {
     std::printf("%-28s %8d %8d %8d %6d of %-6d %8d %8d %8d %8d %6d of %-6d\n", name, t.machines, t.numbers,
@@ -90,11 +128,13 @@ void print_row(const char* name, const SweepTally& t)
 int main(int argc, char** argv)
 {
     long machines = 10000, seed = 1, texts = 0, one = -1;
-    bool check = false;
+    bool check = false, wordings = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--check") {
             check = true;
+        } else if (arg == "--wordings") {
+            wordings = true;
         } else if (i + 1 < argc
                    && (arg == "--machines" || arg == "--seed" || arg == "--texts" || arg == "--case")) {
             long value = std::strtol(argv[++i], nullptr, 10);
@@ -104,9 +144,14 @@ int main(int argc, char** argv)
                                     : one) = value;
         } else {
             std::fprintf(stderr,
-                         "usage: machine_sweep [--machines N] [--seed S] [--texts N] [--check] [--case I]\n");
+                         "usage: machine_sweep [--machines N] [--seed S] [--texts N] [--check] [--case I] "
+                         "[--wordings]\n");
             return 2;
         }
+    }
+    if (wordings) {
+        print_wordings(static_cast<uint64_t>(seed), machines);
+        return 0;
     }
     if (one >= 0) {
         print_case(static_cast<uint64_t>(seed), static_cast<uint64_t>(one));

@@ -293,6 +293,24 @@ TEST(MachineSweep, ChecksTellAnUntrueNoteFromATrueOne)
                "levels' "
                "curve, may make that)",
          true},
+        // Of a level's regions, the second said to be disturbed where it is not.
+        {disturbed + "; " + std::string("4M (") + at_4m
+             + " ns) is above both neighbours by more than the levels' curve allows, left out of its "
+               "latency: it may "
+               "be disturbed",
+         true},
+        {disturbed + "; 5M (" + at_5m
+             + " ns) is above both neighbours by more than the levels' curve allows, left out of its "
+               "latency: it may "
+               "be disturbed",
+         false},
+        // Shapes the machine does not have.
+        {"L3: the curve fits it as exclusive of the L2 (a victim cache): it holds its 32M beyond the L2's 1M",
+         true},
+        {"memory: in two tiers, by the levels' curve: the near one 100 ns over 128M-512M (4 regions), the "
+         "far one 150 "
+         "ns past 512M",
+         true},
         // A capacity given found smaller at a hard step.
         {"L3: the curve shows about 9M of it, not the 32M given: a smaller share of the cache, or a step "
          "softer "
@@ -377,8 +395,12 @@ TEST(MachineSweep, NoiseAllowsFivePercentWhereALevelsOwnRegionsBearIt)
     EXPECT_EQ(allowed, (std::vector<int>{4, 3}));
 }
 
-// The fast sweep: 30 machines of each kind, the checks the long sweep
-// counts held on the kinds where the report holds them today.
+// The fast sweep: 30 machines of each kind, and per kind the checks the
+// long sweep counts that the report holds on them today (with the
+// capacities given: no number off, every level the noise allows within 5%,
+// no note untrue; with them found: no note untrue, no phantom row; and 95%
+// of the machines stable). Where the level model comes to hold one more,
+// its flag here is set.
 TEST(MachineSweep, ReportHoldsOnTheKindsWhereItDoes)
 {
     std::vector<SweepTally> kinds(kSweepKinds);
@@ -387,29 +409,41 @@ TEST(MachineSweep, ReportHoldsOnTheKindsWhereItDoes)
         sweep_case_tally(c, kinds[static_cast<size_t>(c.kind)]);
     }
     using K = SweepKind;
-    auto each = [&](const char* what, std::initializer_list<K> list, auto check) {
-        for (K k : list) {
-            const SweepTally& t = kinds[static_cast<size_t>(k)];
-            std::string texts;
-            for (size_t i = 0; i < t.texts.size() && i < 5; ++i)
-                texts += "\n  " + t.texts[i];
-            EXPECT_TRUE(check(t)) << what << ": " << sweep_kind_name(k) << texts;
-        }
+    struct Holds {
+        SweepKind kind;
+        bool off, within_five, untrue, found_untrue, phantoms, stable;
     };
-    for (const SweepTally& t : kinds)
+    const std::vector<Holds> holds = {
+        {K::kPlain, true, true, false, true, true, true},
+        {K::kTwoLevels, true, true, true, true, false, false},
+        {K::kFourLevels, true, true, true, true, true, false},
+        {K::kSoftSteps, false, false, true, true, true, false},
+        {K::kExclusive, true, false, true, true, true, false},
+        {K::kRising, true, false, false, true, true, false},
+        {K::kTiers, false, false, false, true, false, false},
+        {K::kSmallPages, false, false, true, true, false, false},
+        {K::kDrift, true, true, true, true, true, true},
+        {K::kOneDisturbed, true, false, true, true, true, false},
+        {K::kRunDisturbed, true, false, false, true, false, false},
+        {K::kMerged, true, true, true, true, true, true},
+        {K::kPagePair, false, false, false, false, false, false},
+        {K::kClockPair, false, false, false, false, false, false},
+        {K::kMixed, true, false, true, false, false, false},
+    };
+    for (const Holds& h : holds) {
+        const SweepTally& t = kinds[static_cast<size_t>(h.kind)];
+        std::string texts;
+        for (size_t i = 0; i < t.texts.size() && i < 5; ++i)
+            texts += "\n  " + t.texts[i];
+        SCOPED_TRACE(std::string(sweep_kind_name(h.kind)) + texts);
         EXPECT_GT(t.numbers, 0);
-    each("no number off", {K::kExclusive, K::kDrift, K::kMerged},
-         [](const SweepTally& t) { return t.off == 0; });
-    each("no note untrue", {K::kPlain, K::kTwoLevels, K::kDrift, K::kMerged},
-         [](const SweepTally& t) { return t.untrue == 0; });
-    each("no phantom row",
-         {K::kPlain, K::kFourLevels, K::kSoftSteps, K::kExclusive, K::kRising, K::kDrift, K::kOneDisturbed,
-          K::kMerged},
-         [](const SweepTally& t) { return t.phantoms == 0; });
-    each("within 5% where the noise allows",
-         {K::kPlain, K::kTwoLevels, K::kFourLevels, K::kDrift, K::kMerged},
-         [](const SweepTally& t) { return t.within_five == t.allowed; });
-    each("stable", {K::kDrift, K::kMerged}, [](const SweepTally& t) { return t.stable >= 0.95 * t.pairs; });
+        EXPECT_TRUE(!h.off || t.off == 0) << "numbers off";
+        EXPECT_TRUE(!h.within_five || t.within_five == t.allowed) << "levels not within 5%";
+        EXPECT_TRUE(!h.untrue || t.untrue == 0) << "untrue notes";
+        EXPECT_TRUE(!h.found_untrue || t.found_untrue == 0) << "untrue notes, capacities found";
+        EXPECT_TRUE(!h.phantoms || t.phantoms == 0) << "phantom rows";
+        EXPECT_TRUE(!h.stable || t.stable >= 0.95 * t.pairs) << "stable";
+    }
 }
 
 }  // namespace
