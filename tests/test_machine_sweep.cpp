@@ -328,6 +328,16 @@ TEST(MachineSweep, ChecksTellAnUntrueNoteFromATrueOne)
     };
     for (const Case& k : cases)
         EXPECT_EQ(!sweep_untrue(c, {of}, k.text, true, {}).empty(), k.untrue) << k.text;
+    // Each part of a level's note with its own cause: with the capacities
+    // found, a region off the level may be where it does not end.
+    EXPECT_EQ(sweep_untrue(
+                  c, {of},
+                  disturbed + "; 4M (" + at_4m
+                      + " ns) lies off the level's other regions beyond the noise, left out of its latency: "
+                        "a step softer than the levels' curve, or a level that does not end where its "
+                        "capacity says, may make that",
+                  false, {48, 1024, 32768}),
+              "");
     // Two machines said to be two: true.
     c.one_machine = false;
     EXPECT_EQ(sweep_untrue(c, {of}, cases[cases.size() - 2].text, true, {}), "");
