@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 
@@ -73,7 +74,7 @@ std::vector<SizeToken> size_tokens(const std::string& text)
             continue;
         if (j + 1 < text.size() && std::isalpha(static_cast<unsigned char>(text[j + 1])))
             continue;  // "KiB"
-        double value = std::stod(text.substr(i, j - i));
+        double value = std::strtod(text.substr(i, j - i).c_str(), nullptr);
         double times = text[j] == 'K' ? 1 : text[j] == 'M' ? 1024 : 1048576;
         tokens.push_back({i, j + 1, static_cast<int64_t>(std::llround(value * times))});
     }
@@ -90,7 +91,7 @@ Written written(const std::string& digits)
 {
     size_t point = digits.find('.');
     int decimals = point == std::string::npos ? 0 : static_cast<int>(digits.size() - point - 1);
-    return {std::stod(digits), 0.5 * std::pow(10.0, -decimals)};
+    return {std::strtod(digits.c_str(), nullptr), 0.5 * std::pow(10.0, -decimals)};
 }
 
 // A number ending right before `end` ("5.95" of "5.95 against").
@@ -243,6 +244,13 @@ bool end_unsure(const SweepMachine& m, size_t i, bool huge_pages)
     bool last = i + 1 == m.caches.size();
     return sweep_step_p(m, i, huge_pages) > 0 || (last && (m.exclusive || m.rise > 0))
         || (!huge_pages && m.tlb1_reach_kb > 0);
+}
+
+// "L1", "L2", ...: a cache's row.
+bool cache_name(const std::string& name)
+{
+    return name.size() > 1 && name[0] == 'L'
+        && std::all_of(name.begin() + 1, name.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
 }
 
 bool contains(const std::string& text, const char* part)
@@ -620,7 +628,7 @@ void sweep_check(const SweepCase& c, const std::vector<RunSeries>& series, const
         std::vector<int64_t> rows_kb;
         std::vector<size_t> cache_rows;
         for (size_t r = 0; r < sl.rows.size(); ++r)
-            if (sl.rows[r].level.name != "memory") {
+            if (cache_name(sl.rows[r].level.name)) {
                 int64_t kb = sl.rows[r].level.capacity_kb;
                 rows_kb.push_back(kb > 0 ? kb : 2 * sweep_regions().back());
                 cache_rows.push_back(r);
@@ -632,8 +640,10 @@ void sweep_check(const SweepCase& c, const std::vector<RunSeries>& series, const
         for (size_t r = 0; r < sl.rows.size(); ++r) {
             const LevelEstimate& level = sl.rows[r].level;
             std::optional<size_t> index;
-            if (level.name == "memory") {
-                index = truth.size() - 1;
+            if (level.name.starts_with("memory")) {
+                index = truth.size() - 1;  // memory, or a tier of it
+            } else if (!cache_name(level.name)) {
+                continue;  // no row the checks know
             } else if (given) {
                 size_t i = static_cast<size_t>(std::stoul(level.name.substr(1))) - 1;
                 if (i < m.caches.size())
@@ -733,7 +743,7 @@ void sweep_check(const SweepCase& c, const std::vector<RunSeries>& series, const
             for (const SeriesLevels& sl : table.series)
                 if (sl.name == of.front()->name)
                     for (const LevelRow& row : sl.rows)
-                        if (row.level.name != "memory" && row.level.capacity_kb > 0)
+                        if (cache_name(row.level.name) && row.level.capacity_kb > 0)
                             found.push_back(row.level.capacity_kb);
         std::string why = sweep_untrue(c, of, text, given, found);
         if (!why.empty()) {
