@@ -329,10 +329,13 @@ TEST(LevelAgreement, TheStepsOfA4KiBRunMayBeTheTlbsReach)
     LevelReport found = estimate_levels(data_ladder("epyc-f23-4k-pages.csv"), {});
     EXPECT_EQ(
         notes_with(found, "TLB"),
-        "the steps at 96K and 3M are found from a curve on 4 KiB pages: each a cache, a smaller share of "
-        "one, or the TLB's reach; a huge-page run tells the TLB's reach apart\n");
-    // Its L1 of 96K spans the L1 and part of the L2: no number.
-    EXPECT_TRUE(std::isnan(found.levels[0].latency_ns)) << describe(found);
+        "the steps at 32K, 384K and 3584K are found from a curve on 4 KiB pages: each a cache, a smaller "
+        "share of one, or the TLB's reach; a huge-page run tells the TLB's reach apart\n");
+    // Its L1 is Zen 2's 32K, found as such once each count of caches is
+    // weighed with its capacities moved between the regions, at the latency
+    // the capacities given read.
+    EXPECT_EQ(found.levels[0].capacity_kb, 32) << describe(found);
+    EXPECT_NEAR(found.levels[0].latency_ns, 1.98, 0.05) << describe(found);
     LevelReport given = estimate_levels(data_ladder("epyc-f23-4k-pages.csv"), {32, 512, 8192});
     for (const std::string& note : given.notes)
         EXPECT_EQ(note.find("that is what this run had"), std::string::npos) << note;
@@ -857,4 +860,19 @@ TEST(LevelAgreement, ARisingCachesNumberIsAtTheMiddleOfItsOwnRegions)
     EXPECT_EQ(l3.first_kb, 1536) << describe(report);
     const double middle = std::sqrt(1536.0 * 12288);
     EXPECT_NEAR(l3.latency_ns / family_level_ns(machine, 2, middle), 1, 0.005) << describe(report);
+}
+
+TEST(LevelAgreement, ACacheEndingBetweenTwoRegionsIsFoundAsOneStep)
+{
+    // A 7680K L2 ends between the ladder's 6M and 8M: found from the curve
+    // it is one step between them, not two straddling it with a cache of
+    // two regions that the machine lacks.
+    for (double noise : {0.0, 0.01}) {
+        FamilyMachine machine{"120K/7680K", {{120, 1.665}, {7680, 6.848}}, 75.4};
+        LevelReport report = estimate_levels(family_ladder(machine, noise, 2), {});
+        ASSERT_EQ(report.levels.size(), 3u) << describe(report);
+        EXPECT_GT(report.levels[1].capacity_kb, 6144) << describe(report);
+        EXPECT_LE(report.levels[1].capacity_kb, 8192) << describe(report);
+        EXPECT_NEAR(report.levels[1].latency_ns / 6.848, 1, 0.03) << describe(report);
+    }
 }

@@ -169,23 +169,13 @@ std::vector<double> candidates_between(const std::vector<double>& regions, doubl
 
 }  // namespace
 
-std::vector<double> find_capacities(const LadderSums& ladder, const std::vector<double>& regions)
+namespace {
+
+// Each of `chosen` moved over the regions and cache sizes between the
+// searched regions around it, on both sides; the fit's error after.
+double refine(const LadderSums& ladder, const std::vector<double>& regions,
+              const std::vector<double>& searched, std::vector<double>& chosen)
 {
-    const std::vector<double> searched = searched_regions(regions);
-    std::vector<double> chosen;
-    double chosen_error = fit_levels(ladder, chosen).error;
-    for (size_t count = 1; count <= kMostFoundCaches; ++count) {
-        Search search(ladder, searched, count);
-        search.extend(0);
-        if (search.best_capacities.size() != count)
-            break;
-        if (chosen_error > kPerfectFit && search.best_error * kBetterFit <= chosen_error) {
-            chosen = search.best_capacities;
-            chosen_error = search.best_error;
-        }
-    }
-    // Each capacity moved over the regions and cache sizes between the
-    // searched regions around it, on both sides.
     auto valid = [](const LevelsFit& fit) { return fit.steps(kLeastFoundRegions, kLevelStep); };
     for (int round = 0; round < kMoveRounds; ++round)
         for (size_t i = 0; i < chosen.size(); ++i) {
@@ -199,6 +189,32 @@ std::vector<double> find_capacities(const LadderSums& ladder, const std::vector<
             high = std::min(high, i + 1 < chosen.size() ? chosen[i + 1] : regions.back());
             move_capacity(ladder, chosen, i, candidates_between(regions, low, high), valid);
         }
+    return fit_levels(ladder, chosen).error;
+}
+
+}  // namespace
+
+// Each count of caches is searched and its capacities moved between the
+// regions before it is weighed against fewer: a cache that ends between two
+// regions fits badly at either, and one more step straddling it would
+// otherwise win what moving the one step wins.
+std::vector<double> find_capacities(const LadderSums& ladder, const std::vector<double>& regions)
+{
+    const std::vector<double> searched = searched_regions(regions);
+    std::vector<double> chosen;
+    double chosen_error = fit_levels(ladder, chosen).error;
+    for (size_t count = 1; count <= kMostFoundCaches; ++count) {
+        Search search(ladder, searched, count);
+        search.extend(0);
+        if (search.best_capacities.size() != count)
+            break;
+        std::vector<double> tried = search.best_capacities;
+        const double error = refine(ladder, regions, searched, tried);
+        if (chosen_error > kPerfectFit && error * kBetterFit <= chosen_error) {
+            chosen = std::move(tried);
+            chosen_error = error;
+        }
+    }
     return chosen;
 }
 
