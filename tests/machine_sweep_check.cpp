@@ -600,6 +600,16 @@ double walk_truth(const SweepCase& c, size_t k)
     return sweep_latency(c.machine, small, k) - sweep_latency(c.machine, huge, k);
 }
 
+// How far the noise may move the difference of a pair's series at region
+// k: each series' latency there times its run's noise, added.
+double pair_noise_ns(const SweepCase& c, size_t k)
+{
+    double ns = 0;
+    for (const SweepSeries& s : c.series)
+        ns += sweep_latency(c.machine, s.runs.front(), k) * s.runs.front().noise;
+    return ns;
+}
+
 void note_text(SweepTally& t, const SweepCase& c, bool given, const std::string& what)
 {
     t.texts.push_back(std::string(sweep_kind_name(c.kind)) + " #" + std::to_string(c.index)
@@ -709,13 +719,19 @@ void sweep_check(const SweepCase& c, const std::vector<RunSeries>& series, const
             ++numbers;
             SweepSpan span;
             bool first = true;
+            double noise_ns = 0;
             for (size_t k = 0; k < regions.size(); ++k) {
                 bool at_1g = level.name == "page walks at 1G";
                 if (at_1g ? k + 1 == regions.size()
-                          : regions[k] >= level.first_kb && regions[k] <= level.last_kb)
+                          : regions[k] >= level.first_kb && regions[k] <= level.last_kb) {
                     sweep_widen(span, walk_truth(c, k), first);
+                    noise_ns = std::max(noise_ns, pair_noise_ns(c, k));
+                }
             }
-            if (first || !within({span}, level.latency_ns, kOffShare)) {
+            // A difference of two series is off where it is beyond 10% and
+            // beyond what their noise there moves it by.
+            if (first || level.latency_ns < span.low * (1 - kOffShare) - noise_ns
+                || level.latency_ns > span.high * (1 + kOffShare) + noise_ns) {
                 ++off;
                 char line[160];
                 std::snprintf(line, sizeof line, "%s %.4g ns, the machine's %.4g-%.4g", level.name.c_str(),
@@ -773,6 +789,10 @@ std::string sweep_unstable(const SweepCase& c, const LevelTable& a, const LevelT
         for (const SweepRun& run : s.runs)
             noise = std::max(noise, run.noise);
     double apart = std::max(kStableLeast, kStableNoise * noise);
+    // A pair's row, a difference of two series, within twice what their
+    // noise moves it by at the 1G region.
+    double pair_apart_ns =
+        c.series.size() == 2 ? kStableNoise * pair_noise_ns(c, sweep_regions().size() - 1) : 0;
     for (size_t i = 0; i < ra.size(); ++i) {
         if (ra[i].first != rb[i].first)
             return "other rows: " + ra[i].first + ", " + rb[i].first;
@@ -781,7 +801,8 @@ std::string sweep_unstable(const SweepCase& c, const LevelTable& a, const LevelT
         bool hy = rb[i].second->level.missing.empty() && std::isfinite(y);
         if (hx != hy)
             return ra[i].first + ": a number in one only";
-        if (hx && std::fabs(x - y) > apart * (x + y) / 2) {
+        bool pair_row = ra[i].first.find(" vs ") != std::string::npos;
+        if (hx && std::fabs(x - y) > std::max(apart * (x + y) / 2, pair_row ? pair_apart_ns : 0)) {
             char line[120];
             std::snprintf(line, sizeof line, "%s: %.4g against %.4g ns", ra[i].first.c_str(), x, y);
             return line;

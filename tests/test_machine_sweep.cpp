@@ -381,6 +381,40 @@ TEST(MachineSweep, ChecksCountAPhantomRowAndANumberOff)
     EXPECT_EQ(given.within_five, 2);
 }
 
+TEST(MachineSweep, APairsRowIsOffBeyondTenPercentAndItsSeriesNoise)
+{
+    // One machine's pair, 4 KiB pages with page walks of 20 ns past 8M.
+    SweepCase c{};
+    c.kind = SweepKind::kPagePair;
+    c.machine = three_hard_levels();
+    c.machine.tlb1_reach_kb = 256;
+    c.machine.tlb2_reach_kb = 8192;
+    c.machine.tlb2_hit_ns = 0.5;
+    c.machine.walk_ns = 20;
+    SweepRun small, huge;
+    small.huge_pages = false;
+    small.noise = huge.noise = 0.02;
+    small.seed = 1;
+    huge.seed = 2;
+    c.series = {{"4k", {small}}, {"huge", {huge}}};
+    const size_t last = sweep_regions().size() - 1;
+    double walk = sweep_latency(c.machine, small, last) - sweep_latency(c.machine, huge, last);
+    double noise = (sweep_latency(c.machine, small, last) + sweep_latency(c.machine, huge, last)) * 0.02;
+    ASSERT_GT(noise, 0.2 * walk);  // the noise, not the 10%, bounds it
+    auto offs = [&](double ns) {
+        LevelTable table;
+        LevelEstimate e{"page walks at 1G", 0, 0, ns, 1048576, 1048576, 1, "", {}, {}};
+        table.pairs.push_back({"4k vs huge", "4k", "huge", std::nullopt, {{e, std::nan(""), std::nan("")}}});
+        SweepTally t;
+        sweep_check(c, sweep_series(c), table, true, t);
+        return t.off;
+    };
+    EXPECT_EQ(offs(walk), 0);
+    EXPECT_EQ(offs(walk * 1.1 + 0.9 * noise), 0);
+    EXPECT_EQ(offs(walk * 1.1 + 1.1 * noise), 1);
+    EXPECT_EQ(offs(walk * 0.9 - 1.1 * noise), 1);
+}
+
 TEST(MachineSweep, NoiseAllowsFivePercentWhereALevelsOwnRegionsBearIt)
 {
     // A 128K L2 over a 48K L1 serves half the loads or more at two regions
