@@ -145,6 +145,12 @@ inline constexpr double kNoiseSettles = 0.99;
 
 // --- Where the caches end (§ Where the caches end) ---
 
+// An exclusive last cache is told from an inclusive one only where the
+// level below holds this share of its capacity or more: past its end the two
+// shares differ by that share, and less is within a region's noise (a 1M L2
+// under a 72M L3 moves the L3's end by 1.4%, between the same two regions).
+// (§ Exclusive last caches)
+inline constexpr double kLeastExclusiveShare = 1.0 / 16;
 // A level beats the one below it by this much to count as a level of its
 // own when capacities are found: less is a cache's own unevenness.
 inline constexpr double kLevelStep = 1.15;

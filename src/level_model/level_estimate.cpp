@@ -142,7 +142,8 @@ void try_exclusive(Estimate& e)
     // Only from a run the curve leaves no region out of: a disturbance the
     // end moved past may be what the exclusive fit cuts.
     if (e.report.found_from_curve || e.options.capacities_fixed || caches < 2 || e.capacities != e.given
-        || !e.curve.fit.solved || !e.curve.left_out.empty())
+        || !e.curve.fit.solved || !e.curve.left_out.empty()
+        || e.given[caches - 2] < kLeastExclusiveShare * e.given.back())
         return;
     // What the noise alone leaves in the error of a fit over the points:
     // an exclusive cache must cut what the inclusive one leaves beyond it.
