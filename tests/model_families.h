@@ -163,6 +163,9 @@ inline bool untrue_text(const FamilyMachine& m, const std::string& text,
         return true;
     if (text.find("that is what this run had") != std::string::npos)
         return right_capacities;
+    // Every family's caches are inclusive.
+    if (text.find("as exclusive of the") != std::string::npos)
+        return true;
     // A region at the top of a cache said to be slower than the rest: the
     // cache filling (then true) or, in the older wording that left no
     // other possibility, untrue where the region was disturbed.

@@ -120,20 +120,11 @@ size_t carried_count(const CurveVerdict& curve)
     return std::min(curve.carried_below, curve.carried.size());
 }
 
-// Whether two curves leave out the same regions: a capacity that only fits
-// better by leaving a region out (or in) is that region's doing.
-bool same_left_out(const CurveVerdict& a, const CurveVerdict& b)
-{
-    return std::equal(
-        a.left_out.begin(), a.left_out.end(), b.left_out.begin(), b.left_out.end(),
-        [](const LeftOutRegion& x, const LeftOutRegion& y) { return x.region_kb == y.region_kb; });
-}
-
 // With the capacities given as they are (none found smaller), the last
 // cache may be exclusive, a victim of the level below (as AMD's L3s are): it
 // holds its capacity beyond what that level holds, so that a region fits in
 // the two together. Taken where the curve with that end carries as many
-// levels or more, all of them, leaving out the same regions, and cuts what
+// levels or more, all of them, leaving no region out, and cuts what
 // the inclusive fit leaves beyond the noise as a softer step must
 // (kSofterFit); and noted.
 void try_exclusive(Estimate& e)
@@ -159,7 +150,7 @@ void try_exclusive(Estimate& e)
     Verdict verdict = judge_levels(e.judged, trial, top_is_memory);
     CurveVerdict curve = judge_curve(e.judged, verdict, top_is_memory, e.options.huge_pages);
     if (!curve.fit.solved || !curve.all_carried || carried_count(curve) < carried_count(e.curve)
-        || !same_left_out(curve, e.curve) || !(curve.fit.error - noise_error < kSofterFit * beyond))
+        || !curve.left_out.empty() || !(curve.fit.error - noise_error < kSofterFit * beyond))
         return;
     e.capacities = std::move(trial);
     e.verdict = std::move(verdict);
