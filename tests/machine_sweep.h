@@ -34,6 +34,12 @@ constexpr int64_t kLevelApart = 4;
 constexpr int64_t kL1LargestKb = 128;     // the L1s made: 16K to 128K
 constexpr int64_t kL2LargestKb = 8192;    // the L2s: up to 8M
 constexpr int64_t kL3LargestKb = 262144;  // the L3s: up to 256M (memory still shows past 4 times it)
+// With a system-level cache the L3 is up to 64M, so that the cache past it
+// (4 times it or more) ends by 512M; with memory in tiers the last cache
+// is up to 64M, so that the far tier can start past 4 times it (where
+// memory serves most loads) by 512M.
+constexpr int64_t kL3BeforeSystemLargestKb = 65536, kLastBeforeTiersLargestKb = 65536;
+constexpr int64_t kFarPastLast = 4;
 // The L1 at 0.8 to 2 ns; each level 2.5 to 5 times as slow as the one below
 // (a system-level cache 1.6 to 3 times the L3: it sits close behind it).
 constexpr double kL1FastestNs = 0.8, kL1SlowestNs = 2.0;
@@ -63,6 +69,7 @@ constexpr int64_t kFarFirstKb = 32768, kFarLastKb = 524288;
 // machine).
 constexpr int64_t kTlb1Entries[] = {32, 48, 64, 72, 96};
 constexpr int64_t kTlb2Entries[] = {512, 1024, 1536, 2048, 3072, 4096};
+constexpr int64_t kPageKb = 4;
 constexpr double kTlb2HitLeastNs = 0.2, kTlb2HitMostNs = 1.0;
 constexpr double kWalkLeastNs = 5, kWalkMostNs = 60;
 // Noise: each region off by up to 0 to 5%, a bell of three uniforms; one
@@ -424,13 +431,13 @@ inline SweepMachine sweep_draw_machine(SweepRandom& r, const SweepFeatures& f)
     for (size_t i = 0; i < f.levels; ++i) {
         int64_t high = i == 0        ? kL1LargestKb
             : i == 1                 ? kL2LargestKb
-            : i == 2 && f.levels > 3 ? kL3LargestKb / 4
+            : i == 2 && f.levels > 3 ? kL3BeforeSystemLargestKb
             : i == 2                 ? kL3LargestKb
                                      : kLargestKb;
         // Memory in tiers: the last cache small enough for the far tier to
         // start past 4 times it.
         if (f.tiers)
-            high = std::min(high, kFarLastKb / 8);
+            high = std::min(high, kLastBeforeTiersLargestKb);
         int64_t kb = sweep_capacity(r, low, std::max(low, high));
         if (i > 0)
             ns *= i == 3 ? sweep_between(r, kSystemLeast, kSystemMost)
@@ -447,12 +454,13 @@ inline SweepMachine sweep_draw_machine(SweepRandom& r, const SweepFeatures& f)
         m.far_times = sweep_between(r, kFarLeast, kFarMost);
         int64_t past =
             std::max(kFarFirstKb,
-                     sweep_ends(m).back() > 0 ? static_cast<int64_t>(sweep_ends(m).back()) * 4 : kFarFirstKb);
+                     sweep_ends(m).back() > 0 ? static_cast<int64_t>(sweep_ends(m).back()) * kFarPastLast
+                                              : kFarFirstKb);
         m.far_from_kb = sweep_capacity(r, std::min(past, kFarLastKb), kFarLastKb);
     }
     if (f.small_pages) {
-        m.tlb1_reach_kb = 4 * kTlb1Entries[sweep_pick(r, 0, std::size(kTlb1Entries) - 1)];
-        m.tlb2_reach_kb = 4 * kTlb2Entries[sweep_pick(r, 0, std::size(kTlb2Entries) - 1)];
+        m.tlb1_reach_kb = kPageKb * kTlb1Entries[sweep_pick(r, 0, std::size(kTlb1Entries) - 1)];
+        m.tlb2_reach_kb = kPageKb * kTlb2Entries[sweep_pick(r, 0, std::size(kTlb2Entries) - 1)];
         m.tlb2_hit_ns = sweep_between(r, kTlb2HitLeastNs, kTlb2HitMostNs);
         m.walk_ns = sweep_between(r, kWalkLeastNs, kWalkMostNs);
         m.colour_p = sweep_between(r, kColourSoftestP, kColourHardestP);
