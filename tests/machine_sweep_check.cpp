@@ -159,7 +159,9 @@ std::vector<NamedRegion> named_regions(const std::string& text)
         }
         if (t.at >= 7 && text.compare(t.at - 7, 7, " ns at ") == 0) {
             region = true;
-            if (std::optional<Written> ns = number_before(text, t.at - 7))
+            // "1.28 ns at 2K-24K" is the regions' median, no region's.
+            if (std::optional<Written> ns = number_before(text, t.at - 7);
+                ns && text.compare(t.end, 1, "-") != 0)
                 r.ns.push_back(*ns);
         }
         if (t.at >= 3 && text.compare(t.at - 3, 3, "at ") == 0 && text.compare(t.end, 1, "-") == 0)

@@ -323,6 +323,11 @@ TEST(MachineSweep, ChecksTellAnUntrueNoteFromATrueOne)
                "they are "
                "not one machine on two page sizes; no page-walk rows",
          true},
+        // A median over regions, named by their range.
+        {std::string(
+             "huge is 10% faster than 4k in the L1 (1.15 against 1.28 ns at 2K-24K), beyond the noise "
+             "(3%): they ran at two clock rates (or on two machines)"),
+         true},
         // The wording of the whole report, and capacities.
         {"capacities: as given, 48K, 1M and 32M", false},
     };
@@ -340,6 +345,7 @@ TEST(MachineSweep, ChecksTellAnUntrueNoteFromATrueOne)
               "");
     // Two machines said to be two: true.
     c.one_machine = false;
+    EXPECT_EQ(sweep_untrue(c, {of}, cases[cases.size() - 3].text, true, {}), "");
     EXPECT_EQ(sweep_untrue(c, {of}, cases[cases.size() - 2].text, true, {}), "");
     // Steps found from the curve: the machine's caches, or not.
     const std::string steps = "the steps at 48K, 1M and 32M are found from a curve on 4 KiB pages";
