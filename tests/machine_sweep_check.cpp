@@ -40,6 +40,9 @@ constexpr double kReachTimes = 2;
 // A step found 5% or more below where the last cache ends is short of it
 // (capacities found lie at regions or sizes caches have, 6% apart or more).
 constexpr double kShortOfEnd = 1.05;
+// A region up to 1.5 times a cache's end is just past it: the next region
+// of the ladder, or the one after.
+constexpr double kJustPast = 1.5;
 // Two drawings' numbers agree within twice the runs' noise (a number that
 // stands on one region, as memory's at the largest, is off by up to the
 // noise in each), and at least 2% (what the estimate's choice of regions
@@ -246,6 +249,19 @@ bool end_unsure(const SweepMachine& m, size_t i, bool huge_pages)
     bool last = i + 1 == m.caches.size();
     return sweep_step_p(m, i, huge_pages) > 0 || (last && (m.exclusive || m.rise > 0))
         || (!huge_pages && m.tlb1_reach_kb > 0);
+}
+
+// Whether each region lies just past where one of the machine's caches
+// ends (a capacity found from the curve may take it in): a walk over it
+// misses that cache now and then.
+bool past_an_end(const SweepMachine& m, const std::vector<int64_t>& kb)
+{
+    std::vector<double> ends = sweep_ends(m);
+    return !kb.empty() && std::all_of(kb.begin(), kb.end(), [&ends](int64_t r) {
+        return std::any_of(ends.begin(), ends.end(), [r](double end) {
+            return static_cast<double>(r) > end && static_cast<double>(r) <= kJustPast * end;
+        });
+    });
 }
 
 // "L1", "L2", ...: a cache's row.
@@ -486,6 +502,7 @@ std::string sweep_untrue(const SweepCase& c, const std::vector<const RunSeries*>
             : "a level's end said unsure where it is a hard step at its capacity";
     if (contains(text, "at the top of the level"))
         return (cache && end_unsure(m, *cache, huge)) || any_disturbed(c, drawn, named)
+                || (!given && past_an_end(m, named))
             ? ""
             : "the top of a hard step said to miss";
 

@@ -343,6 +343,16 @@ TEST(MachineSweep, ChecksTellAnUntrueNoteFromATrueOne)
                         "capacity says, may make that",
                   false, {48, 1024, 32768}),
               "");
+    // A region at the top of a level found from the curve, past the hard
+    // step of the machine's L2 at 1M: the curve took it in, and it misses.
+    char at_1536k[32];
+    std::snprintf(at_1536k, sizeof at_1536k, "%.3g", series[0].points[region_index(1536)].median_ns);
+    const std::string top = std::string("L2: 1536K (") + at_1536k
+        + " ns), at the top of the level, is slower than its other regions show, left out of its latency: a "
+          "walk "
+          "over about a cache's size may already miss it now and then";
+    EXPECT_EQ(sweep_untrue(c, {of}, top, false, {48, 1536, 32768}), "");
+    EXPECT_NE(sweep_untrue(c, {of}, top, true, {}), "");
     // Two machines said to be two: true.
     c.one_machine = false;
     EXPECT_EQ(sweep_untrue(c, {of}, cases[cases.size() - 3].text, true, {}), "");
