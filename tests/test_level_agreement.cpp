@@ -876,3 +876,20 @@ TEST(LevelAgreement, ACacheEndingBetweenTwoRegionsIsFoundAsOneStep)
         EXPECT_NEAR(report.levels[1].latency_ns / 6.848, 1, 0.03) << describe(report);
     }
 }
+
+TEST(LevelAgreement, MemoryInTiersIsNoExclusiveLastCache)
+{
+    // Inclusive caches over memory 2.5 times slower past 32M, just past 4
+    // times the L3: the far tier's blend past the last cache fits as its
+    // end moved would, and is no sign of an exclusive cache.
+    FamilyMachine machine{
+        "60K/480K/7M, memory past 32M", {{60, 1.85}, {480, 6.5}, {7168, 20.6}}, 94.5, 0, 0, 32768, 2.5};
+    size_t exclusive = 0;
+    for (uint32_t seed = 0; seed < 12; ++seed)
+        for (bool huge : {false, true}) {
+            LevelReport report = estimate_levels(family_ladder(machine, 0.02, seed), {60, 480, 7168},
+                                                 LevelOptions{huge, false});
+            exclusive += notes_with(report, "exclusive").empty() ? 0 : 1;
+        }
+    EXPECT_EQ(exclusive, 0u);
+}

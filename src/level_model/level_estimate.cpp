@@ -124,7 +124,8 @@ size_t carried_count(const CurveVerdict& curve)
 // cache may be exclusive, a victim of the level below (as AMD's L3s are): it
 // holds its capacity beyond what that level holds, so that a region fits in
 // the two together. Taken where the curve with that end carries as many
-// levels or more, all of them, leaving no region out, and cuts what
+// levels or more, all of them, leaving no region out, memory in one tier
+// (a far tier's blend fits what the end moved would), and cuts what
 // the inclusive fit leaves beyond the noise as a softer step must
 // (kSofterFit); and noted.
 void try_exclusive(Estimate& e)
@@ -150,7 +151,8 @@ void try_exclusive(Estimate& e)
     Verdict verdict = judge_levels(e.judged, trial, top_is_memory);
     CurveVerdict curve = judge_curve(e.judged, verdict, top_is_memory, e.options.huge_pages);
     if (!curve.fit.solved || !curve.all_carried || carried_count(curve) < carried_count(e.curve)
-        || !curve.left_out.empty() || !(curve.fit.error - noise_error < kSofterFit * beyond))
+        || !curve.left_out.empty() || !(curve.fit.error - noise_error < kSofterFit * beyond)
+        || curve.fit.levels.back().tiered)
         return;
     e.capacities = std::move(trial);
     e.verdict = std::move(verdict);
