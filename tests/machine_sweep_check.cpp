@@ -180,6 +180,28 @@ std::vector<NamedRegion> named_regions(const std::string& text)
         if (region)
             named.push_back(r);
     }
+    // "from 148 ns at 128M to 173 ns at 1G (the file holds 111 and 165 ns
+    // there)": the file's values at those two regions.
+    const std::string holds = "(the file holds ";
+    for (size_t at = text.find(holds); at != std::string::npos; at = text.find(holds, at + 1)) {
+        size_t end = 0;
+        std::optional<Written> first = number_at(text, at + holds.size(), &end);
+        if (!first || text.compare(end, 5, " and ") != 0)
+            continue;
+        size_t second_end = 0;
+        std::optional<Written> second = number_at(text, end + 5, &second_end);
+        if (!second || text.compare(second_end, 9, " ns there") != 0)
+            continue;
+        std::vector<SizeToken> tokens = size_tokens(text.substr(0, at));
+        std::vector<int64_t> at_kb;
+        for (const SizeToken& t : tokens)
+            if (t.at >= 7 && text.compare(t.at - 7, 7, " ns at ") == 0)
+                at_kb.push_back(t.kb);
+        if (at_kb.size() >= 2) {
+            named.push_back({at_kb[at_kb.size() - 2], {*first}, false});
+            named.push_back({at_kb.back(), {*second}, false});
+        }
+    }
     return named;
 }
 

@@ -353,6 +353,17 @@ TEST(MachineSweep, ChecksTellAnUntrueNoteFromATrueOne)
           "over about a cache's size may already miss it now and then";
     EXPECT_EQ(sweep_untrue(c, {of}, top, false, {48, 1536, 32768}), "");
     EXPECT_NE(sweep_untrue(c, {of}, top, true, {}), "");
+    // The file's values given beside the curve's: checked as the file's.
+    auto rise = [&](const std::string& file_4m) {
+        return sweep_untrue(
+            c, {of},
+            std::string("memory: its own latency rises with the region, by the levels' curve from ") + near_5m
+                + " ns at 4M to " + near_5m + " ns at 5M (the file holds " + file_4m + " and " + at_5m
+                + " ns there) (memory in tiers may make that)",
+            true, {});
+    };
+    EXPECT_EQ(rise(at_4m).rfind("a number that is not the file's", 0), std::string::npos) << rise(at_4m);
+    EXPECT_EQ(rise(at_5m).rfind("a number that is not the file's", 0), 0u) << rise(at_5m);
     // Two machines said to be two: true.
     c.one_machine = false;
     EXPECT_EQ(sweep_untrue(c, {of}, cases[cases.size() - 3].text, true, {}), "");
