@@ -893,3 +893,38 @@ TEST(LevelAgreement, MemoryInTiersIsNoExclusiveLastCache)
         }
     EXPECT_EQ(exclusive, 0u);
 }
+
+TEST(LevelAgreement, TheLevelPastTheLastStepOfACutOffRunShowsNoLatencyWhereItServesFewLoads)
+{
+    // A run cut off after 16M, capacities found: past the 8M step its three
+    // regions reach only twice the step, where the level past it serves half
+    // the loads or fewer: it is not seen to its own latency.
+    FamilyMachine machine{"48K/1M/8M, cut off", {{48, 1.1}, {1024, 4.0}, {8192, 14}}, 90};
+    machine.cut_kb = 16384;
+    for (double noise : {0.0, 0.02}) {
+        LevelReport report = estimate_levels(family_ladder(machine, noise, 1), {});
+        ASSERT_EQ(report.levels.size(), 5u) << describe(report);
+        const LevelEstimate& past = report.levels[3];
+        EXPECT_TRUE(std::isnan(past.latency_ns)) << describe(report);
+        EXPECT_EQ(past.missing.rfind("not seen to its own latency: no region past 16M", 0), 0u)
+            << describe(report);
+    }
+}
+
+TEST(LevelAgreement, ARegionAtACachesTopSlowerThanTheLevelAboveIsDisturbedNotTheCapacityReached)
+{
+    // The flat fit's note on the L2's 1M, left out: slower than 1536K, the
+    // first region past the cache, it is no walk that misses the cache now
+    // and then (that costs less than the level above) but a disturbance.
+    std::vector<LadderPoint> points = {{256, 3.6}, {512, 3.8}, {768, 4.0},
+                                       {1024, 30}, {1536, 10}, {2048, 12}};
+    LevelEstimate l2{"L2", 1024, 1024, 3.8, 256, 1024, 4, "", {}, {1024}};
+    std::string note = left_out_note(l2, points);
+    EXPECT_NE(note.find("1M (30.0 ns) lies off"), std::string::npos) << note;
+    EXPECT_EQ(note.find("at the top of the level"), std::string::npos) << note;
+    // Slower than the rest of the level but faster than the level above: the
+    // cache's top, reached.
+    points[3].latency_ns = 6;
+    note = left_out_note(l2, points);
+    EXPECT_NE(note.find("1M (6.0 ns), at the top of the level, is slower"), std::string::npos) << note;
+}
