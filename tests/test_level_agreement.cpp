@@ -928,3 +928,21 @@ TEST(LevelAgreement, ARegionAtACachesTopSlowerThanTheLevelAboveIsDisturbedNotThe
     note = left_out_note(l2, points);
     EXPECT_NE(note.find("1M (6.0 ns), at the top of the level, is slower"), std::string::npos) << note;
 }
+
+TEST(LevelAgreement, MemorysNearTierShowsOverTwoRegionsPastTwiceTheLastCache)
+{
+    // Memory 60% slower past 128M, over a 32M L3: the near tier shows at
+    // 96M and 128M only, where memory serves most loads; that is enough.
+    ModelMachine machine{"48K/1M/32M, memory past 128M", {{48, 1.1}, {1024, 4.0}, {32768, 14}}, 100};
+    std::vector<LadderPoint> points = model_ladder(machine, 0, 0);
+    for (LadderPoint& p : points) {
+        const double r = static_cast<double>(p.region_kb);
+        if (r > 131072)
+            p.latency_ns += (1 - 131072.0 / r) * 60 * (1 - 32768.0 / r);
+    }
+    LevelReport report = estimate_levels(points, {48, 1024, 32768}, LevelOptions{true, false});
+    const LevelEstimate& memory = level_named(report, "memory");
+    EXPECT_EQ(memory.far_from_kb, 131072) << describe(report);
+    EXPECT_NEAR(memory.latency_ns, 100, 3) << describe(report);
+    EXPECT_NEAR(memory.far_ns, 160, 8) << describe(report);
+}
