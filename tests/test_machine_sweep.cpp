@@ -485,8 +485,8 @@ TEST(MachineSweep, ReportHoldsOnTheKindsWhereItDoes)
         bool off, within_five, untrue, found_untrue, phantoms, stable;
     };
     const std::vector<Holds> holds = {
-        {K::kPlain, true, true, false, true, true, true},
-        {K::kTwoLevels, true, true, true, true, false, false},
+        {K::kPlain, true, true, true, true, true, true},
+        {K::kTwoLevels, true, true, true, true, true, true},
         {K::kFourLevels, true, true, true, true, true, false},
         {K::kSoftSteps, false, false, true, true, true, false},
         {K::kExclusive, true, false, true, true, true, false},
@@ -498,7 +498,7 @@ TEST(MachineSweep, ReportHoldsOnTheKindsWhereItDoes)
         {K::kRunDisturbed, true, false, false, true, false, false},
         {K::kMerged, true, true, true, true, true, true},
         {K::kPagePair, false, false, false, false, false, false},
-        {K::kClockPair, false, false, false, false, false, false},
+        {K::kClockPair, false, false, true, true, false, false},
         {K::kMixed, true, false, true, false, false, false},
     };
     for (const Holds& h : holds) {
