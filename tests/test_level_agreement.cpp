@@ -946,3 +946,64 @@ TEST(LevelAgreement, MemorysNearTierShowsOverTwoRegionsPastTwiceTheLastCache)
     EXPECT_NEAR(memory.latency_ns, 100, 3) << describe(report);
     EXPECT_NEAR(memory.far_ns, 160, 8) << describe(report);
 }
+
+namespace {
+
+// A 48K/1M/32M machine, the L1 at 1.15 ns, whose L1 regions from 24K on
+// read `slow` (24K, 32K, 48K), and every level above `above` times slower.
+std::vector<LadderPoint> slowed_inside_l1(const std::vector<double>& slow, double above)
+{
+    ModelMachine machine{"48K/1M/32M", {{48, 1.15}, {1024, 3.5}, {32768, 13}}, 100};
+    std::vector<LadderPoint> points = model_ladder(machine, 0, 0);
+    for (LadderPoint& p : points) {
+        if (p.region_kb == 24)
+            p.latency_ns = slow[0];
+        else if (p.region_kb == 32)
+            p.latency_ns = slow[1];
+        else if (p.region_kb == 48)
+            p.latency_ns = slow[2];
+        else if (p.region_kb > 48)
+            p.latency_ns *= above;
+    }
+    return points;
+}
+
+}  // namespace
+
+TEST(LevelAgreement, ARegionInsideAnL1SlowerThanItsOthersIsADisturbanceNotASoftStep)
+{
+    const std::string slower = "slower than the L1's other regions, inside its capacity";
+    // A run that became slower from 24K on, inside the L1: its regions jump
+    // (1.15 to 1.56 ns) where an L1, filled evenly, misses no load. Its
+    // latency is its other regions', and the note names the three.
+    LevelReport report = estimate_levels(slowed_inside_l1({1.56, 2.11, 2.37}, 2), {48, 1024, 32768},
+                                         LevelOptions{true, false});
+    EXPECT_NEAR(level_named(report, "L1").latency_ns, 1.15, 0.03) << describe(report);
+    std::string note = notes_with(report, slower);
+    for (const char* region : {"24K (1.6 ns)", "32K (2.1 ns)", "48K (2.4 ns)"})
+        EXPECT_NE(note.find(region), std::string::npos) << region << ": " << describe(report);
+    // The same regions rising gently into the L2 are read as before, as a
+    // soft step may make them: none is called disturbed.
+    report =
+        estimate_levels(slowed_inside_l1({1.2, 1.3, 1.45}, 1), {48, 1024, 32768}, LevelOptions{true, false});
+    EXPECT_EQ(notes_with(report, slower), "") << describe(report);
+    EXPECT_EQ(notes_with(report, "disturbed"), "") << describe(report);
+}
+
+TEST(LevelAgreement, ARegionThreeTimesTooSlowAtACachesCapacityIsNamed)
+{
+    // 1M, the L2's capacity, three times too slow at 4% noise: left out of
+    // the L2 and named, on either page size, with the L2 read from the rest.
+    ModelMachine machine{"48K/1M/32M", {{48, 1.15}, {1024, 3.5}, {32768, 13}}, 100};
+    for (uint32_t seed = 0; seed < 3; ++seed)
+        for (bool huge : {false, true}) {
+            std::vector<LadderPoint> points = model_ladder(machine, 0.04, seed);
+            for (LadderPoint& p : points)
+                if (p.region_kb == 1024)
+                    p.latency_ns *= 3;
+            LevelReport report = estimate_levels(points, {48, 1024, 32768}, LevelOptions{huge, false});
+            EXPECT_NE(notes_with(report, "L2: 1M (").find("left out of its latency"), std::string::npos)
+                << seed << " " << huge << ": " << describe(report);
+            EXPECT_NEAR(level_named(report, "L2").latency_ns, 3.5, 0.35) << describe(report);
+        }
+}

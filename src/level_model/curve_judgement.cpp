@@ -56,9 +56,14 @@ CurveVerdict judge_with(const JudgedLadder& ladder, const std::vector<double>& c
 {
     const std::vector<LadderPoint>& points = ladder.points;
     const double typical_range = typical_runs_range(points);
-    std::vector<size_t> used(points.size());
-    for (size_t k = 0; k < points.size(); ++k)
-        used[k] = k;
+    std::vector<size_t> used;
+    curve.left_out.clear();
+    for (size_t k = 0; k < points.size(); ++k) {
+        if (ladder.set_aside.empty() || ladder.set_aside[k] == 0)
+            used.push_back(k);
+        else
+            curve.left_out.push_back({points[k].region_kb, LeftOut::kInsideL1, false});
+    }
     auto level_of = [&capacities](double r) {
         return static_cast<size_t>(std::lower_bound(capacities.begin(), capacities.end(), r)
                                    - capacities.begin());
@@ -67,7 +72,6 @@ CurveVerdict judge_with(const JudgedLadder& ladder, const std::vector<double>& c
     for (const LadderPoint& p : points)
         ++in_level[level_of(static_cast<double>(p.region_kb))];
     std::vector<double> off(points.size()), allowed(points.size());
-    curve.left_out.clear();
     CurveLadder table = curve_ladder(points, capacities, top_is_memory, ladder_noise(ladder));
     table.largest_agrees =
         !points.empty() && points.back().runs > 1 && !runs_differ(points.back(), typical_range);

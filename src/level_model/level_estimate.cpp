@@ -93,6 +93,37 @@ void place_capacities(Estimate& e)
     e.open_top = report.found_from_curve && !e.regions.empty() && e.regions.back() < kLadderTopKb;
 }
 
+// With the capacities given, the L1's regions that are slower than its
+// others beyond what the noise allows (kAgreeSteps times it) are set aside
+// as disturbed before anything is judged: an L1 is indexed within the page,
+// so a region inside it fills its sets evenly and no load misses; it has
+// no soft step. Those slower than the median are fewer than half; the
+// others are kLeastAgreeing or more.
+bool set_aside_inside_l1(Estimate& e)
+{
+    if (e.report.found_from_curve || e.capacities.empty())
+        return false;
+    std::vector<double> inside;
+    for (const LadderPoint& p : e.judged.points)
+        if (static_cast<double>(p.region_kb) <= e.capacities.front())
+            inside.push_back(p.latency_ns);
+    const double typical = upper_median(inside);
+    const double most = typical * (1 + kAgreeSteps * ladder_noise(e.judged));
+    std::vector<char> aside(e.judged.points.size(), 0);
+    size_t count = 0;
+    for (size_t k = 0; k < e.judged.points.size(); ++k) {
+        const LadderPoint& p = e.judged.points[k];
+        if (static_cast<double>(p.region_kb) <= e.capacities.front() && p.latency_ns > most) {
+            aside[k] = 1;
+            ++count;
+        }
+    }
+    if (count == 0 || inside.size() - count < kLeastAgreeing)
+        return false;
+    e.judged.set_aside = std::move(aside);
+    return true;
+}
+
 // Of many `below` (descending), at most kMostTried spread evenly over the
 // logarithm of their sizes, the largest first.
 std::vector<double> tried_spread(const std::vector<double>& ascending)
@@ -382,24 +413,46 @@ void note_left_out(Estimate& e, const std::vector<LeftOutRegion>& curve_left_out
         report.notes.push_back(fall);
 }
 
-}  // namespace
-
-LevelReport estimate_levels(const std::vector<LadderPoint>& ladder, const std::vector<int64_t>& capacities_kb,
-                            const LevelOptions& options)
+// One estimate, the L1's slower regions set aside first or not.
+LevelReport estimate_with(const std::vector<LadderPoint>& ladder, const std::vector<int64_t>& capacities_kb,
+                          const LevelOptions& options, bool set_aside, bool* l1_rises = nullptr)
 {
     Estimate e{options, {}, {}, {}, {}, {}, {}, false, {}, {}};
     e.report.found_from_curve = capacities_kb.empty();
     take_inputs(e, ladder, capacities_kb);
     place_capacities(e);
+    if (set_aside && !set_aside_inside_l1(e))
+        return {};
     // The flat fit judges the steps at the capacities; the curve real
     // hierarchies follow, at the capacities it kept, carries what it can.
     e.verdict = judge_levels(e.judged, e.capacities, !e.open_top);
     e.curve = judge_curve(e.judged, e.verdict, !e.open_top, options.huge_pages);
     try_smaller_caches(e);
+    if (l1_rises != nullptr)
+        *l1_rises = !e.verdict.found.empty() && e.verdict.found[0].kind == Finding::kDisagrees
+            && e.verdict.found[0].rises;
     std::vector<LeftOutRegion> curve_left_out;  // of the levels the curve carries
     std::vector<std::string> rises;             // their notes, of those that rise inside themselves
     make_rows(e, curve_left_out, rises);
     e.report.notes.insert(e.report.notes.end(), rises.begin(), rises.end());
     note_left_out(e, curve_left_out);
     return e.report;
+}
+
+}  // namespace
+
+LevelReport estimate_levels(const std::vector<LadderPoint>& ladder, const std::vector<int64_t>& capacities_kb,
+                            const LevelOptions& options)
+{
+    bool l1_rises = false;
+    LevelReport report = estimate_with(ladder, capacities_kb, options, false, &l1_rises);
+    // A soft step into the level above is read where the L1 shows a
+    // latency, or where its regions rise gently (as a soft step, or page
+    // walks, may make them); where they jump and the L1 shows none, it is
+    // read again with its slower regions set aside as disturbed: an L1 has
+    // no step steeper than the curve's inside itself.
+    if (capacities_kb.empty() || report.levels.empty() || report.levels.front().missing.empty() || l1_rises)
+        return report;
+    LevelReport aside = estimate_with(ladder, capacities_kb, options, true);
+    return !aside.levels.empty() && aside.levels.front().missing.empty() ? aside : report;
 }

@@ -324,8 +324,10 @@ void judge_with_noise(const JudgedLadder& ladder, const std::vector<double>& cap
     const double largest = points.empty() ? 0 : static_cast<double>(points.back().region_kb);
     verdict.left_out_kb.clear();
     std::vector<size_t>& used = verdict.used;
-    used.resize(points.size());
-    std::iota(used.begin(), used.end(), size_t{0});
+    used.clear();
+    for (size_t k = 0; k < points.size(); ++k)
+        if (ladder.set_aside.empty() || ladder.set_aside[k] == 0)
+            used.push_back(k);
     std::vector<double>& alone = room.values;
     for (;;) {
         judge_steps(ladder, verdict, most_noise, capacities, top_is_memory, largest, room);

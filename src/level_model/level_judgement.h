@@ -21,6 +21,9 @@ struct JudgedLadder {
     // For each point past the first, the most its latency may be above the
     // one before it inside a level that rises gently (as page walks do).
     std::vector<double> steepest;
+    // Of each point, whether it is set aside before any judgement: slower
+    // than the L1's other regions inside the L1, where no load can miss.
+    std::vector<char> set_aside;
 };
 
 JudgedLadder judged_ladder(std::vector<LadderPoint> points);

@@ -208,7 +208,7 @@ std::string curve_left_out_note(const LevelEstimate& level, const std::vector<La
 {
     std::vector<std::string> parts;
     for (const std::string* tail : {&kMayBeDisturbed, &kRunsDisturbed, &kRunsAgree}) {
-        std::vector<std::string> above, below, differ, edge;
+        std::vector<std::string> above, below, differ, edge, inside;
         for (const LeftOutRegion& out : left_out) {
             if (std::find(level.left_out_kb.begin(), level.left_out_kb.end(), out.region_kb)
                 == level.left_out_kb.end())
@@ -224,6 +224,7 @@ std::string curve_left_out_note(const LevelEstimate& level, const std::vector<La
                 continue;
             std::string text = size_label(out.region_kb) + " (" + sentence_ns(at->latency_ns) + " ns)";
             std::vector<std::string>& said_as = out.why == LeftOut::kRunsDisagree ? differ
+                : out.why == LeftOut::kInsideL1                                   ? inside
                 : out.edge                                                        ? edge
                 : out.why == LeftOut::kAboveNeighbours                            ? above
                                                                                   : below;
@@ -244,6 +245,10 @@ std::string curve_left_out_note(const LevelEstimate& level, const std::vector<La
             said.push_back(
                 list_text(edge) + (edge.size() == 1 ? " is" : " are")
                 + " where the curve falls, off its one neighbour by more than the levels' curve allows");
+        if (!inside.empty())
+            said.push_back(list_text(inside) + (inside.size() == 1 ? " is" : " are")
+                           + " slower than the L1's other regions, inside its capacity, where an L1 (indexed "
+                             "within the page, filled evenly) misses no load");
         if (!differ.empty())
             said.push_back(list_text(differ) + ": the runs differ there beyond their spread elsewhere");
         if (!said.empty())
