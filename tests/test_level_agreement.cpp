@@ -982,6 +982,12 @@ TEST(LevelAgreement, ARegionInsideAnL1SlowerThanItsOthersIsADisturbanceNotASoftS
     std::string note = notes_with(report, slower);
     for (const char* region : {"24K (1.6 ns)", "32K (2.1 ns)", "48K (2.4 ns)"})
         EXPECT_NE(note.find(region), std::string::npos) << region << ": " << describe(report);
+    // The levels above half as slow again: read as they are, the L1 is
+    // 1.11 ns, below all its regions; with the three set aside, its own.
+    report = estimate_levels(slowed_inside_l1({1.56, 2.11, 2.37}, 1.5), {48, 1024, 32768},
+                             LevelOptions{true, false});
+    EXPECT_NEAR(level_named(report, "L1").latency_ns, 1.15, 0.015) << describe(report);
+    EXPECT_NE(notes_with(report, slower).find("24K (1.6 ns)"), std::string::npos) << describe(report);
     // The same regions rising gently into the L2 are read as before, as a
     // soft step may make them: none is called disturbed.
     report =

@@ -429,8 +429,7 @@ LevelReport estimate_with(const std::vector<LadderPoint>& ladder, const std::vec
     e.curve = judge_curve(e.judged, e.verdict, !e.open_top, options.huge_pages);
     try_smaller_caches(e);
     if (l1_rises != nullptr)
-        *l1_rises = !e.verdict.found.empty() && e.verdict.found[0].kind == Finding::kDisagrees
-            && e.verdict.found[0].rises;
+        *l1_rises = !e.capacities.empty() && rise_gently(e.judged, 0, e.capacities.front(), e.verdict.fall);
     std::vector<LeftOutRegion> curve_left_out;  // of the levels the curve carries
     std::vector<std::string> rises;             // their notes, of those that rise inside themselves
     make_rows(e, curve_left_out, rises);
@@ -446,12 +445,21 @@ LevelReport estimate_levels(const std::vector<LadderPoint>& ladder, const std::v
 {
     bool l1_rises = false;
     LevelReport report = estimate_with(ladder, capacities_kb, options, false, &l1_rises);
-    // A soft step into the level above is read where the L1 shows a
-    // latency, or where its regions rise gently (as a soft step, or page
-    // walks, may make them); where they jump and the L1 shows none, it is
-    // read again with its slower regions set aside as disturbed: an L1 has
-    // no step steeper than the curve's inside itself.
-    if (capacities_kb.empty() || report.levels.empty() || report.levels.front().missing.empty() || l1_rises)
+    // A soft step into the level above is read where the L1's regions rise
+    // gently (as a soft step, or page walks, may make them), or where it
+    // shows a latency its regions bear (none below all of them by more than
+    // the least noise); where they jump and the L1 shows none, or one below
+    // every region, it is read
+    // again with its slower regions set aside as disturbed: an L1 has no
+    // step steeper than the curve's inside itself.
+    if (capacities_kb.empty() || report.levels.empty() || l1_rises)
+        return report;
+    const LevelEstimate& l1 = report.levels.front();
+    double fastest = kNoEnd;
+    for (const LadderPoint& p : ladder)
+        if (p.region_kb >= l1.first_kb && p.region_kb <= l1.last_kb && p.latency_ns > 0)
+            fastest = std::min(fastest, p.latency_ns);
+    if (l1.missing.empty() && l1.latency_ns * (1 + kLeastNoise) >= fastest)
         return report;
     LevelReport aside = estimate_with(ladder, capacities_kb, options, true);
     return !aside.levels.empty() && aside.levels.front().missing.empty() ? aside : report;

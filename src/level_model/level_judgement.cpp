@@ -463,6 +463,12 @@ double upper_median(std::vector<double>& values)
     return *middle;
 }
 
+bool rise_gently(const JudgedLadder& ladder, double low, double high, double band)
+{
+    const Span inside = points_in(ladder.points, low, high);
+    return inside.end - inside.first >= 2 && rises_gently(regions_of(ladder, inside), band);
+}
+
 double ladder_noise(const JudgedLadder& ladder)
 {
     return std::clamp(std::isfinite(ladder.neighbours) ? ladder.neighbours : kMostNoise, kLeastNoise,

@@ -38,6 +38,10 @@ double ladder_noise(const JudgedLadder& ladder);
 // two); 0 of none.
 double upper_median(std::vector<double>& values);
 
+// Whether the regions of `ladder` in (low, high] rise gently, as a soft
+// step or page walks make them, beyond `band` from the first to the last.
+bool rise_gently(const JudgedLadder& ladder, double low, double high, double band);
+
 // What a judgement found of one level: a latency its regions stand behind,
 // or why it has none. Plain data; level_text.h words it.
 enum class Finding {
