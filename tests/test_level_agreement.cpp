@@ -1011,5 +1011,11 @@ TEST(LevelAgreement, ARegionThreeTimesTooSlowAtACachesCapacityIsNamed)
             EXPECT_NE(notes_with(report, "L2: 1M (").find("left out of its latency"), std::string::npos)
                 << seed << " " << huge << ": " << describe(report);
             EXPECT_NEAR(level_named(report, "L2").latency_ns, 3.5, 0.35) << describe(report);
+            // With the capacities found, the L3 the 1M is left out of rises
+            // on huge pages: from a region its fit stands on, not from 1M.
+            report = estimate_levels(points, {}, LevelOptions{huge, false});
+            EXPECT_NE(notes_with(report, "1M (").find("left out of its latency"), std::string::npos)
+                << describe(report);
+            EXPECT_EQ(notes_with(report, "rise, from").find("at 1M "), std::string::npos) << describe(report);
         }
 }

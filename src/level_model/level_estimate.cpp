@@ -255,6 +255,20 @@ std::string rise_of(const Estimate& e, const LevelEstimate& level, size_t c)
     auto start = std::upper_bound(points.begin(), points.end(), fitted_level.low, above);
     int64_t from_kb = start == points.begin() ? level.first_kb : std::prev(start)->region_kb;
     from_kb = std::clamp(from_kb, level.first_kb, to_kb);
+    // A region left out of the level is no end of its rise: the next one in
+    // from either end that the fit stands on.
+    auto left_out = [&e](int64_t kb) {
+        return std::any_of(e.curve.left_out.begin(), e.curve.left_out.end(),
+                           [kb](const LeftOutRegion& out) { return out.region_kb == kb; });
+    };
+    auto at = [&points](int64_t kb) {
+        return std::lower_bound(points.begin(), points.end(), kb,
+                                [](const LadderPoint& p, int64_t region) { return p.region_kb < region; });
+    };
+    while (from_kb < to_kb && left_out(from_kb))
+        from_kb = std::next(at(from_kb))->region_kb;
+    while (to_kb > from_kb && left_out(to_kb))
+        to_kb = std::prev(at(to_kb))->region_kb;
     auto file_at = [&points](int64_t kb) {
         return std::lower_bound(points.begin(), points.end(), kb,
                                 [](const LadderPoint& p, int64_t region) { return p.region_kb < region; })
