@@ -113,7 +113,9 @@ inline constexpr double kStepPerDoubling = 2.0;
 
 // A level leaves out at most this many regions, and at most one in
 // kLeftOutShare of its regions: more is the level's own shape, not a
-// disturbance. The flat fit keeps kLeastAgreeing or more.
+// disturbance. The flat fit keeps kLeastAgreeing or more, and so does an
+// L1 whose slower regions inside it are set aside (which an L1, filled
+// evenly, cannot make: no count of them bounds it but that).
 inline constexpr size_t kMostLeftOut = 3;
 // The hard step's fit leaves a region out by its distance alone, with no
 // evidence of its neighbours: at most two, for three in a row are as often
