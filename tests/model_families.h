@@ -163,6 +163,9 @@ inline bool untrue_text(const FamilyMachine& m, const std::string& text,
         return true;
     if (text.find("that is what this run had") != std::string::npos)
         return right_capacities;
+    // Every family's caches are inclusive.
+    if (text.find("as exclusive of the") != std::string::npos)
+        return true;
     // A region at the top of a cache said to be slower than the rest: the
     // cache filling (then true) or, in the older wording that left no
     // other possibility, untrue where the region was disturbed.
@@ -224,6 +227,19 @@ inline void score_family(const FamilyMachine& m, const LevelReport& report,
     const int64_t largest = ladder.empty() ? 0 : ladder.back().region_kb;
     for (const LevelEstimate& level : report.levels) {
         double truth = family_truth(m, level.name, largest);
+        // Memory given as two tiers: its number is the near tier's, and the
+        // far tier's is a number too, checked against the second socket's.
+        if (level.name == "memory" && std::isfinite(level.far_ns)) {
+            truth = m.memory_ns;
+            const double far_truth = m.remote_kb > 0 ? m.memory_ns * m.remote_times : 0;
+            ++score.numbers;
+            if (!(far_truth > 0 && std::fabs(level.far_ns / far_truth - 1) <= 0.10)) {
+                ++score.numbers_off;
+                score.right_off += right_capacities ? 1 : 0;
+                score.untrue_texts.push_back("memory's far tier " + std::to_string(level.far_ns)
+                                             + " ns, truth " + std::to_string(far_truth));
+            }
+        }
         if (!level.missing.empty()) {
             ++score.reasons;
             if (untrue_text(m, level.missing, disturbed_kb, right_capacities)) {

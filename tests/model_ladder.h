@@ -61,6 +61,22 @@ inline double model_latency(const ModelMachine& m, double r)
     return total;
 }
 
+// The fixed shapes the model ladders are drawn from: two levels to a
+// system-level cache past the L3, one exclusive.
+inline std::vector<ModelMachine> fixed_model_shapes()
+{
+    return {
+        {"ARM, two caches", {{64, 1.0}, {1024, 5.0}}, 110},
+        {"ARM, two caches and a system-level cache", {{64, 1.0}, {1024, 5.0}, {8192, 25}}, 120},
+        {"48K/1.25M/30M", {{48, 1.1}, {1280, 4.8}, {30720, 16}}, 100},
+        {"48K/2M/36M", {{48, 1.1}, {2048, 4.0}, {36864, 18}}, 110},
+        {"48K/2M/105M", {{48, 1.2}, {2048, 4.4}, {107520, 30}}, 130},
+        {"a 96M L3", {{32, 1.0}, {1024, 3.5}, {98304, 14}}, 95},
+        {"exclusive L2/L3", {{32, 1.0}, {512, 3.0}, {32768, 12}}, 85, true},
+        {"128K/16M and a system-level cache", {{128, 1.0}, {16384, 8.0}, {65536, 30}}, 140},
+    };
+}
+
 // The ladder, each latency off by up to +-`noise` (a fraction) from a small
 // fixed generator; region `disturbed` (an index, or none past the end)
 // times `factor`.

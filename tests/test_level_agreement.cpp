@@ -10,10 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include "model_families.h"
 #include "model_ladder.h"
 #include "caches/cache_sizes.h"
 #include "level_model/curve_judgement.h"
 #include "level_model/level_estimate.h"
+#include "level_model/level_notes.h"
+#include "level_model/level_text.h"
 #include "results/read_input.h"
 #include "results/result_file.h"
 
@@ -326,10 +329,13 @@ TEST(LevelAgreement, TheStepsOfA4KiBRunMayBeTheTlbsReach)
     LevelReport found = estimate_levels(data_ladder("epyc-f23-4k-pages.csv"), {});
     EXPECT_EQ(
         notes_with(found, "TLB"),
-        "the steps at 96K and 3M are found from a curve on 4 KiB pages: each a cache, a smaller share of "
-        "one, or the TLB's reach; a huge-page run tells the TLB's reach apart\n");
-    // Its L1 of 96K spans the L1 and part of the L2: no number.
-    EXPECT_TRUE(std::isnan(found.levels[0].latency_ns)) << describe(found);
+        "the steps at 32K, 384K and 3584K are found from a curve on 4 KiB pages: each a cache, a smaller "
+        "share of one, or the TLB's reach; a huge-page run tells the TLB's reach apart\n");
+    // Its L1 is Zen 2's 32K, found as such once each count of caches is
+    // weighed with its capacities moved between the regions, at the latency
+    // the capacities given read.
+    EXPECT_EQ(found.levels[0].capacity_kb, 32) << describe(found);
+    EXPECT_NEAR(found.levels[0].latency_ns, 1.98, 0.05) << describe(found);
     LevelReport given = estimate_levels(data_ladder("epyc-f23-4k-pages.csv"), {32, 512, 8192});
     for (const std::string& note : given.notes)
         EXPECT_EQ(note.find("that is what this run had"), std::string::npos) << note;
@@ -345,7 +351,8 @@ TEST(LevelAgreement, TheStepsOfA4KiBRunMayBeTheTlbsReach)
     const LevelEstimate& memory = level_named(rises, "memory");
     EXPECT_NEAR(memory.latency_ns / (95 * 1.48), 1, 0.02) << describe(rises);
     std::string note = notes_with(rises, "rises with the region");
-    EXPECT_TRUE(note.starts_with("memory: its own latency rises with the region, from ")) << note;
+    EXPECT_TRUE(note.starts_with("memory: its own latency rises with the region, by the levels' curve from "))
+        << note;
     EXPECT_NE(note.find("on 4 KiB pages page walks, may make that); its number is the one at 1G"),
               std::string::npos)
         << note;
@@ -605,4 +612,410 @@ TEST(LevelAgreement, OneRegionPastATierOfMemoryShowsItOnlyWhereMergedRunsAgreeTh
     LevelReport differ = estimate_levels(points, capacities);
     EXPECT_NEAR(level_named(differ, "memory").latency_ns, 100, 1) << describe(differ);
     EXPECT_NE(notes_with(differ, "memory: 1G (129 ns): the runs differ there"), "") << describe(differ);
+}
+
+namespace {
+
+// The model ladder of a machine whose memory is 60% slower past 256M (a
+// second socket's): past the near tier's end a share 1 - 256M/R of memory's
+// loads pays the far tier.
+std::vector<LadderPoint> two_tier_ladder()
+{
+    ModelMachine machine{"48K/1M/32M, memory past 256M", {{48, 1.1}, {1024, 4.0}, {32768, 14}}, 100};
+    std::vector<LadderPoint> points = model_ladder(machine, 0, 0);
+    for (LadderPoint& p : points) {
+        const double r = static_cast<double>(p.region_kb);
+        if (r > 262144)
+            p.latency_ns += (1 - 262144.0 / r) * 60 * (1 - 32768.0 / r);
+    }
+    return points;
+}
+
+// The latency a note quotes for `region` ("24.6 ns at 8M"), or NaN.
+double quoted_at(const std::string& note, const std::string& region)
+{
+    const std::string after = " ns at " + region;
+    for (size_t at = note.find(after); at != std::string::npos; at = note.find(after, at + 1)) {
+        const char next = at + after.size() < note.size() ? note[at + after.size()] : ' ';
+        if (next >= '0' && next <= '9')
+            continue;
+        size_t start = note.rfind(' ', at - 1);
+        return std::stod(note.substr(start + 1, at - start - 1));
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+}  // namespace
+
+TEST(LevelAgreement, MemoryInTwoTiersIsGivenAsTiersNotTheirBlend)
+{
+    const std::vector<LadderPoint> points = two_tier_ladder();
+    const std::vector<int64_t> capacities = {48, 1024, 32768};
+    // On huge pages: the near tier's latency is memory's number, the far
+    // one's is given beside it, with where it starts.
+    LevelReport huge = estimate_levels(points, capacities, LevelOptions{true, false});
+    const LevelEstimate& memory = level_named(huge, "memory");
+    EXPECT_NEAR(memory.latency_ns, 100, 3) << describe(huge);
+    EXPECT_NEAR(memory.far_ns, 160, 8) << describe(huge);
+    EXPECT_EQ(memory.far_from_kb, 262144) << describe(huge);
+    const std::string note = notes_with(huge, "in two tiers");
+    EXPECT_NE(note.find("the near one 100 ns"), std::string::npos) << describe(huge);
+    EXPECT_NE(note.find("the far one 160 ns past 256M"), std::string::npos) << describe(huge);
+    // The regions the note quotes are the file's.
+    EXPECT_NEAR(quoted_at(note, "1G"), points.back().latency_ns, 0.5) << note;
+    EXPECT_EQ(notes_with(huge, "rises with the region"), "") << describe(huge);
+    // On 4 KiB pages page walks past the TLB's reach have a far tier's
+    // shape, and a load past the caches pays them: memory's number is what
+    // a load costs at 1G, and no tiers are stated.
+    LevelReport small = estimate_levels(points, capacities);
+    EXPECT_NEAR(level_named(small, "memory").latency_ns / points.back().latency_ns, 1, 0.03)
+        << describe(small);
+    EXPECT_TRUE(std::isnan(level_named(small, "memory").far_ns)) << describe(small);
+    EXPECT_EQ(notes_with(small, "in two tiers"), "") << describe(small);
+    // Memory flat past the caches has one tier.
+    std::vector<LadderPoint> flat =
+        model_ladder(ModelMachine{"flat", {{48, 1.1}, {1024, 4.0}, {32768, 14}}, 100}, 0, 0);
+    LevelReport one = estimate_levels(flat, capacities, LevelOptions{true, false});
+    EXPECT_TRUE(std::isnan(level_named(one, "memory").far_ns)) << describe(one);
+    EXPECT_EQ(notes_with(one, "in two tiers"), "") << describe(one);
+}
+
+TEST(LevelAgreement, ANoteQuotesTheFilesNumbersAndNamesOnlyTheLaddersRegions)
+{
+    // Memory that rises per doubling past 64M, on 4 KiB pages: the note
+    // gives the curve's own latency, said to be the curve's, and the file's
+    // numbers at the same regions, as the file holds them.
+    std::vector<LadderPoint> points =
+        model_ladder(ModelMachine{"rising", {{32, 1.0}, {512, 3.5}, {32768, 14}}, 95}, 0, 0);
+    for (LadderPoint& p : points)
+        if (p.region_kb >= 65536)
+            p.latency_ns *= 1 + 0.12 * std::log2(static_cast<double>(p.region_kb) / 65536);
+    LevelReport rises = estimate_levels(points, {32, 512, 32768});
+    const std::string note = notes_with(rises, "rises with the region");
+    ASSERT_NE(note, "") << describe(rises);
+    EXPECT_NE(note.find("by the levels' curve from"), std::string::npos) << note;
+    const size_t held = note.find("(the file holds ");
+    ASSERT_NE(held, std::string::npos) << note;
+    const double last = points.back().latency_ns;
+    EXPECT_NE(
+        note.find(" and " + std::string(last >= 99.95 ? std::to_string(std::lround(last)) : "") + " ns there",
+                  held),
+        std::string::npos)
+        << note;
+    // A cache's regions that rise are quoted as the file holds them, and
+    // its number, at the middle of its regions, names no region the ladder
+    // does not have.
+    const std::vector<LadderPoint> run = data_ladder("epyc-f26-huge-pages.csv");
+    for (const std::vector<int64_t>& capacities :
+         {std::vector<int64_t>{}, std::vector<int64_t>{48, 1024, 32768}}) {
+        LevelReport report = estimate_levels(run, capacities, LevelOptions{true, false});
+        for (const std::string& text : report.notes) {
+            for (size_t at = text.find(" at "); at != std::string::npos; at = text.find(" at ", at + 1)) {
+                size_t end = text.find_first_of(" ,;:)", at + 4);
+                std::string label = text.substr(at + 4, end - at - 4);
+                if (label.empty() || !(label[0] >= '0' && label[0] <= '9'))
+                    continue;
+                if (text.compare(0, 4, "the ") == 0 && text.find("found from a curve") != std::string::npos)
+                    continue;  // the steps found are capacities, not regions
+                const bool a_region = std::any_of(run.begin(), run.end(), [&label](const LadderPoint& p) {
+                    return size_label(p.region_kb) == label;
+                });
+                EXPECT_TRUE(a_region) << label << " in: " << text;
+                if (!a_region)
+                    continue;
+                // "N ns at R": N is the file's at R.
+                const double quoted = quoted_at(text.substr(at - 12 < at ? at - 12 : 0), label);
+                if (std::isfinite(quoted) && text.find("by the levels' curve") == std::string::npos) {
+                    auto p = std::find_if(run.begin(), run.end(), [&label](const LadderPoint& q) {
+                        return size_label(q.region_kb) == label;
+                    });
+                    EXPECT_NEAR(quoted / p->latency_ns, 1, 0.01) << label << " in: " << text;
+                }
+            }
+        }
+    }
+}
+
+TEST(LevelAgreement, AnExclusiveLastCacheIsFittedAsOneWhenItsCapacitiesAreGiven)
+{
+    // A victim last cache, as AMD's L3s are: a region fits in the L2 and the
+    // L3 together. Given its nominal capacities, the curve fits it as
+    // exclusive, and memory is flat, as the model's is.
+    ModelMachine exclusive{"64K/512K/4M, exclusive", {{64, 1.2}, {512, 4.0}, {4096, 12}}, 85, true};
+    const std::vector<int64_t> nominal = {64, 512, 4096};
+    for (double noise : {0.0, 0.02}) {
+        LevelReport report = estimate_levels(model_ladder(exclusive, noise, 3), nominal);
+        EXPECT_NE(notes_with(report, "as exclusive of the L2"), "") << describe(report);
+        EXPECT_NEAR(level_named(report, "L3").latency_ns / 12, 1, 0.07) << describe(report);
+        EXPECT_NEAR(level_named(report, "memory").latency_ns / 85, 1, 0.03) << describe(report);
+        EXPECT_EQ(notes_with(report, "rises with the region"), "") << describe(report);
+        EXPECT_EQ(level_named(report, "L3").given_kb, 4096);
+    }
+    // The same caches inclusive are not, whatever the noise does to the fit.
+    ModelMachine inclusive = exclusive;
+    inclusive.exclusive = false;
+    for (uint32_t seed = 0; seed < 24; ++seed) {
+        const double noise = seed == 0 ? 0 : seed < 12 ? 0.02 : 0.05;
+        LevelReport report = estimate_levels(model_ladder(inclusive, noise, seed), nominal);
+        EXPECT_EQ(notes_with(report, "exclusive"), "") << describe(report);
+        EXPECT_NEAR(level_named(report, "L3").latency_ns / 12, 1, 0.05) << describe(report);
+        EXPECT_EQ(level_named(report, "L3").capacity_kb, 4096) << describe(report);
+    }
+}
+
+namespace {
+
+// A point of `runs` merged runs whose range is `range` of its latency.
+LadderPoint merged_point(int64_t kb, double ns, double range, size_t runs = 3)
+{
+    return {kb, ns, runs, ns * (1 - range / 2), ns * (1 + range / 2)};
+}
+
+}  // namespace
+
+TEST(LevelAgreement, TheBoundariesOfTheNotesWordsHoldExactly)
+{
+    // Two decimals below 0.995 ns, one from there on, none from 99.95.
+    EXPECT_EQ(sentence_ns(0.96), "0.96");
+    EXPECT_EQ(sentence_ns(0.994), "0.99");
+    EXPECT_EQ(sentence_ns(0.996), "1.0");
+    EXPECT_EQ(sentence_ns(99.94), "99.9");
+    EXPECT_EQ(sentence_ns(99.96), "100");
+
+    // Merged runs differ at a region beyond three times their typical range
+    // and 1%, both.
+    EXPECT_FALSE(runs_differ(merged_point(64, 2, 0.02), 0.01));    // 1% or more, not three times
+    EXPECT_FALSE(runs_differ(merged_point(64, 2, 0.008), 0.001));  // three times, not 1%
+    EXPECT_TRUE(runs_differ(merged_point(64, 2, 0.04), 0.01));
+
+    // Memory's own rise: page walks offered on 4 KiB pages only.
+    const LevelRise rise{65536, 100, 1048576, 140, 1048576, 90, 141, true};
+    EXPECT_NE(rise_note("memory", rise, false, false).find("page walks"), std::string::npos);
+    EXPECT_EQ(rise_note("memory", rise, true, false).find("page walks"), std::string::npos);
+}
+
+TEST(LevelAgreement, AFallsNoteWeighsTheRunsAtBothItsRegionsAndSkipsRegionsLeftOut)
+{
+    // Merged runs, a fall from 2M to 4M: the runs differ at one of the two,
+    // where they were disturbed, whichever it is.
+    std::vector<LadderPoint> points;
+    int64_t kb = 64;
+    for (double ns : {3.0, 3.1, 3.2, 3.3, 3.4, 6.0, 3.5, 3.6}) {
+        points.push_back(merged_point(kb, ns, 0.004));
+        kb *= 2;
+    }
+    points[6].lowest_ns = points[6].latency_ns * 0.8;  // 4M
+    std::string note = fall_note(points, {}, 1.1);
+    EXPECT_NE(note.find("they were disturbed there"), std::string::npos) << note;
+    points[6].lowest_ns = points[6].latency_ns * 0.998;
+    points[5].highest_ns = points[5].latency_ns * 1.3;  // 2M
+    note = fall_note(points, {}, 1.1);
+    EXPECT_NE(note.find("they were disturbed there"), std::string::npos) << note;
+
+    // A flat level's region left out below both neighbours: a fall from
+    // the region before, in one run; none where merged runs agree there.
+    LevelEstimate level{"L2", 8192, 8192, kNone, 64, 8192, 8, "", {}, {4096}};
+    std::vector<LadderPoint> one = points;
+    for (LadderPoint& p : one)
+        p = {p.region_kb, p.latency_ns};
+    one[6].latency_ns = 2.0;  // 4M, below both neighbours
+    EXPECT_EQ(flat_fall_notes(level, one).size(), 1u);
+    std::vector<LadderPoint> agree = one;
+    for (LadderPoint& p : agree)
+        p = merged_point(p.region_kb, p.latency_ns, 0.004);
+    EXPECT_TRUE(flat_fall_notes(level, agree).empty());
+
+    // The curve's fall to a region left out is named from the region
+    // before it that the fit keeps, not from one left out too.
+    LevelEstimate curve_level{"L2", 8192, 8192, 3.3, 64, 8192, 8, "", {}, {2048, 4096}};
+    const std::vector<LeftOutRegion> left_out = {{2048, LeftOut::kAboveNeighbours},
+                                                 {4096, LeftOut::kBelowNeighbours}};
+    std::vector<std::string> falls = left_out_fall_notes(curve_level, one, left_out);
+    ASSERT_EQ(falls.size(), 1u);
+    EXPECT_NE(falls[0].find("is below 1M"), std::string::npos) << falls[0];
+}
+
+TEST(LevelAgreement, AnEdgeRegionIsLeftOutOfALevelOfFiveRegionsOrMore)
+{
+    // A 16K L1 has five regions, 2K to 16K: its first region, twice as
+    // slow, is left out.
+    ModelMachine machine{"16K/512K/16M", {{16, 1.0}, {512, 4.0}, {16384, 14}}, 90};
+    std::vector<LadderPoint> points = model_ladder(machine, 0, 0);
+    points.front().latency_ns *= 2;
+    LevelReport report = estimate_levels(points, {16, 512, 16384});
+    const LevelEstimate& l1 = level_named(report, "L1");
+    EXPECT_EQ(l1.left_out_kb, std::vector<int64_t>{2}) << describe(report);
+    EXPECT_NEAR(l1.latency_ns, 1.0, 0.01) << describe(report);
+    EXPECT_NE(notes_with(report, "L1: 2K (2.0 ns) is above"), "") << describe(report);
+}
+
+TEST(LevelAgreement, ARisingCachesNumberIsAtTheMiddleOfItsOwnRegions)
+{
+    // An L3 30% slower at its top, on huge pages: its number is its own
+    // latency at the middle of its regions, 1536K to 12M; the L2's 1M, the
+    // capacity below, is no region of it.
+    FamilyMachine machine{"48K/1M/12M, rising", {{48, 1.1}, {1024, 4.5}, {12288, 16}}, 100, 0, 0.3};
+    LevelReport report = estimate_levels(family_ladder(machine, 0, 0), {48, 1024, 12288}, {true, false});
+    const LevelEstimate& l3 = level_named(report, "L3");
+    EXPECT_EQ(l3.first_kb, 1536) << describe(report);
+    const double middle = std::sqrt(1536.0 * 12288);
+    EXPECT_NEAR(l3.latency_ns / family_level_ns(machine, 2, middle), 1, 0.005) << describe(report);
+}
+
+TEST(LevelAgreement, ACacheEndingBetweenTwoRegionsIsFoundAsOneStep)
+{
+    // A 7680K L2 ends between the ladder's 6M and 8M: found from the curve
+    // it is one step between them, not two straddling it with a cache of
+    // two regions that the machine lacks.
+    for (double noise : {0.0, 0.01}) {
+        FamilyMachine machine{"120K/7680K", {{120, 1.665}, {7680, 6.848}}, 75.4};
+        LevelReport report = estimate_levels(family_ladder(machine, noise, 2), {});
+        ASSERT_EQ(report.levels.size(), 3u) << describe(report);
+        EXPECT_GT(report.levels[1].capacity_kb, 6144) << describe(report);
+        EXPECT_LE(report.levels[1].capacity_kb, 8192) << describe(report);
+        EXPECT_NEAR(report.levels[1].latency_ns / 6.848, 1, 0.03) << describe(report);
+    }
+}
+
+TEST(LevelAgreement, MemoryInTiersIsNoExclusiveLastCache)
+{
+    // Inclusive caches over memory 2.5 times slower past 32M, just past 4
+    // times the L3: the far tier's blend past the last cache fits as its
+    // end moved would, and is no sign of an exclusive cache.
+    FamilyMachine machine{
+        "60K/480K/7M, memory past 32M", {{60, 1.85}, {480, 6.5}, {7168, 20.6}}, 94.5, 0, 0, 32768, 2.5};
+    size_t exclusive = 0;
+    for (uint32_t seed = 0; seed < 12; ++seed)
+        for (bool huge : {false, true}) {
+            LevelReport report = estimate_levels(family_ladder(machine, 0.02, seed), {60, 480, 7168},
+                                                 LevelOptions{huge, false});
+            exclusive += notes_with(report, "exclusive").empty() ? 0 : 1;
+        }
+    EXPECT_EQ(exclusive, 0u);
+}
+
+TEST(LevelAgreement, TheLevelPastTheLastStepOfACutOffRunShowsNoLatencyWhereItServesFewLoads)
+{
+    // A run cut off after 16M, capacities found: past the 8M step its three
+    // regions reach only twice the step, where the level past it serves half
+    // the loads or fewer: it is not seen to its own latency.
+    FamilyMachine machine{"48K/1M/8M, cut off", {{48, 1.1}, {1024, 4.0}, {8192, 14}}, 90};
+    machine.cut_kb = 16384;
+    for (double noise : {0.0, 0.02}) {
+        LevelReport report = estimate_levels(family_ladder(machine, noise, 1), {});
+        ASSERT_EQ(report.levels.size(), 5u) << describe(report);
+        const LevelEstimate& past = report.levels[3];
+        EXPECT_TRUE(std::isnan(past.latency_ns)) << describe(report);
+        EXPECT_EQ(past.missing.rfind("not seen to its own latency: no region past 16M", 0), 0u)
+            << describe(report);
+    }
+}
+
+TEST(LevelAgreement, ARegionAtACachesTopSlowerThanTheLevelAboveIsDisturbedNotTheCapacityReached)
+{
+    // The flat fit's note on the L2's 1M, left out: slower than 1536K, the
+    // first region past the cache, it is no walk that misses the cache now
+    // and then (that costs less than the level above) but a disturbance.
+    std::vector<LadderPoint> points = {{256, 3.6}, {512, 3.8}, {768, 4.0},
+                                       {1024, 30}, {1536, 10}, {2048, 12}};
+    LevelEstimate l2{"L2", 1024, 1024, 3.8, 256, 1024, 4, "", {}, {1024}};
+    std::string note = left_out_note(l2, points);
+    EXPECT_NE(note.find("1M (30.0 ns) lies off"), std::string::npos) << note;
+    EXPECT_EQ(note.find("at the top of the level"), std::string::npos) << note;
+    // Slower than the rest of the level but faster than the level above: the
+    // cache's top, reached.
+    points[3].latency_ns = 6;
+    note = left_out_note(l2, points);
+    EXPECT_NE(note.find("1M (6.0 ns), at the top of the level, is slower"), std::string::npos) << note;
+}
+
+TEST(LevelAgreement, MemorysNearTierShowsOverTwoRegionsPastTwiceTheLastCache)
+{
+    // Memory 60% slower past 128M, over a 32M L3: the near tier shows at
+    // 96M and 128M only, where memory serves most loads; that is enough.
+    ModelMachine machine{"48K/1M/32M, memory past 128M", {{48, 1.1}, {1024, 4.0}, {32768, 14}}, 100};
+    std::vector<LadderPoint> points = model_ladder(machine, 0, 0);
+    for (LadderPoint& p : points) {
+        const double r = static_cast<double>(p.region_kb);
+        if (r > 131072)
+            p.latency_ns += (1 - 131072.0 / r) * 60 * (1 - 32768.0 / r);
+    }
+    LevelReport report = estimate_levels(points, {48, 1024, 32768}, LevelOptions{true, false});
+    const LevelEstimate& memory = level_named(report, "memory");
+    EXPECT_EQ(memory.far_from_kb, 131072) << describe(report);
+    EXPECT_NEAR(memory.latency_ns, 100, 3) << describe(report);
+    EXPECT_NEAR(memory.far_ns, 160, 8) << describe(report);
+}
+
+namespace {
+
+// A 48K/1M/32M machine, the L1 at 1.15 ns, whose L1 regions from 24K on
+// read `slow` (24K, 32K, 48K), and every level above `above` times slower.
+std::vector<LadderPoint> slowed_inside_l1(const std::vector<double>& slow, double above)
+{
+    ModelMachine machine{"48K/1M/32M", {{48, 1.15}, {1024, 3.5}, {32768, 13}}, 100};
+    std::vector<LadderPoint> points = model_ladder(machine, 0, 0);
+    for (LadderPoint& p : points) {
+        if (p.region_kb == 24)
+            p.latency_ns = slow[0];
+        else if (p.region_kb == 32)
+            p.latency_ns = slow[1];
+        else if (p.region_kb == 48)
+            p.latency_ns = slow[2];
+        else if (p.region_kb > 48)
+            p.latency_ns *= above;
+    }
+    return points;
+}
+
+}  // namespace
+
+TEST(LevelAgreement, ARegionInsideAnL1SlowerThanItsOthersIsADisturbanceNotASoftStep)
+{
+    const std::string slower = "slower than the L1's other regions, inside its capacity";
+    // A run that became slower from 24K on, inside the L1: its regions jump
+    // (1.15 to 1.56 ns) where an L1, filled evenly, misses no load. Its
+    // latency is its other regions', and the note names the three.
+    LevelReport report = estimate_levels(slowed_inside_l1({1.56, 2.11, 2.37}, 2), {48, 1024, 32768},
+                                         LevelOptions{true, false});
+    EXPECT_NEAR(level_named(report, "L1").latency_ns, 1.15, 0.03) << describe(report);
+    std::string note = notes_with(report, slower);
+    for (const char* region : {"24K (1.6 ns)", "32K (2.1 ns)", "48K (2.4 ns)"})
+        EXPECT_NE(note.find(region), std::string::npos) << region << ": " << describe(report);
+    // The levels above half as slow again: read as they are, the L1 is
+    // 1.11 ns, below all its regions; with the three set aside, its own.
+    report = estimate_levels(slowed_inside_l1({1.56, 2.11, 2.37}, 1.5), {48, 1024, 32768},
+                             LevelOptions{true, false});
+    EXPECT_NEAR(level_named(report, "L1").latency_ns, 1.15, 0.015) << describe(report);
+    EXPECT_NE(notes_with(report, slower).find("24K (1.6 ns)"), std::string::npos) << describe(report);
+    // The same regions rising gently into the L2 are read as before, as a
+    // soft step may make them: none is called disturbed.
+    report =
+        estimate_levels(slowed_inside_l1({1.2, 1.3, 1.45}, 1), {48, 1024, 32768}, LevelOptions{true, false});
+    EXPECT_EQ(notes_with(report, slower), "") << describe(report);
+    EXPECT_EQ(notes_with(report, "disturbed"), "") << describe(report);
+}
+
+TEST(LevelAgreement, ARegionThreeTimesTooSlowAtACachesCapacityIsNamed)
+{
+    // 1M, the L2's capacity, three times too slow at 4% noise: left out of
+    // the L2 and named, on either page size, with the L2 read from the rest.
+    ModelMachine machine{"48K/1M/32M", {{48, 1.15}, {1024, 3.5}, {32768, 13}}, 100};
+    for (uint32_t seed = 0; seed < 3; ++seed)
+        for (bool huge : {false, true}) {
+            std::vector<LadderPoint> points = model_ladder(machine, 0.04, seed);
+            for (LadderPoint& p : points)
+                if (p.region_kb == 1024)
+                    p.latency_ns *= 3;
+            LevelReport report = estimate_levels(points, {48, 1024, 32768}, LevelOptions{huge, false});
+            EXPECT_NE(notes_with(report, "L2: 1M (").find("left out of its latency"), std::string::npos)
+                << seed << " " << huge << ": " << describe(report);
+            EXPECT_NEAR(level_named(report, "L2").latency_ns, 3.5, 0.35) << describe(report);
+            // With the capacities found, the L3 the 1M is left out of rises
+            // on huge pages: from a region its fit stands on, not from 1M.
+            report = estimate_levels(points, {}, LevelOptions{huge, false});
+            EXPECT_NE(notes_with(report, "1M (").find("left out of its latency"), std::string::npos)
+                << describe(report);
+            EXPECT_EQ(notes_with(report, "rise, from").find("at 1M "), std::string::npos) << describe(report);
+        }
 }

@@ -3,29 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+#include "level_constants.h"
 
-// A level must beat the one below it by this much to count as a level of
-// its own when capacities are found; and a capacity other than the one given
-// must fit the curve this many times better before the run is said to
-// have had it.
-constexpr double kLevelStep = 1.15;
-constexpr double kBetterFit = 2.0;
-// Found from the curve: up to this many caches, each over at least this
-// many regions, and each added cache must cut the error by kBetterFit.
-constexpr size_t kMostFoundCaches = 3;
-constexpr size_t kLeastFoundRegions = 2;
-constexpr double kRefinedFit = 0.9;
-constexpr double kBelowRegionFit = 2.0 / 3;
-// A fit this close is the model's own ladder: no further level can be told.
-constexpr double kPerfectFit = 1e-12;
-// The full search for capacities tries at most this many regions, spread
-// evenly over the sizes; the capacities it finds are then moved over every
-// region and size between, so the work grows with the regions, not with
-// their cube.
-constexpr size_t kSearchedRegions = 64;
-// A capacity found smaller than given keeps this many regions on each side.
-constexpr size_t kRegionsEachSide = 2;
+namespace {
 
 // The regions tried by the full search: all of them, or kSearchedRegions
 // spread evenly over the logarithm of their sizes.
@@ -138,8 +118,8 @@ struct Search {
 std::vector<double> cache_sizes_between(double low, double high)
 {
     std::vector<double> sizes;
-    for (double power = 1; power * 8 < high; power *= 2)
-        for (int m = 8; m < 16; ++m) {
+    for (double power = 1; power * kLeastSizeMantissa < high; power *= 2)
+        for (int m = kLeastSizeMantissa; m <= kMostSizeMantissa; ++m) {
             double c = m * power;
             if (c > low && c < high)
                 sizes.push_back(c);
@@ -189,25 +169,15 @@ std::vector<double> candidates_between(const std::vector<double>& regions, doubl
 
 }  // namespace
 
-std::vector<double> find_capacities(const LadderSums& ladder, const std::vector<double>& regions)
+namespace {
+
+// Each of `chosen` moved over the regions and cache sizes between the
+// searched regions around it, on both sides; the fit's error after.
+double refine(const LadderSums& ladder, const std::vector<double>& regions,
+              const std::vector<double>& searched, std::vector<double>& chosen)
 {
-    const std::vector<double> searched = searched_regions(regions);
-    std::vector<double> chosen;
-    double chosen_error = fit_levels(ladder, chosen).error;
-    for (size_t count = 1; count <= kMostFoundCaches; ++count) {
-        Search search(ladder, searched, count);
-        search.extend(0);
-        if (search.best_capacities.size() != count)
-            break;
-        if (chosen_error > kPerfectFit && search.best_error * kBetterFit <= chosen_error) {
-            chosen = search.best_capacities;
-            chosen_error = search.best_error;
-        }
-    }
-    // Each capacity moved over the regions and cache sizes between the
-    // searched regions around it, on both sides.
     auto valid = [](const LevelsFit& fit) { return fit.steps(kLeastFoundRegions, kLevelStep); };
-    for (int round = 0; round < 2; ++round)
+    for (int round = 0; round < kMoveRounds; ++round)
         for (size_t i = 0; i < chosen.size(); ++i) {
             auto above = std::upper_bound(searched.begin(), searched.end(), chosen[i]);
             auto below = std::lower_bound(searched.begin(), searched.end(), chosen[i]);
@@ -219,6 +189,32 @@ std::vector<double> find_capacities(const LadderSums& ladder, const std::vector<
             high = std::min(high, i + 1 < chosen.size() ? chosen[i + 1] : regions.back());
             move_capacity(ladder, chosen, i, candidates_between(regions, low, high), valid);
         }
+    return fit_levels(ladder, chosen).error;
+}
+
+}  // namespace
+
+// Each count of caches is searched and its capacities moved between the
+// regions before it is weighed against fewer: a cache that ends between two
+// regions fits badly at either, and one more step straddling it would
+// otherwise win what moving the one step wins.
+std::vector<double> find_capacities(const LadderSums& ladder, const std::vector<double>& regions)
+{
+    const std::vector<double> searched = searched_regions(regions);
+    std::vector<double> chosen;
+    double chosen_error = fit_levels(ladder, chosen).error;
+    for (size_t count = 1; count <= kMostFoundCaches; ++count) {
+        Search search(ladder, searched, count);
+        search.extend(0);
+        if (search.best_capacities.size() != count)
+            break;
+        std::vector<double> tried = search.best_capacities;
+        const double error = refine(ladder, regions, searched, tried);
+        if (chosen_error > kPerfectFit && error * kBetterFit <= chosen_error) {
+            chosen = std::move(tried);
+            chosen_error = error;
+        }
+    }
     return chosen;
 }
 

@@ -3,53 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+#include "level_constants.h"
 
-// A region lies within what the curve allows at kAgreeSteps times the
-// noise, and, where the curve is steep, as far again as a shift of
-// kStepShift (a fraction) in where a cache's share falls off moves it: the
-// sets a run's pages land in, and so where its caches start to miss, differ
-// a little from run to run.
-constexpr double kAgreeSteps = 3.0;
-constexpr double kStepShift = 0.15;
-constexpr double kLeastNoise = 0.01;
-constexpr double kMostNoise = 0.08;
-constexpr double kMedianToDeviation = 1.4826;
-// A level whose regions rise inside it is fitted with a rise from this
-// many regions on.
-constexpr size_t kLeastRising = 4;
-// At most this many regions of a level are left out, and at most one in
-// kLeftOutShare of them.
-constexpr size_t kMostLeftOut = 3;
-constexpr size_t kLeftOutShare = 3;
-// A disturbance may last over this many regions in a row, all above (or all
-// below) the regions around them.
-constexpr size_t kLongestDisturbance = 3;
-// The curve stands for the levels below the first it does not carry where
-// it misses no region by more than this many times what it allows.
-constexpr double kNearlySteps = 2.0;
-// The largest region stands behind memory's number unless the curve misses
-// it by more than this many times the noise after a jump it cannot follow.
-constexpr double kLargestSteps = 2.0;
-// On huge pages the last cache is fitted with a rise, where the curve carries
-// it without one too, where that cuts the error to this share.
-constexpr double kRisePays = 0.8;
-// The first or the last region, with one neighbour, is left out only of a
-// level of this many regions or more.
-constexpr size_t kLeastForEdge = 5;
-// Merged runs disagree at a region beyond their spread when their range
-// there is kRunsSpreadSteps times their typical one, and kLeastNoise or more.
-constexpr double kRunsSpreadSteps = 3.0;
+namespace {
 
 // The curve's steepness at `r`: how many times its relative change the
 // latency changes as the region does.
 double steepness(const CurveFit& fit, double r)
 {
-    constexpr double kApart = 1.1;
-    double above = curve_at(fit, r * kApart), below = curve_at(fit, r / kApart);
+    double above = curve_at(fit, r * kSteepnessApart), below = curve_at(fit, r / kSteepnessApart);
     if (!(above > 0 && below > 0))
         return 0;
-    return std::fabs(std::log(above / below)) / (2 * std::log(kApart));
+    return std::fabs(std::log(above / below)) / (2 * std::log(kSteepnessApart));
 }
 
 // The relative range of merged runs at a point; NaN for a single run.
@@ -91,9 +56,14 @@ CurveVerdict judge_with(const JudgedLadder& ladder, const std::vector<double>& c
 {
     const std::vector<LadderPoint>& points = ladder.points;
     const double typical_range = typical_runs_range(points);
-    std::vector<size_t> used(points.size());
-    for (size_t k = 0; k < points.size(); ++k)
-        used[k] = k;
+    std::vector<size_t> used;
+    curve.left_out.clear();
+    for (size_t k = 0; k < points.size(); ++k) {
+        if (ladder.set_aside.empty() || ladder.set_aside[k] == 0)
+            used.push_back(k);
+        else
+            curve.left_out.push_back({points[k].region_kb, LeftOut::kInsideL1, false});
+    }
     auto level_of = [&capacities](double r) {
         return static_cast<size_t>(std::lower_bound(capacities.begin(), capacities.end(), r)
                                    - capacities.begin());
@@ -102,10 +72,7 @@ CurveVerdict judge_with(const JudgedLadder& ladder, const std::vector<double>& c
     for (const LadderPoint& p : points)
         ++in_level[level_of(static_cast<double>(p.region_kb))];
     std::vector<double> off(points.size()), allowed(points.size());
-    curve.left_out.clear();
-    CurveLadder table =
-        curve_ladder(points, capacities, top_is_memory,
-                     std::isfinite(ladder.neighbours) ? std::clamp(ladder.neighbours, 0.0, kMostNoise) : 0.0);
+    CurveLadder table = curve_ladder(points, capacities, top_is_memory, ladder_noise(ladder));
     table.largest_agrees =
         !points.empty() && points.back().runs > 1 && !runs_differ(points.back(), typical_range);
     // The softness is searched with every region, kept while regions are
@@ -123,8 +90,7 @@ CurveVerdict judge_with(const JudgedLadder& ladder, const std::vector<double>& c
         }
         // The noise: the regions' distance from the line through their
         // neighbours, which no misfit of the curve widens.
-        curve.noise = std::clamp(std::isfinite(ladder.neighbours) ? ladder.neighbours : kMostNoise,
-                                 kLeastNoise, kMostNoise);
+        curve.noise = ladder_noise(ladder);
         for (size_t k = 0; k < points.size(); ++k)
             allowed[k] = kAgreeSteps * curve.noise
                 + kStepShift * steepness(curve.fit, static_cast<double>(points[k].region_kb));
@@ -148,7 +114,7 @@ CurveVerdict judge_with(const JudgedLadder& ladder, const std::vector<double>& c
             // The first and the last region have one neighbour: the curve
             // falls from the first, or to the last, beyond what it allows.
             bool above = false, below = false;
-            if (used.size() < 3) {
+            if (used.size() < kLeastAroundRegion) {
             } else if (q == 0) {
                 above = in_level[level] >= kLeastForEdge && y > band * points[used[q + 1]].latency_ns;
             } else if (q + 1 == used.size()) {
@@ -208,7 +174,8 @@ CurveVerdict judge_with(const JudgedLadder& ladder, const std::vector<double>& c
     // A level carried shows a latency above the one below it, and above 0.
     for (size_t i = 0; i < curve.carried.size(); ++i) {
         double latency = curve_latency(curve, i);
-        if (!(latency > 0) || (i > 0 && !(latency > curve_latency(curve, i - 1) * (1 + 2 * curve.noise))))
+        if (!(latency > 0)
+            || (i > 0 && !(latency > curve_latency(curve, i - 1) * (1 + kNoiseSteps * curve.noise))))
             curve.carried[i] = 0;
     }
     // Memory's number is the curve's at the largest region. Where that

@@ -17,6 +17,7 @@ enum class LeftOut {
                        // allows
     kBelowNeighbours,  // below both (the last region: below the one before it)
     kRunsDisagree,     // merged runs that disagree there beyond their spread elsewhere
+    kInsideL1,         // inside the L1, slower than its other regions: an L1 fills evenly
 };
 
 struct LeftOutRegion {

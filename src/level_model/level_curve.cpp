@@ -4,31 +4,9 @@
 #include <array>
 #include <cmath>
 
-namespace {
+#include "level_constants.h"
 
-// The ways tried for each cache, the hard step first: from a share that
-// falls off well before the capacity (two ways) to one that barely bends.
-constexpr std::array<double, 10> kSoftness = {kHardStep, 2, 3, 4, 6, 8, 12, 16, 24, 32};
-// A softness replaces the one kept where it cuts the error to this share
-// (softer_pays).
-constexpr double kSofterFit = 0.8;
-// Memory's own latency may rise from this many times the last cache on.
-constexpr double kMemoryRiseFrom = 4;
-// Rounds of the search, one cache's softness at a time.
-constexpr int kSoftnessRounds = 2;
-// Memory's near tier shows over this many regions or more past where its
-// rise may start (the regions below, where memory serves most loads
-// already, pin its latency too), and ends this many or more before the last.
-constexpr size_t kLeastNearTier = 2;
-constexpr size_t kLeastPastTier = 3;
-// At most this many ends of the near tier are tried.
-constexpr size_t kTriedTiers = 16;
-// A far tier of memory is at most this many times slower than the near
-// one (a second socket's is 1.3 to 2 times); more is a cache the
-// capacities leave out, whose step the tiers' shape also makes.
-constexpr double kFarthestTier = 2.5;
-// A pivot below this share of the largest is a level the points cannot tell.
-constexpr double kSingular = 1e-12;
+namespace {
 
 // Whether a softer step than the one kept pays for itself: it cuts the
 // error to kSofterFit of the kept one's, or cuts what the kept one leaves
@@ -72,10 +50,10 @@ void place_levels(CurveFit& fit, const std::vector<LadderPoint>& points, const s
         CurveLevel& level = fit.levels[i];
         level.low = i == 0 ? first : fit.capacities[i - 1];
         // Memory's own latency rises only where it serves most loads: from
-        // kMemoryRiseFrom times the last cache on (its tiers, and page walks,
+        // kMemoryFrom times the last cache on (its tiers, and page walks,
         // are the large regions'); below, the step into it is the caches'.
         if (i == caches && fit.top_is_memory && i > 0)
-            level.low = std::min(kMemoryRiseFrom * level.low, std::max(largest, level.low));
+            level.low = std::min(kMemoryFrom * level.low, std::max(largest, level.low));
         level.high = i < caches ? fit.capacities[i] : std::max(largest, level.low);
         size_t inside = 0;
         double lowest = 0, highest = 0;  // of the points inside
@@ -240,22 +218,27 @@ void try_tiers(CurveFit& best, const std::vector<CurveLevel>& placed, const std:
     const size_t top = placed.size() - 1;
     if (!table.top_is_memory || !placed[top].may_rise || !best.solved)
         return;
-    // The ends tried: of many, at most kTriedTiers spread evenly over the
+    // The ends tried: of many, at most kMostTried spread evenly over the
     // logarithm of their sizes.
     std::vector<double> ends;
-    size_t near = 0;  // regions past where memory's rise may start, up to the one tried
+    // The near tier's regions are those memory serves most loads of, from
+    // kMemoryHalf times the last cache on; its end lies where memory's rise
+    // may start or past it.
+    const double rise_from = placed[top].low;
+    const double near_from = top == 0 ? 0 : kMemoryHalf * placed[top - 1].high;
+    size_t near = 0;  // regions of the near tier, up to the one tried
     const size_t least_past = table.largest_agrees ? 1 : kLeastPastTier;
     for (size_t q = 0; q + least_past < used.size(); ++q) {
         double r = static_cast<double>(points[used[q]].region_kb);
-        if (r > placed[top].low && ++near >= kLeastNearTier)
+        near += r > near_from ? 1 : 0;
+        if (r >= rise_from && near >= kLeastNearTier)
             ends.push_back(r);
     }
-    if (ends.size() > kTriedTiers) {
+    if (ends.size() > kMostTried) {
         std::vector<double> spread;
         const double bottom = std::log(ends.front()), top_log = std::log(ends.back());
-        for (size_t k = 0; k < kTriedTiers; ++k) {
-            double target =
-                std::exp(bottom + (top_log - bottom) * static_cast<double>(k) / (kTriedTiers - 1));
+        for (size_t k = 0; k < kMostTried; ++k) {
+            double target = std::exp(bottom + (top_log - bottom) * static_cast<double>(k) / (kMostTried - 1));
             double at = *std::prev(std::upper_bound(ends.begin(), ends.end(), target * (1 + 1e-12)));
             if (spread.empty() || spread.back() != at)
                 spread.push_back(at);

@@ -8,10 +8,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "level_estimate.h"
-
-// The softness of a cache that fills at once: its share min(1, C/R).
-inline constexpr double kHardStep = 0;
+#include "level_constants.h"
+#include "level_types.h"
 
 struct CurveLevel {
     double low = 0,

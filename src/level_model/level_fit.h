@@ -7,10 +7,8 @@
 #include <limits>
 #include <vector>
 
-#include "level_estimate.h"
-
-inline constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
-inline constexpr double kNoEnd = std::numeric_limits<double>::infinity();
+#include "level_constants.h"
+#include "level_types.h"
 
 // The ladder as the fits need it: its regions in order, and sums from
 // each point to the last of 1 (count), 1/y, 1/(Ry), 1/y^2, 1/(Ry^2) and 1/(R^2 y^2)

@@ -5,39 +5,9 @@
 #include <numeric>
 #include <span>
 
-namespace {
+#include "level_constants.h"
 
-// A level shows its own latency with a step above the level below of more
-// than kNoiseSteps times the curve's noise. The noise is the larger of two
-// robust measures (the median relative distance scaled to a standard
-// deviation): the regions' distance from the fitted curve (where a real
-// cache departs from the share model), and from the line through their two
-// neighbours; at least kLeastNoise, and at most kMostNoise, so that
-// capacities the curve does not follow cannot widen it without end.
-constexpr double kNoiseSteps = 2.0;
-// A region is off the fitted curve beyond kAgreeSteps times the noise, and
-// one region is faster than an earlier one beyond kAgreeSteps times the
-// noise of a difference of two (sqrt 2 times one's).
-constexpr double kAgreeSteps = 3.0;
-constexpr double kTwoRegions = 1.4142;
-constexpr double kLeastNoise = 0.01;
-constexpr double kMostNoise = 0.08;
-constexpr double kMedianToDeviation = 1.4826;
-// A region's distance from the line through its neighbours has sqrt(3/2)
-// times the deviation of one region.
-constexpr double kNeighbourSpread = 1.2247;
-// A level leaves out of its fit at most this many regions, and at most
-// one in kLeftOutShare of its regions, keeping kLeastAgreeing or more.
-constexpr size_t kMostLeftOut = 2;
-constexpr size_t kLeftOutShare = 3;
-constexpr size_t kLeastAgreeing = 3;
-// A rise inside a level steeper than this, per doubling of the region
-// between two neighbours, is a step: a cache the capacities leave out.
-// Page walks past the TLB's reach grow more slowly.
-constexpr double kStepPerDoubling = 2.0;
-// Memory shows its latency only in regions it serves most loads of: the
-// largest region at least this many times the last cache.
-constexpr double kMemoryReach = 4.0;
+namespace {
 
 // The fitted curve at region `r` of fitted level `f`.
 double model_at(const LevelsFit& fit, size_t f, double r)
@@ -77,8 +47,9 @@ double fit_noise(const std::vector<LadderPoint>& points, const std::vector<size_
     return distances.empty() ? 0 : kMedianToDeviation * upper_median(distances);
 }
 
-// The noise the steps are judged with: the larger of the `distances`' (as
-// fit_noise gives it) and the `neighbours`', from kLeastNoise to
+// The noise the hard step's steps are judged with: the larger of the
+// `distances`' (as fit_noise gives it, the hard step's misfit) and the
+// ladder's, `neighbours`, from kLeastNoise to
 // `most_noise`. Where half of the distances or more are as far as
 // `most_noise` it is that, whatever their median: then it is not looked for.
 double step_noise(std::vector<double>& distances, double neighbours, double most_noise)
@@ -150,7 +121,7 @@ void judge_steps(const JudgedLadder& ladder, Verdict& verdict, double most_noise
         fit_levels(sums, verdict.kept, verdict.fit);
         fit_distances(ladder.points, verdict.used, verdict.fit, verdict.kept, room.values);
         double noise = step_noise(room.values, ladder.neighbours, most_noise);
-        verdict.noise = noise;
+        verdict.band_noise = noise;
         verdict.band = 1 + kNoiseSteps * noise;
         verdict.agree = 1 + kAgreeSteps * noise;
         verdict.fall = 1 + kAgreeSteps * kTwoRegions * noise;
@@ -187,15 +158,15 @@ void judge_steps(const JudgedLadder& ladder, Verdict& verdict, double most_noise
                 found.at_kb = static_cast<int64_t>(
                     *std::upper_bound(sums.regions.begin(), sums.regions.end(), verdict.fit.low[f]));
             } else if ((memory || (i + 1 == levels && verdict.fit.low[f] > 0))
-                       && largest < kMemoryReach * verdict.fit.low[f]) {
+                       && largest < kMemoryFrom * verdict.fit.low[f]) {
                 // The level past the last cache, memory or one more cache,
-                // serves most loads only from kMemoryReach times it on.
+                // serves most loads only from kMemoryFrom times it on.
                 size_t last = i;  // the cache it starts at
                 while (last > 0 && capacities[last - 1] > verdict.fit.low[f])
                     --last;
                 found.kind = memory ? Finding::kMemoryNotReached : Finding::kTopNotReached;
                 found.at_kb = static_cast<int64_t>(largest);
-                found.up_to_kb = static_cast<int64_t>(kMemoryReach * verdict.fit.low[f]);
+                found.up_to_kb = static_cast<int64_t>(kMemoryFrom * verdict.fit.low[f]);
                 found.from_kb = static_cast<int64_t>(verdict.fit.low[f]);
                 found.other = last - 1;
             } else if (!(latency > 0)) {
@@ -353,8 +324,10 @@ void judge_with_noise(const JudgedLadder& ladder, const std::vector<double>& cap
     const double largest = points.empty() ? 0 : static_cast<double>(points.back().region_kb);
     verdict.left_out_kb.clear();
     std::vector<size_t>& used = verdict.used;
-    used.resize(points.size());
-    std::iota(used.begin(), used.end(), size_t{0});
+    used.clear();
+    for (size_t k = 0; k < points.size(); ++k)
+        if (ladder.set_aside.empty() || ladder.set_aside[k] == 0)
+            used.push_back(k);
     std::vector<double>& alone = room.values;
     for (;;) {
         judge_steps(ladder, verdict, most_noise, capacities, top_is_memory, largest, room);
@@ -388,7 +361,7 @@ void judge_with_noise(const JudgedLadder& ladder, const std::vector<double>& cap
             const Span inside = points_in(points, low, high);
             const size_t inside_count = inside.end - inside.first;
             size_t left_out = inside_count - (level_used.end - level_used.first);
-            if (!(left_out < kMostLeftOut && left_out + 1 <= inside_count / kLeftOutShare
+            if (!(left_out < kMostLeftOutByDistance && left_out + 1 <= inside_count / kLeftOutShare
                   && inside_count - left_out - 1 >= kLeastAgreeing)) {
                 if (stepped)
                     continue;  // its reason stands
@@ -490,6 +463,18 @@ double upper_median(std::vector<double>& values)
     return *middle;
 }
 
+bool rise_gently(const JudgedLadder& ladder, double low, double high, double band)
+{
+    const Span inside = points_in(ladder.points, low, high);
+    return inside.end - inside.first >= 2 && rises_gently(regions_of(ladder, inside), band);
+}
+
+double ladder_noise(const JudgedLadder& ladder)
+{
+    return std::clamp(std::isfinite(ladder.neighbours) ? ladder.neighbours : kMostNoise, kLeastNoise,
+                      kMostNoise);
+}
+
 JudgedLadder judged_ladder(std::vector<LadderPoint> points)
 {
     JudgedLadder ladder;
@@ -521,7 +506,7 @@ Verdict judge_levels(const JudgedLadder& ladder, const std::vector<double>& capa
     // them: a level that does not (a capacity the curve does not follow)
     // would widen it. Judged again with that noise until it holds.
     Verdict verdict = judge_with_noise(ladder, capacities, top_is_memory, kMostNoise, room);
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < kNoiseRounds; ++round) {
         std::vector<size_t>& agreeing = room.agreeing;
         agreeing.clear();
         const std::vector<double>& ends = verdict.kept;
@@ -538,7 +523,7 @@ Verdict judge_levels(const JudgedLadder& ladder, const std::vector<double>& capa
         double noise = std::max(fit_noise(ladder.points, agreeing, verdict.fit, verdict.kept, room.values),
                                 ladder.neighbours);
         noise = std::clamp(noise, kLeastNoise, kMostNoise);
-        if (!(noise < verdict.noise * 0.99))
+        if (!(noise < verdict.band_noise * kNoiseSettles))
             break;
         verdict = judge_with_noise(ladder, capacities, top_is_memory, noise, room);
     }

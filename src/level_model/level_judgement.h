@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "level_estimate.h"
+#include "level_constants.h"
+#include "level_types.h"
 #include "level_fit.h"
-
-// A level shows its own latency over at least this many regions.
-inline constexpr size_t kLeastLevelRegions = 2;
 
 // The ladder as every judgement of one estimate takes it: its points and
 // what of them does not change from one judgement to the next.
@@ -23,14 +21,26 @@ struct JudgedLadder {
     // For each point past the first, the most its latency may be above the
     // one before it inside a level that rises gently (as page walks do).
     std::vector<double> steepest;
+    // Of each point, whether it is set aside before any judgement: slower
+    // than the L1's other regions inside the L1, where no load can miss.
+    std::vector<char> set_aside;
 };
 
 JudgedLadder judged_ladder(std::vector<LadderPoint> points);
+
+// The ladder's noise, as a fraction: its regions' distance from the line
+// through their two neighbours, from kLeastNoise to kMostNoise. The one
+// noise every judgement is made with; no misfit of a curve widens it.
+double ladder_noise(const JudgedLadder& ladder);
 
 // The upper median of `values`, which it may reorder: the one at
 // values.size() / 2 in order (of an even count, the upper of the middle
 // two); 0 of none.
 double upper_median(std::vector<double>& values);
+
+// Whether the regions of `ladder` in (low, high] rise gently, as a soft
+// step or page walks make them, beyond `band` from the first to the last.
+bool rise_gently(const JudgedLadder& ladder, double low, double high, double band);
 
 // What a judgement found of one level: a latency its regions stand behind,
 // or why it has none. Plain data; level_text.h words it.
@@ -75,10 +85,14 @@ struct Verdict {
     std::vector<LevelFinding> found;   // each level's
     std::vector<LatencyRange> range;   // each level's, where its reason gives one
     std::vector<int64_t> left_out_kb;  // the regions left out of the fit as disturbed, ascending
-    double noise = 0;                  // the curve's, as a fraction
-    double band = 1;                   // 1 + kNoiseSteps x the curve's noise: a step beyond it is a level's
-    double agree = 1;                  // 1 + kAgreeSteps x the noise: a region beyond it is off the curve
-    double fall = 1;                   // a fall from one region to a later one beyond it is no noise
+    // The ladder's noise (ladder_noise), widened to the hard step's own
+    // misfit where that is larger: the hard step does not bend as a cache
+    // fills, and what it leaves of a soft step is its shape, not noise (the
+    // curve allows for it by its steepness instead).
+    double band_noise = 0;
+    double band = 1;   // 1 + kNoiseSteps x band_noise: a step beyond it is a level's
+    double agree = 1;  // 1 + kAgreeSteps x band_noise: a region beyond it is off the fit
+    double fall = 1;   // a fall from one region to a later one beyond it is no noise
 };
 
 // `ladder`: as judged_ladder makes it. `capacities`: one per

@@ -208,7 +208,7 @@ std::string curve_left_out_note(const LevelEstimate& level, const std::vector<La
 {
     std::vector<std::string> parts;
     for (const std::string* tail : {&kMayBeDisturbed, &kRunsDisturbed, &kRunsAgree}) {
-        std::vector<std::string> above, below, differ, edge;
+        std::vector<std::string> above, below, differ, edge, inside;
         for (const LeftOutRegion& out : left_out) {
             if (std::find(level.left_out_kb.begin(), level.left_out_kb.end(), out.region_kb)
                 == level.left_out_kb.end())
@@ -224,6 +224,7 @@ std::string curve_left_out_note(const LevelEstimate& level, const std::vector<La
                 continue;
             std::string text = size_label(out.region_kb) + " (" + sentence_ns(at->latency_ns) + " ns)";
             std::vector<std::string>& said_as = out.why == LeftOut::kRunsDisagree ? differ
+                : out.why == LeftOut::kInsideL1                                   ? inside
                 : out.edge                                                        ? edge
                 : out.why == LeftOut::kAboveNeighbours                            ? above
                                                                                   : below;
@@ -244,6 +245,10 @@ std::string curve_left_out_note(const LevelEstimate& level, const std::vector<La
             said.push_back(
                 list_text(edge) + (edge.size() == 1 ? " is" : " are")
                 + " where the curve falls, off its one neighbour by more than the levels' curve allows");
+        if (!inside.empty())
+            said.push_back(list_text(inside) + (inside.size() == 1 ? " is" : " are")
+                           + " slower than the L1's other regions, inside its capacity, where an L1 (indexed "
+                             "within the page, filled evenly) misses no load");
         if (!differ.empty())
             said.push_back(list_text(differ) + ": the runs differ there beyond their spread elsewhere");
         if (!said.empty())
@@ -259,24 +264,59 @@ std::string curve_left_out_note(const LevelEstimate& level, const std::vector<La
 
 std::string rise_note(const std::string& name, const LevelRise& rise, bool huge_pages, bool capacities_found)
 {
-    const std::string range =
-        "from " + at_text(rise.from_ns, rise.from_kb) + " to " + at_text(rise.to_ns, rise.to_kb);
-    const std::string number = "; its number is the one at " + size_label(rise.at_kb);
+    // The regions' own numbers, as the file holds them.
+    const std::string regions =
+        "from " + at_text(rise.from_file_ns, rise.from_kb) + " to " + at_text(rise.to_file_ns, rise.to_kb);
+    // Its number is where the curve gives it: a region of the ladder, or
+    // the middle of its regions, which the ladder may not have.
+    const std::string number = rise.at_is_region
+        ? "; its number is the one at " + size_label(rise.at_kb)
+        : std::string("; its number is the curve's at the middle of its regions");
     // A cache's regions that rise past what its step leaves: its far
     // slices, or a step softer than the curve's, which one run does not
     // tell apart.
     if (name != "memory")
-        return name + ": its regions rise, " + range
+        return name + ": its regions rise, " + regions
             + " (a large cache's far slices, or a step softer than the levels' curve, may make that)"
             + number;
     if (capacities_found) {
         std::string causes = "memory in tiers, the last cache reaching past the step the curve shows";
         causes += huge_pages ? " may make that" : ", and on 4 KiB pages page walks, may make that";
-        return name + ": its regions rise, " + range + " (" + causes + ")" + number;
+        return name + ": its regions rise, " + regions + " (" + causes + ")" + number;
     }
+    // Its own latency is the curve's: the caches' shares taken out of the
+    // file's regions.
     const char* causes = huge_pages ? "memory in tiers may make that"
                                     : "memory in tiers, and on 4 KiB pages page walks, may make that";
-    return name + ": its own latency rises with the region, " + range + " (" + causes + ")" + number;
+    return name + ": its own latency rises with the region, by the levels' curve from "
+        + at_text(rise.from_ns, rise.from_kb) + " to " + at_text(rise.to_ns, rise.to_kb) + " (the file holds "
+        + sentence_ns(rise.from_file_ns) + " and " + sentence_ns(rise.to_file_ns) + " ns there) (" + causes
+        + ")" + number;
+}
+
+std::string tiers_note(const MemoryTiers& tiers)
+{
+    std::string note = "memory: in two tiers, by the levels' curve: the near one "
+        + sentence_ns(tiers.near_ns) + " ns over " + size_label(tiers.near_first_kb) + "-"
+        + size_label(tiers.near_last_kb) + " (" + std::to_string(tiers.near_regions)
+        + (tiers.near_regions == 1 ? " region" : " regions") + "), the far one " + sentence_ns(tiers.far_ns)
+        + " ns past " + size_label(tiers.far_from_kb)
+        + ", whose loads a growing share of each larger region pays";
+    if (!tiers.past.empty()) {
+        // The first and the last of them: how far the blend goes.
+        std::vector<std::string> held{at_text(tiers.past.front().latency_ns, tiers.past.front().region_kb)};
+        if (tiers.past.size() > 1)
+            held.push_back(at_text(tiers.past.back().latency_ns, tiers.past.back().region_kb));
+        note += " (the file holds " + list_text(held) + ": the two tiers blended)";
+    }
+    return note + "; memory's number is the near tier's";
+}
+
+std::string exclusive_note(const std::string& name, int64_t kb, const std::string& below, int64_t below_kb)
+{
+    return name + ": the curve fits it as exclusive of the " + below + " (a victim cache): it holds its "
+        + size_label(kb) + " beyond the " + below + "'s " + size_label(below_kb)
+        + ", so that a region fits in the two together up to " + size_label(kb + below_kb);
 }
 
 std::string smaller_note(const std::string& name, int64_t found_kb, int64_t given_kb, bool huge_pages)

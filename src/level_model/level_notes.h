@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "curve_judgement.h"
-#include "level_estimate.h"
+#include "level_types.h"
 
 // Where the curve falls by more than `band` from a region to a later one
 // (inside a level or from one level to the next): the largest such fall,
@@ -50,11 +50,29 @@ std::vector<std::string> left_out_fall_notes(const LevelEstimate& level,
 // What the curve shows of a level whose own latency rises with the region.
 struct LevelRise {
     int64_t from_kb;
-    double from_ns;
+    double from_ns;  // the curve's, as to_ns
     int64_t to_kb;
     double to_ns;
-    int64_t at_kb;  // where its number is
+    int64_t at_kb;                    // where its number is
+    double from_file_ns, to_file_ns;  // the file's at from_kb and to_kb
+    bool at_is_region;                // at_kb is one of the ladder's regions
 };
+
+// Memory in two tiers, as the curve fits it: the near tier's latency and
+// its regions, where the far one starts and its latency, and the file's
+// regions past that start, which blend the two.
+struct MemoryTiers {
+    double near_ns;
+    int64_t near_first_kb, near_last_kb;
+    size_t near_regions;
+    double far_ns;
+    int64_t far_from_kb;
+    std::vector<LadderPoint> past;  // the regions past far_from_kb, as the file holds them
+};
+
+// "memory: in two tiers, by the levels' curve: the near one 100 ns over
+// 16M-256M (5 regions), the far one 160 ns past 256M; ...".
+std::string tiers_note(const MemoryTiers& tiers);
 
 // "memory: its own latency rises with the region, from ... to ...", with
 // what may make it so: memory's tiers, on 4 KiB pages page walks; of a
@@ -63,6 +81,11 @@ struct LevelRise {
 // well where the last cache reaches past the step found, and the note says
 // only that its regions rise.
 std::string rise_note(const std::string& name, const LevelRise& rise, bool huge_pages, bool capacities_found);
+
+// For an exclusive last cache: "L3: the curve fits it as exclusive of the
+// L2: it holds its 4M beyond the L2's 512K, so that a region fits in the
+// two together up to 4608K".
+std::string exclusive_note(const std::string& name, int64_t kb, const std::string& below, int64_t below_kb);
 
 // For a capacity found smaller than given: "L3: the curve shows about 9M
 // of it, not the 32M given; ...", on huge pages the run's share, on 4 KiB

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "caches/cache_sizes.h"
+#include "level_constants.h"
 
 // Built in two steps: GCC 12 warns wrongly of an overlap in
 // "L" + std::to_string(n).
@@ -23,12 +24,24 @@ std::string sentence_ns(double ns)
 {
     char text[48];
     std::snprintf(text, sizeof text,
-                  std::fabs(ns) >= 99.95       ? "%.0f"
-                      : std::fabs(ns) >= 0.995 ? "%.1f"
-                                               : "%.2f",
+                  std::fabs(ns) >= kNoDecimalsFrom         ? "%.0f"
+                      : std::fabs(ns) >= kTwoDecimalsBelow ? "%.1f"
+                                                           : "%.2f",
                   ns);
     return text;
 }
+
+namespace {
+
+// "4 times": how many times a capacity a level shows from.
+std::string times_text(double times)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g times", times);
+    return text;
+}
+
+}  // namespace
 
 std::string at_text(double ns, int64_t region_kb)
 {
@@ -52,12 +65,12 @@ std::string reason_text(const LevelFinding& found, const std::string& name, cons
         return "one region only, " + size_label(found.at_kb) + ": too few to show a latency";
     case Finding::kMemoryNotReached:
         return "not seen in this run: no region past " + size_label(found.at_kb) + "; memory shows only from "
-            + size_label(found.up_to_kb) + ", 4 times the " + level_name(found.other) + "'s "
-            + size_label(found.from_kb);
+            + size_label(found.up_to_kb) + ", " + times_text(kMemoryFrom) + " the " + level_name(found.other)
+            + "'s " + size_label(found.from_kb);
     case Finding::kTopNotReached:
         return "not seen to its own latency: no region past " + size_label(found.at_kb)
-            + "; the level past the last step shows it only from " + size_label(found.up_to_kb)
-            + ", 4 times the " + level_name(found.other) + "'s " + size_label(found.from_kb);
+            + "; the level past the last step shows it only from " + size_label(found.up_to_kb) + ", "
+            + times_text(kMemoryFrom) + " the " + level_name(found.other) + "'s " + size_label(found.from_kb);
     case Finding::kNotAboveZero:
         return "its fitted latency, " + sentence_ns(found.latency_ns) + " ns, is not above 0";
     case Finding::kFalls:

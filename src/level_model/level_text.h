@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "level_estimate.h"
+#include "level_types.h"
 #include "level_judgement.h"
 
 // "L1", "L2", ... for the level of index 0, 1, ...
