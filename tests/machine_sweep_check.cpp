@@ -177,6 +177,18 @@ std::vector<NamedRegion> named_regions(const std::string& text)
         }
         if (t.at >= 11 && text.compare(t.at - 11, 11, "the one at ") == 0)
             region = true;
+        // "32K on huge (4k 1.31 ns, huge 3.44 ns)": a pair's region, with
+        // each series' value there.
+        if (text.compare(t.end, 4, " on ") == 0) {
+            size_t open = text.find(" (", t.end);
+            size_t close = open == std::string::npos ? open : text.find(')', open);
+            if (close != std::string::npos && text.find_first_of(",:", t.end) > open) {
+                region = true;
+                for (size_t ns = text.find(" ns", open); ns < close; ns = text.find(" ns", ns + 1))
+                    if (std::optional<Written> v = number_before(text, ns))
+                        r.ns.push_back(*v);
+            }
+        }
         if (region)
             named.push_back(r);
     }

@@ -211,7 +211,7 @@ TEST(ReportPageWalks, APairIsOneMachineOnTwoPageSizesOrItGetsNoPageWalks)
         ", inside the L1 where the page size makes no difference: they are not one "
         "machine on two page sizes";
     const char* const kLeftOut = "left out of whether the two are one machine, as the levels of the series "
-                                 "named show them disturbed: ";
+                                 "named leave them out (they may be disturbed): ";
     const std::vector<Case> cases = {
         {"one machine, 14% apart at 64K, inside its L1",
          series("s", {plus(kHuge, plus(walks, {0, 0.2, 0.56}))}), series("h", {kHuge}), PairCaches{64}, ""},
@@ -562,8 +562,8 @@ TEST(ReportPageWalks, OneMachineOnTwoPageSizesIsAPairWhateverTheTopOfItsL2OrOneD
         PageWalks walks = judged(c.small, c.huge);
         EXPECT_EQ(walks.refused, "") << c.what;
         EXPECT_EQ(walks.left_out_note,
-                  "left out of whether the two are one machine, as the levels of the series named show them "
-                  "disturbed: "
+                  "left out of whether the two are one machine, as the levels of the series named leave them "
+                  "out (they may be disturbed): "
                       + c.left_out)
             << c.what;
         EXPECT_EQ(walks.at_1g.missing, "") << c.what;

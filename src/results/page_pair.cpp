@@ -237,7 +237,7 @@ std::string pair_left_out_note(const std::vector<SeriesPoint>& small_pages,
     }
     if (regions.empty())
         return "";
-    return "left out of whether the two are one machine, as the levels of the series named show them "
-           "disturbed: "
+    return "left out of whether the two are one machine, as the levels of the series named leave them "
+           "out (they may be disturbed): "
         + regions;
 }

@@ -96,7 +96,7 @@ std::string page_pair_refusal(const std::vector<SeriesPoint>& small_pages,
                               const std::string& small_name, const std::string& huge_name);
 
 // "left out of whether the two are one machine, as the levels of the series
-// named show them disturbed: 96K on 4k (4k 3.61 ns, huge 1.2 ns)": the
+// named leave them out (they may be disturbed): 96K on 4k (4k 3.61 ns, huge 1.2 ns)": the
 // regions up to the L1 that page_pair_refusal leaves out, each with the
 // series whose levels left it out and the two latencies there; "" when
 // there is none.
