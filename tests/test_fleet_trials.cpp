@@ -328,3 +328,18 @@ TEST(FleetTrials, AtFivePercentNoiseHalfTheLastCacheIsNamedAsTheCache)
     EXPECT_EQ(count.repeat, 0u);
     EXPECT_EQ(count.false_named, 0u);
 }
+
+TEST(FleetTrials, AtFivePercentNoiseHalfTheLastCacheGivenIsNamedAsTheCache)
+{
+    // Shape 2 (L3 96M given), one machine of 80 with half its L3, twenty
+    // fleets at 5% noise. Past both capacities the share it lacks is 38% of
+    // 128M and 19% of 256M: at 256M the noise of one region may leave it
+    // under 10% off (two of the twenty), where a region that fell back
+    // into the band would be a disturbance's. Named as the cache in each,
+    // none told to repeat its run.
+    TrialCount count = half_last_cache_trial(1, 0.05, 20, true);
+    EXPECT_EQ(count.named, count.planted);
+    EXPECT_EQ(count.cause, count.planted);
+    EXPECT_EQ(count.repeat, 0u);
+    EXPECT_EQ(count.false_named, 0u);
+}
