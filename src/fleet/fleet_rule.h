@@ -36,8 +36,10 @@ constexpr size_t kShownRegions = 5;
 constexpr size_t kLeastRatioRegions = 2;
 
 // A level of a machine is compared with its kind's only where its
-// capacity and the one below it are the kind's within this factor: its
-// latency is fitted between them and moves with them.
+// capacity and the one below it are the kind's within this factor, this
+// factor itself included: its latency is fitted between them and moves
+// with them, and the ladder's next region (64M to 96M) is 1.5 times or
+// less, where the levels' fit may put a step a region either way.
 constexpr double kSameCapacity = 1.5;
 
 // A level lies off the band as a whole where more than a share of its
