@@ -664,4 +664,10 @@ TEST(FleetLevels, ALevelIsComparedWhereItsStepIsTheNextRegionOfTheLadder)
         EXPECT_EQ(comparable_level(own, fleet, 1), c.compared) << c.kind_kb << " " << c.own_kb;
         EXPECT_TRUE(comparable_level(a, fleet, 1));
     }
+    // Where the kind's own steps spread from 32M to 128M, one at 256M, four
+    // times its median, lies within that spread and is compared.
+    LevelReport small = report(32768), middle = report(65536), large = report(131072), own = report(262144);
+    const std::vector<FleetLevel> spread = fleet_levels({&small, &large, &small, &large, &middle, &own});
+    EXPECT_EQ(spread[0].capacity_kb, 65536);
+    EXPECT_TRUE(comparable_level(own, spread, 1));
 }

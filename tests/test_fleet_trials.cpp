@@ -306,8 +306,9 @@ TEST(FleetTrials, AtFivePercentNoiseHugePagesAreNamedForThemWhereTheyAreNamed)
 {
     // Shape 2 (L3 96M), six fleets of 100 with ten on huge pages, 5% noise:
     // one of the 60 is missed; each named is named faster, for huge pages
-    // (its memory compared where its L3's capacity lies within the kind's
-    // spread of it, though not within 1.5x), and none is told to repeat its run.
+    // (its memory compared where its L3's capacity lies within 1.5x of the
+    // kind's or within the kind's spread of it), and none is told to repeat
+    // its run.
     TrialCount count = huge_pages_trial(1, 0.05, 6);
     EXPECT_EQ(count.planted, 60u);
     EXPECT_GE(count.named, count.planted - 1);
