@@ -639,3 +639,35 @@ TEST(FleetEvidence, ALevelOrAStepShowsAStretchOnItsOwnSideAlone)
     long_one.regions = kShownRegions;
     EXPECT_TRUE(shown_by_levels(long_one, {}, {}, {}));
 }
+
+TEST(FleetLevels, ALevelIsComparedWhereItsStepIsTheNextRegionOfTheLadder)
+{
+    // Four machines whose L3 ends at one capacity and a fifth whose ends at
+    // another (outside the kind's spread of it, which is none): its memory
+    // row is compared where its step is at the ladder's next region, 1.5
+    // times or two thirds of the kind's (the levels' fit may put a step a
+    // region either way), not where it is twice.
+    auto report = [](int64_t l3_kb) {
+        LevelReport r;
+        r.levels.push_back({"L3", l3_kb, 0, 20, 1024, l3_kb, 4, "", {}, {}});
+        r.levels.push_back({"memory", 0, 0, 150, 2 * l3_kb, 1048576, 4, "", {}, {}});
+        return r;
+    };
+    struct Case {
+        int64_t kind_kb, own_kb;
+        bool compared;
+    };
+    for (const Case& c : {Case{65536, 98304, true}, Case{98304, 65536, true}, Case{65536, 131072, false},
+                          Case{65536, 32768, false}}) {
+        LevelReport a = report(c.kind_kb), own = report(c.own_kb);
+        const std::vector<FleetLevel> fleet = fleet_levels({&a, &a, &a, &a, &own});
+        EXPECT_EQ(comparable_level(own, fleet, 1), c.compared) << c.kind_kb << " " << c.own_kb;
+        EXPECT_TRUE(comparable_level(a, fleet, 1));
+    }
+    // Where the kind's own steps spread from 32M to 128M, one at 256M, four
+    // times its median, lies within that spread and is compared.
+    LevelReport small = report(32768), middle = report(65536), large = report(131072), own = report(262144);
+    const std::vector<FleetLevel> spread = fleet_levels({&small, &large, &small, &large, &middle, &own});
+    EXPECT_EQ(spread[0].capacity_kb, 65536);
+    EXPECT_TRUE(comparable_level(own, spread, 1));
+}

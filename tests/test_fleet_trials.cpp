@@ -306,8 +306,9 @@ TEST(FleetTrials, AtFivePercentNoiseHugePagesAreNamedForThemWhereTheyAreNamed)
 {
     // Shape 2 (L3 96M), six fleets of 100 with ten on huge pages, 5% noise:
     // one of the 60 is missed; each named is named faster, for huge pages
-    // (its memory compared where its L3's capacity lies within the kind's
-    // spread of it, though not within 1.5x), and none is told to repeat its run.
+    // (its memory compared where its L3's capacity lies within 1.5x of the
+    // kind's or within the kind's spread of it), and none is told to repeat
+    // its run.
     TrialCount count = huge_pages_trial(1, 0.05, 6);
     EXPECT_EQ(count.planted, 60u);
     EXPECT_GE(count.named, count.planted - 1);
@@ -327,4 +328,40 @@ TEST(FleetTrials, AtFivePercentNoiseHalfTheLastCacheIsNamedAsTheCache)
     EXPECT_EQ(count.cause, count.planted);
     EXPECT_EQ(count.repeat, 0u);
     EXPECT_EQ(count.false_named, 0u);
+}
+
+TEST(FleetTrials, AtFivePercentNoiseHalfTheLastCacheGivenIsNamedAsTheCache)
+{
+    // Shape 2 (L3 96M given), one machine of 80 with half its L3, twenty
+    // fleets at 5% noise. Past both capacities the share it lacks is 38% of
+    // 128M and 19% of 256M: at 256M the noise of one region may leave it
+    // under 10% off (two of the twenty), where a region that fell back
+    // into the band would be a disturbance's. Named as the cache in each,
+    // none told to repeat its run, and none of the 1,567 clean machines
+    // named (one would be if half a level's regions on its side let the
+    // level name a machine by itself).
+    TrialCount count = half_last_cache_trial(1, 0.05, 20, true);
+    EXPECT_EQ(count.named, count.planted);
+    EXPECT_EQ(count.cause, count.planted);
+    EXPECT_EQ(count.repeat, 0u);
+    EXPECT_EQ(count.false_named, 0u);
+}
+
+TEST(FleetTrials, AtFivePercentNoiseMemoryAQuarterSlowerInEightToTwelveMachines)
+{
+    // Fleets of 8 to 12 machines, one with memory 1.25x, twenty fleets at
+    // 5% noise. Shape 3 (L3 16M): its memory's regions lie some 20% above
+    // the others', and its level by itself (most of its regions on its
+    // side) names it in each fleet, for its memory. Shape 2 (L3 96M): past
+    // it the regions are 9% to 19% above, so close to the noise of so few
+    // machines that a level of it that most of its regions do not share
+    // would name clean machines too; at least 11 of the 20 are named.
+    TrialCount all = small_slow_memory_trial(2, 0.05, 20);
+    EXPECT_EQ(all.named, all.planted);
+    EXPECT_EQ(all.cause, all.planted);
+    EXPECT_EQ(all.false_named, 0u);
+    TrialCount most = small_slow_memory_trial(1, 0.05, 20);
+    EXPECT_GE(most.named, 11u);
+    EXPECT_EQ(most.cause, most.named);
+    EXPECT_EQ(most.false_named, 0u);
 }

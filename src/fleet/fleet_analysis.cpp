@@ -76,11 +76,12 @@ bool level_shifted(const FleetMachine& machine, const std::vector<int64_t>& left
 // share it lacks is missing there as well, less and less as the region
 // grows), a larger one faster: at the fleet's first region past both it
 // lies outside the band on the cache's side, and at the next one still
-// off the median on that side by kLeastShare or more (the band's spread
-// may hold it there). Where it does not, or such a region is one its
-// levels left out, the stretch is no cache's but regions that stand off
-// the curve and come back: what a disturbance makes, not a curve of
-// levels. A ladder that ends before them cannot tell: the step stands.
+// off the median on that side by kLeastShare shrunk by the ratio of the
+// two regions, down to kShiftedShare (the band's spread may hold it
+// there; the share it lacks is a share of the region, less of a larger one). Where it does not, or such a
+// region is one its levels left out, the stretch is no cache's but regions that stand off the curve and come
+// back: what a disturbance makes, not a curve of levels. A ladder that ends before them cannot tell: the step
+// stands.
 bool step_borne_out(const StepDifference& step, const FleetMachine& machine,
                     const std::vector<int64_t>& left_out_kb, const std::vector<RegionBand>& bands)
 {
@@ -93,6 +94,7 @@ bool step_borne_out(const StepDifference& step, const FleetMachine& machine,
     const bool small_move = static_cast<double>(past)
         < kShapeFactor * static_cast<double>(std::min(step.capacity_kb, step.fleet_kb));
     const size_t regions = kBorneRegions + (small_move ? 1 : 0);
+    const int64_t first_kb = next == bands.end() ? 0 : next->region_kb;
     for (size_t k = 0; k < regions && next != bands.end(); ++k, ++next) {
         if (std::binary_search(left_out_kb.begin(), left_out_kb.end(), next->region_kb))
             return false;
@@ -101,7 +103,11 @@ bool step_borne_out(const StepDifference& step, const FleetMachine& machine,
         if (own == machine.curve.end() || !(next->median_ns > 0))
             return false;
         const double off = own->median_ns / next->median_ns - 1;
-        const double least = k < kBorneRegions ? kLeastShare : kShiftedShare;
+        // The share a cache lacks is a share of the region: past the first
+        // region it shows less in proportion, down to kShiftedShare.
+        const double fading =
+            kLeastShare * static_cast<double>(first_kb) / static_cast<double>(next->region_kb);
+        const double least = k < kBorneRegions ? std::max(kShiftedShare, fading) : kShiftedShare;
         if ((slower ? off : -off) <= least || (k == 0 && !outside_band(own->median_ns, *next)))
             return false;
     }

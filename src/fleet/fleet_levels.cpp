@@ -92,7 +92,7 @@ bool capacity_as_fleet(const LevelReport& machine, const std::vector<FleetLevel>
     if (own == machine.levels.end() || same == fleet.end() || own->capacity_kb <= 0 || same->capacity_kb <= 0)
         return false;
     const double ratio = static_cast<double>(own->capacity_kb) / static_cast<double>(same->capacity_kb);
-    return (ratio < kSameCapacity && ratio > 1 / kSameCapacity)
+    return (ratio <= kSameCapacity && ratio >= 1 / kSameCapacity)
         || (same->capacity.count > 0
             && !outside_spread(std::log2(static_cast<double>(own->capacity_kb)), same->capacity));
 }

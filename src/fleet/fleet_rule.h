@@ -36,8 +36,10 @@ constexpr size_t kShownRegions = 5;
 constexpr size_t kLeastRatioRegions = 2;
 
 // A level of a machine is compared with its kind's only where its
-// capacity and the one below it are the kind's within this factor: its
-// latency is fitted between them and moves with them.
+// capacity and the one below it are the kind's within this factor, this
+// factor itself included: its latency is fitted between them and moves
+// with them, and the ladder's next region (64M to 96M) is 1.5 times or
+// less, where the levels' fit may put a step a region either way.
 constexpr double kSameCapacity = 1.5;
 
 // A level lies off the band as a whole where more than a share of its
@@ -59,9 +61,12 @@ constexpr double kByItselfShare = 0.65;
 constexpr double kLevelShare = 0.12;
 
 // A cache step borne out by the machine's curve: past both capacities
-// the machine lies off the kind's median on the cache's side by
-// kLeastShare or more at this many of the kind's regions (the first of
-// them outside the band), and, for a step moved by less than kShapeFactor,
+// the machine lies off the kind's median on the cache's side at this many
+// of the kind's regions, by kLeastShare at the first (outside the band
+// there) and by kLeastShare times the first region over the region past
+// it, down to kShiftedShare (what the cache lacks is a share of each
+// region: half of 96M is 38% of 128M and 19% of 256M), and, for a step
+// moved by less than kShapeFactor,
 // by kShiftedShare at the next too: the share of a cache a machine lacks
 // (or has more) shows past it less and less as the region grows, where a
 // disturbance of two regions past a step it moved comes back into the band.
