@@ -614,7 +614,6 @@ inline std::vector<SweepLevelTruth> sweep_truth(const SweepMachine& m, const Swe
             double r = memory ? static_cast<double>(regions.back()) : high;
             double value = memory ? m.memory_ns * run.memory_times : sweep_cache_ns(m, i, r) * run.clock;
             near = {value, value};
-            near_first = false;
         }
         t.spans.push_back(near);
         if (!far_first)

@@ -817,7 +817,7 @@ void sweep_check(const SweepCase& c, const std::vector<RunSeries>& series, const
         std::string why = sweep_untrue(c, of, text, given, found);
         if (!why.empty()) {
             ++untrue;
-            note_text(t, c, given, why + ": " + note);
+            note_text(t, c, given, why.append(": ").append(note));
         }
     }
 }

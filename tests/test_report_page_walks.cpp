@@ -505,6 +505,7 @@ TEST(ReportPageWalks, OneMachineOnTwoPageSizesIsAPairWhateverTheTopOfItsL2OrOneD
 {
     auto loaded = [](const std::string& name, const std::vector<std::string>& files) {
         std::vector<std::string> paths;
+        paths.reserve(files.size());
         for (const std::string& file : files)
             paths.push_back(std::string(TEST_DATA_DIR) + "/" + file);
         LoadedSeries series = load_series(name, paths, false);

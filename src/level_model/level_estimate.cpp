@@ -343,7 +343,9 @@ void make_rows(Estimate& e, std::vector<LeftOutRegion>& curve_left_out, std::vec
         // The points it was estimated from: those of its level in the fit,
         // or its own when it was merged into the level above.
         double low = fitted ? verdict.fit.low[f] : (i == 0 ? 0 : e.capacities[i - 1]);
-        double high = top ? kNoEnd : e.capacities[i];
+        double high = kNoEnd;  // memory's level has no end
+        if (!top)
+            high = e.capacities[i];
         const std::string name = memory ? "memory" : level_name(i);
         LevelEstimate level{name,
                             top ? 0 : static_cast<int64_t>(e.capacities[i]),

@@ -7,7 +7,11 @@ bool png_charts_drawn()
 }
 
 // LATLADDER_PNG_ABSENCE, from the build's configuration: 1 librsvg not
-// found, 2 switched off, 3 a cross build.
+// found, 2 switched off, 3 a cross build. A reading of this file outside
+// such a build (a linter's) takes the first.
+#ifndef LATLADDER_PNG_ABSENCE
+#define LATLADDER_PNG_ABSENCE 1
+#endif
 PngAbsence png_absence()
 {
     switch (LATLADDER_PNG_ABSENCE) {

@@ -229,15 +229,17 @@ std::string pair_left_out_note(const std::vector<SeriesPoint>& small_pages,
              on_huge = listed(caches.huge_disturbed_kb, r.region_kb);
         if (!on_small && !on_huge)
             continue;
-        std::string on = on_small && on_huge ? small_name + " and " + huge_name
-            : on_small                       ? small_name
-                                             : huge_name;
-        regions += (regions.empty() ? "" : ", ") + size_label(r.region_kb) + " on " + on + " (" + small_name
-            + " " + three_digits(r.small_ns) + " ns, " + huge_name + " " + three_digits(r.huge_ns) + " ns)";
+        std::string on = on_small ? small_name : huge_name;
+        if (on_small && on_huge)
+            on.append(" and ").append(huge_name);
+        regions.append(regions.empty() ? "" : ", ").append(size_label(r.region_kb)).append(" on ").append(on);
+        regions.append(" (").append(small_name).append(" ").append(three_digits(r.small_ns)).append(" ns, ");
+        regions.append(huge_name).append(" ").append(three_digits(r.huge_ns)).append(" ns)");
     }
     if (regions.empty())
         return "";
-    return "left out of whether the two are one machine, as the levels of the series named leave them "
-           "out (they may be disturbed): "
-        + regions;
+    return std::string(
+               "left out of whether the two are one machine, as the levels of the series named leave them "
+               "out (they may be disturbed): ")
+        .append(regions);
 }
