@@ -145,7 +145,7 @@ std::vector<NamedRegion> named_regions(const std::string& text)
         bool region = false;
         // Said to be the curve's: so marked earlier in its clause.
         std::string clause = clause_of(text, t.at);
-        clause = clause.substr(0, std::min(clause.size(), clause.find(text.substr(t.at, t.end - t.at))));
+        clause.resize(std::min(clause.size(), clause.find(text.substr(t.at, t.end - t.at))));
         r.curve = std::any_of(std::begin(kCurveMarks), std::end(kCurveMarks),
                               [&clause](const char* mark) { return clause.find(mark) != std::string::npos; });
         if (text.compare(t.end, 2, " (") == 0) {

@@ -29,6 +29,8 @@ size_t region_index(int64_t kb)
     return static_cast<size_t>(std::find(regions.begin(), regions.end(), kb) - regions.begin());
 }
 
+}  // namespace
+
 TEST(MachineSweep, DrawsTheSameNumbersOnEveryPlatform)
 {
     // splitmix64's first output from 0, as its reference gives it.
@@ -516,5 +518,3 @@ TEST(MachineSweep, ReportHoldsOnTheKindsWhereItDoes)
         EXPECT_TRUE(!h.stable || t.stable >= 0.95 * t.pairs) << "stable";
     }
 }
-
-}  // namespace
