@@ -1,5 +1,6 @@
 // latladder-report on loaded files: the figures on made-up rows, and the
 // program on a real run of machine D.
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -155,4 +156,20 @@ TEST(LoadedReportFormat, EachMachineAgainstTheMachinesMedian)
               "m10,read,100.0,60.0,300.0,60.0,300.0,0.67x,0.67x\n"
               "m15,read,150.0,90.0,300.0,90.0,300.0,1.00x,1.00x\n"
               "m20,read,200.0,120.0,300.0,-,-,1.33x,1.33x\n");
+}
+
+TEST(LoadedReportCommand, AFileThatCannotBeReadOrParsedEndsTheRunNamingIt)
+{
+    std::ifstream run(kLoadedRun);
+    std::string header;
+    std::getline(run, header);
+    const std::string bad = ::testing::TempDir() + "loaded-bad-row.csv";
+    std::ofstream(bad) << header << "\nread,0,7,not a number,2\n";
+    const std::string missing = ::testing::TempDir() + "loaded-missing.csv";
+    for (const std::string& second : {bad, missing}) {
+        ProcessResult r = run_process({REPORT_BIN, kLoadedRun, second});
+        EXPECT_EQ(r.exit_status, 2) << second;
+        EXPECT_NE(r.err.find(second == bad ? bad + ":2:" : missing), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << second;
+    }
 }

@@ -31,21 +31,10 @@ std::optional<int> loaded_plot(const Program& program, const PlotCommand& comman
 
     std::vector<LoadedCurve> curves;
     for (const SeriesFiles& files : command.series) {
-        std::vector<std::vector<LoadedRow>> runs;
-        for (const std::string& file : files.files) {
-            InputText input = read_input(file);
-            if (!input.error.empty())
-                return failure(program, input.error);
-            if (!is_loaded_text(input.text))
-                return failure(program,
-                               input_name(file) + ": not a loaded file (latladder-loaded's), as "
-                                   + input_name(first) + " is");
-            LoadedFile parsed = parse_loaded_file(input.text, input_name(file));
-            if (!parsed.error.empty())
-                return failure(program, parsed.error);
-            runs.push_back(std::move(parsed.rows));
-        }
-        for (LoadedCurve& curve : loaded_curves(shown_name(files.name), merge_loaded_runs(runs)))
+        LoadedRuns read = read_loaded_runs(files.files, first);
+        if (!read.error.empty())
+            return failure(program, read.error);
+        for (LoadedCurve& curve : loaded_curves(shown_name(files.name), merge_loaded_runs(read.runs)))
             curves.push_back(std::move(curve));
     }
     std::string title = command.title ? *command.title : "Loaded latency";

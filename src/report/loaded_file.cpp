@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "latladder_loaded/loaded_format.h"
+#include "results/read_input.h"
 #include "results/result_format.h"
 
 namespace {
@@ -90,4 +91,23 @@ LoadedFile parse_loaded_file(std::string_view text, const std::string& name)
     if (file.rows.empty())
         file.error = name + ": no step's row";
     return file;
+}
+
+LoadedRuns read_loaded_runs(const std::vector<std::string>& files, const std::string& first)
+{
+    LoadedRuns read;
+    for (const std::string& file : files) {
+        InputText input = read_input(file);
+        if (!input.error.empty())
+            return {{}, input.error};
+        if (!is_loaded_text(input.text))
+            return {{},
+                    input_name(file) + ": not a loaded file (latladder-loaded's), as " + input_name(first)
+                        + " is"};
+        LoadedFile parsed = parse_loaded_file(input.text, input_name(file));
+        if (!parsed.error.empty())
+            return {{}, parsed.error};
+        read.runs.push_back(std::move(parsed.rows));
+    }
+    return read;
 }

@@ -27,3 +27,12 @@ bool is_loaded_text(std::string_view text);
 // zero-sum notice is passed over; any other line that is no step's row, a
 // file with no rows, or two rows of one step are errors.
 LoadedFile parse_loaded_file(std::string_view text, const std::string& name);
+
+// Each of `files` read and parsed, in turn: one run's rows each. A file that
+// cannot be read, is no loaded file (as `first`, the command's first file,
+// is) or does not parse gives the error, with no runs.
+struct LoadedRuns {
+    std::vector<std::vector<LoadedRow>> runs;
+    std::string error;
+};
+LoadedRuns read_loaded_runs(const std::vector<std::string>& files, const std::string& first);

@@ -140,21 +140,10 @@ std::optional<int> loaded_report(const Program& program, const ReportCommand& co
 
     std::vector<LoadedMachine> series;
     for (const SeriesFiles& files : command.series) {
-        std::vector<std::vector<LoadedRow>> runs;
-        for (const std::string& file : files.files) {
-            InputText input = read_input(file);
-            if (!input.error.empty())
-                return failure(program, input.error);
-            if (!is_loaded_text(input.text))
-                return failure(program,
-                               input_name(file) + ": not a loaded file (latladder-loaded's), as "
-                                   + input_name(command.series.front().files.front()) + " is");
-            LoadedFile parsed = parse_loaded_file(input.text, input_name(file));
-            if (!parsed.error.empty())
-                return failure(program, parsed.error);
-            runs.push_back(std::move(parsed.rows));
-        }
-        series.push_back({files.name, runs.size(), loaded_figures(merge_loaded_runs(runs))});
+        LoadedRuns read = read_loaded_runs(files.files, command.series.front().files.front());
+        if (!read.error.empty())
+            return failure(program, read.error);
+        series.push_back({files.name, read.runs.size(), loaded_figures(merge_loaded_runs(read.runs))});
     }
     std::string text = format_loaded_report(series, command.format);
     std::string error =
