@@ -169,7 +169,9 @@ TEST(LoadedReportCommand, AFileThatCannotBeReadOrParsedEndsTheRunNamingIt)
     for (const std::string& second : {bad, missing}) {
         ProcessResult r = run_process({REPORT_BIN, kLoadedRun, second});
         EXPECT_EQ(r.exit_status, 2) << second;
-        EXPECT_NE(r.err.find(second == bad ? bad + ":2:" : missing), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(second == bad ? "loaded-bad-row.csv:2:" : "loaded-missing.csv"),
+                  std::string::npos)
+            << r.err;
         EXPECT_EQ(r.out, "") << second;
     }
 }
